@@ -1,0 +1,76 @@
+#pragma once
+
+#include "main_window/capture.h"
+#include "main_window/line_break_joiner.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QPlainTextEdit;
+class Notifier;
+class SerialPort;
+
+// The main window: the line options, the text area that is the program's one
+// document, every main command, and the serial control MSComm1 it owns for
+// the whole run.
+class Form1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    Form1(SerialPort &port, Notifier &notifier, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Opens the port; a port that cannot be opened is reported and stays closed.
+    void Load();
+
+    SerialPort &MSComm1() { return m_port; }
+    Notifier &notifier() { return m_notifier; }
+    Capture &capture() { return m_capture; }
+
+    // The text area's text, with CR LF at every line break.
+    QString textAreaText() const;
+    // Replaces the text area's text; CR LF, CR and LF each become a break.
+    void setTextAreaText(const QString &text);
+
+    // The menu command that opens the file dialog; off while an upload runs.
+    void setFileCommandEnabled(bool enabled);
+
+    // True once "終了" has started to end the program.
+    bool isEnding() const { return m_ending; }
+
+signals:
+    void pc21outClicked();
+    void arrangeClicked();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command5_Click();
+    void Command6_Click();
+    void Command7_Click();
+    void Check1_Click();
+    void about_Click();
+    void MSComm1_OnComm();
+    void MSComm1_lost(const QString &reason);
+    bool ApplyLineOptions(bool setInputMode);
+    bool requirePortOpen();
+    void appendReceived(const QString &text);
+
+    SerialPort &m_port;
+    Notifier &m_notifier;
+    Capture m_capture;
+    LineBreakJoiner m_joiner;
+    QPlainTextEdit *m_text = nullptr;
+    QCheckBox *m_check = nullptr;
+    QAction *m_pc21out = nullptr;
+    QButtonGroup *m_groups[5] = {};
+    bool m_ending = false;
+};

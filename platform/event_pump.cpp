@@ -1,0 +1,8 @@
+#include "platform/event_pump.h"
+
+#include <QCoreApplication>
+
+EventPump ApplicationEventPump()
+{
+    return [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
+}

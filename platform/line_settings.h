@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+struct termios;
+
+// The line's parameters, parsed from and printed to the "9600,N,8,1" text
+// (baud, parity, data bits, stop bits) in this one place.
+struct LineSettings {
+    int baud = 9600;
+    char parity = 'N'; // 'N', 'E' or 'O'
+    int dataBits = 8;  // 5 to 8
+    int stopBits = 1;  // 1 or 2
+
+    friend bool operator==(const LineSettings &, const LineSettings &) = default;
+};
+
+// Flow control codes: 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 RTS/CTS with XON/XOFF.
+enum Handshaking : int { HandshakeNone = 0, HandshakeXonXoff = 1, HandshakeRts = 2, HandshakeRtsXonXoff = 3 };
+
+struct SettingsParse {
+    std::optional<LineSettings> settings;
+    QString error; // set when settings is empty
+};
+
+// Parses "baud,parity,data,stop". A field left empty keeps the value it has
+// in `current`; a text that cannot be a setting is refused with a reason.
+SettingsParse ParseSettings(QStringView text, const LineSettings &current);
+
+QString SettingsText(const LineSettings &settings);
+
+// Puts the settings and the flow control into a termios structure: raw
+// input and output, the speed, character size, parity, stop bits, and
+// CRTSCTS / IXON|IXOFF for the flow codes. IXANY is never set: after XOFF
+// only XON restarts output.
+void ApplyToTermios(const LineSettings &settings, int handshaking, termios &tio);

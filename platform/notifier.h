@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Tells the operator something: a modal box with a single OK button that
+// returns when dismissed. Without a title the application's title is shown.
+// The windows get one from the program; tests give one that records.
+class Notifier
+{
+public:
+    virtual ~Notifier() = default;
+    virtual void message(const QString &text, const QString &title = QString()) = 0;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// A whole number as text: a space before a number of 0 or more, "-" before a
+// negative one (0 gives " 0", 512 gives " 512").
+QString SignedNumberText(qint64 n);
+
+// The value of the number at the start of a text: decimal digits with an
+// optional fraction, or hexadecimal digits after "&h" (either case), read as
+// an unsigned value. Spaces, tabs, CR and LF are skipped wherever they stand;
+// full-width digits (and full-width A-F after "&h") read as their ASCII forms.
+// Reading stops at the first character that cannot continue the number; a
+// text without a number gives 0.
+double LeadingNumber(QStringView text);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/event_pump.h"
+#include "platform/serial_port.h"
+
+class QSerialPort;
+
+// The serial control on a real device, through QSerialPort. Line settings
+// and flow control go to the device's termios directly, so that RTS/CTS with
+// XON/XOFF together and XON/XOFF without IXANY are possible.
+class QtSerialPort final : public SerialPort
+{
+    Q_OBJECT
+
+public:
+    QtSerialPort(QString device, EventPump pump, QObject *parent = nullptr);
+    ~QtSerialPort() override;
+
+    QString deviceName() const override { return m_device; }
+
+    // The device to open when none is named: the first port the system lists.
+    static QString defaultDevice();
+
+protected:
+    bool openDevice(QString *error) override;
+    void closeDevice() override;
+    bool isDeviceOpen() const override;
+    bool applyLine(const LineSettings &settings, int handshaking, QString *error) override;
+    QByteArray takeInput() override;
+    bool writeAll(QByteArrayView bytes, QString *error) override;
+
+private:
+    void handleError(int error);
+    void lose(const QString &reason);
+
+    QString m_device;
+    EventPump m_pump;
+    QSerialPort *m_serial = nullptr;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/codepage932.h"
+#include "platform/line_settings.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+// The serial control the main window holds for the whole run. The property
+// logic (settings text, flow codes, input mode, decoding) lives here; a
+// concrete port supplies the device underneath.
+class SerialPort : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SerialPort(QObject *parent = nullptr) : QObject(parent) {}
+
+    // PortOpen. Opening applies the current settings and flow control.
+    bool setPortOpen(bool open);
+    bool portOpen() const { return isDeviceOpen(); }
+    virtual QString deviceName() const = 0;
+
+    // Settings: "baud,parity,data,stop"; the line is reconfigured at once.
+    // A refused text leaves the line as it was and returns false.
+    bool setSettings(QStringView text);
+    QString settings() const { return SettingsText(m_settings); }
+    LineSettings lineSettings() const { return m_settings; }
+
+    // Handshaking 0 to 3; anything else is refused.
+    bool setHandshaking(int code);
+    int handshaking() const { return m_handshaking; }
+
+    // InputMode: 0 text, 1 binary.
+    void setInputMode(int mode) { m_inputMode = mode == 0 ? 0 : 1; }
+    int inputMode() const { return m_inputMode; }
+
+    // Input: everything received and not yet taken; text mode decodes it as
+    // code page 932, keeping a character split between two reads.
+    QString inputText();
+    QByteArray inputBytes();
+
+    // Output: handed to the operating system before these return (waiting,
+    // with the event pump running, while the line cannot take more). False
+    // when the port is closed or fails on the way; errorString() says why.
+    bool outputText(QStringView text);
+    bool output(QByteArrayView bytes);
+
+    // The reason of the last failure.
+    QString errorString() const { return m_error; }
+
+signals:
+    // Received characters are waiting.
+    void OnComm();
+    // The device went away while open (an adapter pulled, the far end
+    // closed). Raised once per loss; the port is closed by then.
+    void portLost(const QString &reason);
+
+protected:
+    virtual bool openDevice(QString *error) = 0;
+    virtual void closeDevice() = 0;
+    virtual bool isDeviceOpen() const = 0;
+    virtual bool applyLine(const LineSettings &settings, int handshaking, QString *error) = 0;
+    virtual QByteArray takeInput() = 0;
+    virtual bool writeAll(QByteArrayView bytes, QString *error) = 0;
+
+    void setError(const QString &error) { m_error = error; }
+
+private:
+    LineSettings m_settings;
+    int m_handshaking = HandshakeNone;
+    int m_inputMode = 0;
+    Cp932StreamDecoder m_decoder;
+    QString m_error;
+};

@@ -1,0 +1,48 @@
+#include "tests/support/port_double.h"
+
+void PortDouble::receive(const QByteArray &bytes)
+{
+    m_input.append(bytes);
+    emit OnComm();
+}
+
+bool PortDouble::openDevice(QString *error)
+{
+    calls << QStringLiteral("open");
+    if (m_openFails) {
+        *error = QStringLiteral("No such file or directory");
+        return false;
+    }
+    m_open = true;
+    return true;
+}
+
+void PortDouble::closeDevice()
+{
+    calls << QStringLiteral("close");
+    m_open = false;
+}
+
+bool PortDouble::applyLine(const LineSettings &settings, int handshaking, QString *)
+{
+    calls << QStringLiteral("line %1 h%2").arg(SettingsText(settings)).arg(handshaking);
+    return true;
+}
+
+QByteArray PortDouble::takeInput()
+{
+    return std::exchange(m_input, {});
+}
+
+bool PortDouble::writeAll(QByteArrayView bytes, QString *error)
+{
+    if (m_okOutputs == 0) {
+        *error = QStringLiteral("Input/output error");
+        return false;
+    }
+    if (m_okOutputs > 0)
+        --m_okOutputs;
+    calls << QStringLiteral("output ") + QString::fromLatin1(bytes.toByteArray().toHex());
+    outputs << bytes.toByteArray();
+    return true;
+}
