@@ -1,0 +1,28 @@
+#include "main_window/line_break_joiner.h"
+
+QString LineBreakJoiner::join(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        if (ch == u'\n' && m_afterCr) {
+            m_afterCr = false;
+            continue;
+        }
+        m_afterCr = ch == u'\r';
+        out.append(m_afterCr ? QChar(u'\n') : ch);
+    }
+    return out;
+}
+
+QString WithCrLf(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    for (const QChar ch : text) {
+        if (ch == u'\n')
+            out.append(u'\r');
+        out.append(ch);
+    }
+    return out;
+}

@@ -1,0 +1,142 @@
+#include "platform/line_settings.h"
+
+#include <QList>
+
+#include <termios.h>
+
+#include <array>
+
+namespace {
+
+struct BaudCode {
+    int baud;
+    speed_t code;
+};
+
+constexpr std::array kBauds{
+    BaudCode{110, B110},     BaudCode{300, B300},     BaudCode{600, B600},
+    BaudCode{1200, B1200},   BaudCode{2400, B2400},   BaudCode{4800, B4800},
+    BaudCode{9600, B9600},   BaudCode{19200, B19200}, BaudCode{38400, B38400},
+    BaudCode{57600, B57600}, BaudCode{115200, B115200},
+};
+
+speed_t baudCode(int baud)
+{
+    for (const BaudCode &b : kBauds) {
+        if (b.baud == baud)
+            return b.code;
+    }
+    return B9600;
+}
+
+bool knownBaud(int baud)
+{
+    for (const BaudCode &b : kBauds) {
+        if (b.baud == baud)
+            return true;
+    }
+    return false;
+}
+
+QString refused(QStringView text, const QString &why)
+{
+    return QStringLiteral("通信設定 \"%1\" は使えません: %2").arg(text.toString(), why);
+}
+
+} // namespace
+
+SettingsParse ParseSettings(QStringView text, const LineSettings &current)
+{
+    const QList<QStringView> fields = text.split(u',');
+    if (fields.size() > 4)
+        return {std::nullopt, refused(text, QStringLiteral("項目は ボーレート,パリティ,データビット,ストップビット の四つです"))};
+
+    LineSettings next = current;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const QStringView field = fields[i].trimmed();
+        if (field.isEmpty())
+            continue;
+        bool ok = false;
+        switch (i) {
+        case 0: {
+            const int baud = field.toInt(&ok);
+            if (!ok || !knownBaud(baud))
+                return {std::nullopt, refused(text, QStringLiteral("ボーレート %1 は扱えません").arg(field))};
+            next.baud = baud;
+            break;
+        }
+        case 1: {
+            const QChar p = field.size() == 1 ? field[0].toUpper() : QChar();
+            if (p != u'N' && p != u'E' && p != u'O')
+                return {std::nullopt, refused(text, QStringLiteral("パリティ %1 は扱えません (N, E, O)").arg(field))};
+            next.parity = char(p.unicode());
+            break;
+        }
+        case 2: {
+            const int bits = field.toInt(&ok);
+            if (!ok || bits < 5 || bits > 8)
+                return {std::nullopt, refused(text, QStringLiteral("データビット %1 は扱えません (5 から 8)").arg(field))};
+            next.dataBits = bits;
+            break;
+        }
+        case 3: {
+            const int bits = field.toInt(&ok);
+            if (!ok || (bits != 1 && bits != 2))
+                return {std::nullopt, refused(text, QStringLiteral("ストップビット %1 は扱えません (1 か 2)").arg(field))};
+            next.stopBits = bits;
+            break;
+        }
+        }
+    }
+    return {next, QString()};
+}
+
+QString SettingsText(const LineSettings &settings)
+{
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(settings.baud)
+        .arg(QChar::fromLatin1(settings.parity))
+        .arg(settings.dataBits)
+        .arg(settings.stopBits);
+}
+
+void ApplyToTermios(const LineSettings &settings, int handshaking, termios &tio)
+{
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    cfsetispeed(&tio, baudCode(settings.baud));
+    cfsetospeed(&tio, baudCode(settings.baud));
+
+    tio.c_cflag &= ~CSIZE;
+    switch (settings.dataBits) {
+    case 5: tio.c_cflag |= CS5; break;
+    case 6: tio.c_cflag |= CS6; break;
+    case 7: tio.c_cflag |= CS7; break;
+    default: tio.c_cflag |= CS8; break;
+    }
+
+    tio.c_cflag &= ~(PARENB | PARODD);
+    if (settings.parity == 'E')
+        tio.c_cflag |= PARENB;
+    else if (settings.parity == 'O')
+        tio.c_cflag |= PARENB | PARODD;
+
+    if (settings.stopBits == 2)
+        tio.c_cflag |= CSTOPB;
+    else
+        tio.c_cflag &= ~CSTOPB;
+
+    const bool rtsCts = handshaking == HandshakeRts || handshaking == HandshakeRtsXonXoff;
+    const bool xonXoff = handshaking == HandshakeXonXoff || handshaking == HandshakeRtsXonXoff;
+    if (rtsCts)
+        tio.c_cflag |= CRTSCTS;
+    else
+        tio.c_cflag &= ~CRTSCTS;
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+    if (xonXoff)
+        tio.c_iflag |= IXON | IXOFF;
+    tio.c_cc[VSTART] = 0x11;
+    tio.c_cc[VSTOP] = 0x13;
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+}

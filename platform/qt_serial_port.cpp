@@ -1,0 +1,145 @@
+#include "platform/qt_serial_port.h"
+
+#include <QSerialPort>
+#include <QSerialPortInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// How long to wait for room in the line before the event pump runs again.
+constexpr int kRoomWaitMs = 10;
+
+} // namespace
+
+QtSerialPort::QtSerialPort(QString device, EventPump pump, QObject *parent)
+    : SerialPort(parent), m_device(std::move(device)), m_pump(std::move(pump)),
+      m_serial(new QSerialPort(this))
+{
+    m_serial->setPortName(m_device);
+    connect(m_serial, &QSerialPort::readyRead, this, &SerialPort::OnComm);
+    connect(m_serial, &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError error) { handleError(error); });
+}
+
+QtSerialPort::~QtSerialPort()
+{
+    closeDevice();
+}
+
+QString QtSerialPort::defaultDevice()
+{
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    return ports.isEmpty() ? QString() : ports.first().systemLocation();
+}
+
+bool QtSerialPort::openDevice(QString *error)
+{
+    if (m_device.isEmpty()) {
+        *error = QStringLiteral("No serial port found");
+        return false;
+    }
+    if (!m_serial->open(QIODevice::ReadWrite)) {
+        *error = m_serial->errorString();
+        return false;
+    }
+    m_lostReported = false;
+    return true;
+}
+
+void QtSerialPort::closeDevice()
+{
+    if (!m_serial->isOpen())
+        return;
+    // Unsent output would hold close() while the device keeps CTS low.
+    m_serial->clear(QSerialPort::Output);
+    m_serial->close();
+}
+
+bool QtSerialPort::isDeviceOpen() const
+{
+    return m_serial->isOpen();
+}
+
+bool QtSerialPort::applyLine(const LineSettings &settings, int handshaking, QString *error)
+{
+    const int fd = int(m_serial->handle());
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) {
+        *error = systemError(errno);
+        return false;
+    }
+    ApplyToTermios(settings, handshaking, tio);
+    if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+        *error = systemError(errno);
+        return false;
+    }
+    return true;
+}
+
+QByteArray QtSerialPort::takeInput()
+{
+    return m_serial->readAll();
+}
+
+bool QtSerialPort::writeAll(QByteArrayView bytes, QString *error)
+{
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const int fd = int(m_serial->handle());
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n > 0) {
+            data += n;
+            left -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN) {
+            const QString reason = systemError(errno);
+            *error = reason;
+            lose(reason);
+            return false;
+        }
+        // The line is full (a slow line, XOFF, CTS low): keep the window
+        // alive while the system makes room.
+        m_pump();
+        if (!m_serial->isOpen()) {
+            *error = QStringLiteral("シリアルポート %1 が閉じています。").arg(m_device);
+            return false;
+        }
+        pollfd room{int(m_serial->handle()), POLLOUT, 0};
+        ::poll(&room, 1, kRoomWaitMs);
+    }
+    return true;
+}
+
+void QtSerialPort::handleError(int error)
+{
+    // Only a vanished device matters here: a pseudo-terminal answers the
+    // modem-line requests of open() with UnsupportedOperationError, and open
+    // failures are reported by open() itself.
+    if (error == QSerialPort::ResourceError)
+        lose(m_serial->errorString());
+}
+
+void QtSerialPort::lose(const QString &reason)
+{
+    // A pulled adapter or a closed far end raises several errors in a row;
+    // the operator hears of the loss once.
+    if (m_lostReported)
+        return;
+    m_lostReported = true;
+    closeDevice();
+    emit portLost(reason);
+}

@@ -36,4 +36,5 @@ private:
     QString m_device;
     EventPump m_pump;
     QSerialPort *m_serial = nullptr;
+    bool m_lostReported = false;
 };

@@ -1,0 +1,109 @@
+#include "platform/serial_port.h"
+
+namespace {
+
+// Set while bytes are being handed over, so that a handler run by the event
+// pump in the middle cannot slip its own bytes into a block.
+class WriteGuard
+{
+public:
+    explicit WriteGuard(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~WriteGuard() { m_flag = false; }
+
+private:
+    bool &m_flag;
+};
+
+} // namespace
+
+bool SerialPort::setPortOpen(bool open)
+{
+    if (!open) {
+        if (isDeviceOpen())
+            closeDevice();
+        return true;
+    }
+    if (isDeviceOpen())
+        return true;
+    QString error;
+    if (!openDevice(&error)) {
+        setError(error);
+        return false;
+    }
+    if (!applyLine(m_settings, m_handshaking, &error)) {
+        closeDevice();
+        setError(error);
+        return false;
+    }
+    m_decoder.reset();
+    return true;
+}
+
+bool SerialPort::setSettings(QStringView text)
+{
+    const SettingsParse parsed = ParseSettings(text, m_settings);
+    if (!parsed.settings) {
+        setError(parsed.error);
+        return false;
+    }
+    QString error;
+    if (isDeviceOpen() && !applyLine(*parsed.settings, m_handshaking, &error)) {
+        setError(error);
+        return false;
+    }
+    m_settings = *parsed.settings;
+    return true;
+}
+
+bool SerialPort::setHandshaking(int code)
+{
+    if (code < HandshakeNone || code > HandshakeRtsXonXoff) {
+        setError(QStringLiteral("フロー制御 %1 は扱えません (0 から 3)").arg(code));
+        return false;
+    }
+    QString error;
+    if (isDeviceOpen() && !applyLine(m_settings, code, &error)) {
+        setError(error);
+        return false;
+    }
+    m_handshaking = code;
+    return true;
+}
+
+QString SerialPort::inputText()
+{
+    if (!isDeviceOpen())
+        return QString();
+    return m_decoder.decode(takeInput());
+}
+
+QByteArray SerialPort::inputBytes()
+{
+    if (!isDeviceOpen())
+        return QByteArray();
+    return takeInput();
+}
+
+bool SerialPort::outputText(QStringView text)
+{
+    return output(EncodeCp932(text).bytes);
+}
+
+bool SerialPort::output(QByteArrayView bytes)
+{
+    if (!isDeviceOpen()) {
+        setError(QStringLiteral("シリアルポート %1 が閉じています。").arg(deviceName()));
+        return false;
+    }
+    if (m_writing) {
+        setError(QStringLiteral("前の送信がまだ終わっていません。"));
+        return false;
+    }
+    WriteGuard guard(m_writing);
+    QString error;
+    if (!writeAll(bytes, &error)) {
+        setError(error);
+        return false;
+    }
+    return true;
+}

@@ -73,4 +73,5 @@ private:
     int m_inputMode = 0;
     Cp932StreamDecoder m_decoder;
     QString m_error;
+    bool m_writing = false;
 };
