@@ -1,0 +1,24 @@
+#include "app/program.h"
+
+#include "arrange/arrange_hex.h"
+#include "arrange/form2.h"
+#include "file_dialog/form3.h"
+#include "main_window/form1.h"
+
+Program::Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump pump)
+    : m_form1(std::make_unique<Form1>(port, notifier)), m_form2(std::make_unique<Form2>()),
+      m_form3(std::make_unique<Form3>(*m_form1, clock, std::move(pump)))
+{
+    QObject::connect(m_form1.get(), &Form1::arrangeClicked, m_form1.get(),
+                     [this] { m_form2->showArranged(ArrangeHex(m_form1->textAreaText())); });
+    QObject::connect(m_form1.get(), &Form1::pc21outClicked, m_form1.get(),
+                     [this] { m_form3->openDialog(); });
+}
+
+Program::~Program() = default;
+
+void Program::start()
+{
+    m_form1->show();
+    m_form1->Load();
+}

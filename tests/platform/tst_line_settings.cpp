@@ -1,0 +1,108 @@
+#include "platform/line_settings.h"
+
+#include <QTest>
+
+#include <termios.h>
+
+// The settings text both ways, and its translation into the line's termios.
+class TestLineSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void termiosTranslation_data();
+    void termiosTranslation();
+};
+
+void TestLineSettings::parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("result"); // against a current line of 4800,E,7,2
+
+    QTest::newRow("full") << "2400,N,8,1" << true << "2400,N,8,1";
+    QTest::newRow("lower-case parity") << "9600,o,8,1" << true << "9600,O,8,1";
+    QTest::newRow("spaces around fields") << " 300 , N , 8 , 1 " << true << "300,N,8,1";
+    QTest::newRow("baud alone keeps the rest") << "300,,," << true << "300,E,7,2";
+    QTest::newRow("all empty keeps the line") << ",,," << true << "4800,E,7,2";
+    QTest::newRow("stop bits alone") << ",,,1" << true << "4800,E,7,1";
+    QTest::newRow("fewer fields") << "1200" << true << "1200,E,7,2";
+    QTest::newRow("unknown baud") << "9601,N,8,1" << false << "";
+    QTest::newRow("baud not a number") << "fast,N,8,1" << false << "";
+    QTest::newRow("unknown parity") << "9600,X,8,1" << false << "";
+    QTest::newRow("parity word") << "9600,NO,8,1" << false << "";
+    QTest::newRow("nine data bits") << "9600,N,9,1" << false << "";
+    QTest::newRow("stop bits 1.5") << "9600,N,8,1.5" << false << "";
+    QTest::newRow("stray field") << "9600,N,8,1,0" << false << "";
+}
+
+void TestLineSettings::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(QString, result);
+    const LineSettings current{4800, 'E', 7, 2};
+    const SettingsParse parsed = ParseSettings(text, current);
+    QCOMPARE(parsed.settings.has_value(), accepted);
+    if (accepted) {
+        QCOMPARE(SettingsText(*parsed.settings), result);
+        QVERIFY(parsed.error.isEmpty());
+    } else {
+        QVERIFY(parsed.error.contains(text));
+    }
+}
+
+void TestLineSettings::termiosTranslation_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("handshaking");
+    QTest::addColumn<uint>("speed");
+    QTest::addColumn<uint>("size");
+    QTest::addColumn<bool>("parity");
+    QTest::addColumn<bool>("odd");
+    QTest::addColumn<bool>("twoStops");
+    QTest::addColumn<bool>("rtsCts");
+    QTest::addColumn<bool>("xonXoff");
+
+    QTest::newRow("9600,N,8,1 none") << "9600,N,8,1" << 0 << uint(B9600) << uint(CS8) << false << false << false << false << false;
+    QTest::newRow("300,E,7,2 xon") << "300,E,7,2" << 1 << uint(B300) << uint(CS7) << true << false << true << false << true;
+    QTest::newRow("2400,O,8,1 rts") << "2400,O,8,1" << 2 << uint(B2400) << uint(CS8) << true << true << false << true << false;
+    QTest::newRow("4800,N,7,1 both") << "4800,N,7,1" << 3 << uint(B4800) << uint(CS7) << false << false << false << true << true;
+}
+
+void TestLineSettings::termiosTranslation()
+{
+    QFETCH(QString, text);
+    QFETCH(int, handshaking);
+    QFETCH(uint, speed);
+    QFETCH(uint, size);
+    QFETCH(bool, parity);
+    QFETCH(bool, odd);
+    QFETCH(bool, twoStops);
+    QFETCH(bool, rtsCts);
+    QFETCH(bool, xonXoff);
+
+    termios tio{};
+    tio.c_iflag = IXANY | ICRNL; // what a cooked line may hold before
+    tio.c_lflag = ECHO | ICANON;
+    ApplyToTermios(*ParseSettings(text, LineSettings{}).settings, handshaking, tio);
+
+    QCOMPARE(uint(cfgetospeed(&tio)), speed);
+    QCOMPARE(uint(cfgetispeed(&tio)), speed);
+    QCOMPARE(uint(tio.c_cflag & CSIZE), size);
+    QCOMPARE(bool(tio.c_cflag & PARENB), parity);
+    QCOMPARE(bool(tio.c_cflag & PARODD), odd);
+    QCOMPARE(bool(tio.c_cflag & CSTOPB), twoStops);
+    QCOMPARE(bool(tio.c_cflag & CRTSCTS), rtsCts);
+    QCOMPARE(bool(tio.c_iflag & IXON), xonXoff);
+    QCOMPARE(bool(tio.c_iflag & IXOFF), xonXoff);
+    QVERIFY(!(tio.c_iflag & IXANY));
+    QVERIFY(!(tio.c_iflag & ICRNL));
+    QVERIFY(!(tio.c_lflag & (ECHO | ICANON)));
+    QVERIFY(tio.c_cflag & CREAD);
+}
+
+QTEST_APPLESS_MAIN(TestLineSettings)
+#include "tst_line_settings.moc"

@@ -1,0 +1,218 @@
+#include "platform/qt_serial_port.h"
+#include "tests/support/pty_pair.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <termios.h>
+
+using namespace std::chrono_literals;
+
+// The serial layer on a real line: a pseudo-terminal whose far end the test
+// holds as the device.
+class TestSerialPort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void bytesBothWaysUnchanged();
+    void outputIsOnTheLineBeforeTheEventLoopRuns();
+    void outputWaitsForRoomWithThePumpRunning();
+    void textInputKeepsASplitCharacter();
+    void settingsReadBackAtTheFarEnd_data();
+    void settingsReadBackAtTheFarEnd();
+    void emptyFieldKeepsTheLinesValue();
+    void refusedTextKeepsTheLine_data();
+    void refusedTextKeepsTheLine();
+    void farEndClosingIsReportedOnce();
+    void missingDeviceFailsWithTheReason();
+
+private:
+    termios farLine() const;
+
+    std::unique_ptr<PtyPair> m_pty;
+    std::unique_ptr<QtSerialPort> m_port;
+    QByteArray m_drained;
+    bool m_drainInPump = false;
+};
+
+void TestSerialPort::init()
+{
+    m_pty = std::make_unique<PtyPair>();
+    QVERIFY(m_pty->isValid());
+    m_drained.clear();
+    m_drainInPump = false;
+    m_port = std::make_unique<QtSerialPort>(m_pty->devicePath(), [this] {
+        if (m_drainInPump)
+            m_drained += m_pty->readAvailable();
+    });
+    QVERIFY2(m_port->setPortOpen(true), qPrintable(m_port->errorString()));
+}
+
+void TestSerialPort::cleanup()
+{
+    m_port.reset();
+    m_pty.reset();
+}
+
+termios TestSerialPort::farLine() const
+{
+    termios tio{};
+    m_pty->farAttributes(&tio);
+    return tio;
+}
+
+void TestSerialPort::bytesBothWaysUnchanged()
+{
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(char(i));
+
+    QVERIFY(m_port->output(all));
+    QCOMPARE(m_pty->read(all.size(), 2s), all);
+
+    m_port->setInputMode(1);
+    QSignalSpy comm(m_port.get(), &SerialPort::OnComm);
+    QVERIFY(m_pty->write(all));
+    QByteArray got;
+    while (got.size() < all.size() && (comm.count() > 0 || comm.wait(2000))) {
+        comm.clear();
+        got += m_port->inputBytes();
+    }
+    QCOMPARE(got, all);
+    QVERIFY(m_port->inputBytes().isEmpty());
+}
+
+void TestSerialPort::outputIsOnTheLineBeforeTheEventLoopRuns()
+{
+    QVERIFY(m_port->output(QByteArrayView("a")));
+    // No event loop turn in between: the byte must already be in the system.
+    QCOMPARE(m_pty->read(1, 200ms), QByteArray("a"));
+    QVERIFY(m_port->outputText(u"日本"));
+    QCOMPARE(m_pty->read(4, 200ms), QByteArray("\x93\xfa\x96\x7b"));
+}
+
+void TestSerialPort::outputWaitsForRoomWithThePumpRunning()
+{
+    // Far more than a pseudo-terminal holds: output must wait for the far end
+    // to take it, running the pump meanwhile.
+    QByteArray big(300 * 1024, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i * 31 + i / 977);
+    m_drainInPump = true;
+    QVERIFY(m_port->output(big));
+    m_drained += m_pty->read(big.size() - m_drained.size(), 2s);
+    QCOMPARE(m_drained.size(), big.size());
+    QVERIFY(m_drained == big);
+}
+
+void TestSerialPort::textInputKeepsASplitCharacter()
+{
+    const QByteArray bytes("\x93\xfa\x96\x7b\x8c\xea"); // 日本語
+    QSignalSpy comm(m_port.get(), &SerialPort::OnComm);
+    QString got;
+    QVERIFY(m_pty->write(bytes.left(3)));
+    QVERIFY(comm.wait(2000));
+    got += m_port->inputText();
+    QVERIFY(m_pty->write(bytes.mid(3)));
+    QVERIFY(comm.wait(2000));
+    got += m_port->inputText();
+    QCOMPARE(got, QStringLiteral("日本語"));
+}
+
+void TestSerialPort::settingsReadBackAtTheFarEnd_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("handshaking");
+    QTest::addColumn<uint>("speed");
+    QTest::addColumn<bool>("twoStops");
+    QTest::addColumn<bool>("rtsCts");
+    QTest::addColumn<bool>("xonXoff");
+
+    QTest::newRow("2400 none") << "2400,N,8,1" << 0 << uint(B2400) << false << false << false;
+    QTest::newRow("300 two stops xon") << "300,N,8,2" << 1 << uint(B300) << true << false << true;
+    QTest::newRow("1200 rts") << "1200,N,8,1" << 2 << uint(B1200) << false << true << false;
+    QTest::newRow("9600 rts and xon") << "9600,N,8,1" << 3 << uint(B9600) << false << true << true;
+}
+
+void TestSerialPort::settingsReadBackAtTheFarEnd()
+{
+    QFETCH(QString, settings);
+    QFETCH(int, handshaking);
+    QFETCH(uint, speed);
+    QFETCH(bool, twoStops);
+    QFETCH(bool, rtsCts);
+    QFETCH(bool, xonXoff);
+
+    QVERIFY(m_port->setHandshaking(handshaking));
+    QVERIFY2(m_port->setSettings(settings), qPrintable(m_port->errorString()));
+    const termios tio = farLine();
+    QCOMPARE(uint(cfgetospeed(&tio)), speed);
+    QCOMPARE(bool(tio.c_cflag & CSTOPB), twoStops);
+    QCOMPARE(bool(tio.c_cflag & CRTSCTS), rtsCts);
+    QCOMPARE(bool(tio.c_iflag & IXON), xonXoff);
+    QCOMPARE(bool(tio.c_iflag & IXOFF), xonXoff);
+    QVERIFY(!(tio.c_iflag & IXANY));
+}
+
+void TestSerialPort::emptyFieldKeepsTheLinesValue()
+{
+    QVERIFY(m_port->setSettings(u"2400,N,8,1"));
+    QVERIFY(m_port->setSettings(u",,,2"));
+    const termios tio = farLine();
+    QCOMPARE(uint(cfgetospeed(&tio)), uint(B2400));
+    QVERIFY(tio.c_cflag & CSTOPB);
+    QCOMPARE(m_port->settings(), QStringLiteral("2400,N,8,2"));
+}
+
+void TestSerialPort::refusedTextKeepsTheLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("unknown baud") << "9601,N,8,1";
+    QTest::newRow("unknown parity") << "2400,Q,8,1";
+    QTest::newRow("stray field") << "2400,N,8,1,1";
+}
+
+void TestSerialPort::refusedTextKeepsTheLine()
+{
+    QFETCH(QString, text);
+    QVERIFY(m_port->setSettings(u"4800,N,8,1"));
+    QVERIFY(!m_port->setSettings(text));
+    QVERIFY(m_port->errorString().contains(text));
+    QCOMPARE(m_port->settings(), QStringLiteral("4800,N,8,1"));
+    const termios tio = farLine();
+    QCOMPARE(uint(cfgetospeed(&tio)), uint(B4800));
+    QVERIFY(m_port->portOpen());
+}
+
+void TestSerialPort::farEndClosingIsReportedOnce()
+{
+    QSignalSpy lost(m_port.get(), &SerialPort::portLost);
+    QSignalSpy comm(m_port.get(), &SerialPort::OnComm);
+    m_pty->closeFar();
+    QVERIFY(lost.wait(2000));
+    QTest::qWait(300);
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(!m_port->portOpen());
+    // Closed for good: no storm of notifications, output says so.
+    const int notifications = int(comm.count());
+    QTest::qWait(100);
+    QCOMPARE(comm.count(), notifications);
+    QVERIFY(!m_port->output(QByteArrayView("x")));
+    QVERIFY(!m_port->errorString().isEmpty());
+}
+
+void TestSerialPort::missingDeviceFailsWithTheReason()
+{
+    QtSerialPort missing(QStringLiteral("/dev/korvela-no-such-device"), [] {});
+    QVERIFY(!missing.setPortOpen(true));
+    QVERIFY(!missing.portOpen());
+    QVERIFY(!missing.errorString().isEmpty());
+    QVERIFY(!missing.output(QByteArrayView("x")));
+    QVERIFY(missing.errorString().contains(QLatin1String("/dev/korvela-no-such-device")));
+}
+
+QTEST_GUILESS_MAIN(TestSerialPort)
+#include "tst_serial_port.moc"
