@@ -31,5 +31,6 @@ public:
     void reset();
 
 private:
-    QStringDecoder m_decoder;
+    // The lead byte of a double-byte character whose second byte has not come yet.
+    QByteArray m_pendingLead;
 };

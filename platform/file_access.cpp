@@ -1,0 +1,85 @@
+#include "platform/file_access.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+QString noNameError() { return QStringLiteral("ファイル名が指定されていません"); }
+
+QString cannotOpen(const QString &path, const QString &reason)
+{
+    return QStringLiteral("ファイル %1 を開けません: %2").arg(path, reason);
+}
+
+QString cannotRead(const QString &path, const QString &reason)
+{
+    return QStringLiteral("ファイル %1 を読めません: %2").arg(path, reason);
+}
+
+QString cannotWrite(const QString &path, const QString &reason)
+{
+    return QStringLiteral("ファイル %1 に書き込めません: %2").arg(path, reason);
+}
+
+// Opens for reading; QFile itself refuses a folder.
+bool openForReading(QFile &file, QString *error)
+{
+    if (file.fileName().isEmpty()) {
+        *error = noNameError();
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = cannotOpen(file.fileName(), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<qint64> FileLength(const QString &path, QString *error)
+{
+    QFile file(path);
+    QString failure;
+    if (!openForReading(file, &failure)) {
+        if (error)
+            *error = failure;
+        return std::nullopt;
+    }
+    return file.size();
+}
+
+FileReadResult ReadWholeFile(const QString &path)
+{
+    FileReadResult result;
+    QFile file(path);
+    if (!openForReading(file, &result.error))
+        return result;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.error = cannotRead(path, file.errorString());
+        return result;
+    }
+    result.bytes = std::move(bytes);
+    return result;
+}
+
+QString WriteFileReplacing(const QString &path, const QByteArray &bytes)
+{
+    if (path.isEmpty())
+        return noNameError();
+    // QSaveFile refuses a folder and a read-only file, and drops its temporary
+    // file unless commit() succeeds.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return cannotOpen(path, file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return cannotWrite(path, reason);
+    }
+    if (!file.commit())
+        return cannotWrite(path, file.errorString());
+    return {};
+}

@@ -20,4 +20,6 @@ private:
 
     QString m_text;
     qsizetype m_pos = 0;
+    // The last item ended at a comma, so one more item follows even at the end.
+    bool m_itemAfterComma = false;
 };

@@ -1,0 +1,177 @@
+#include "platform/file_access.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray everyByteValue()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += char(i);
+    return bytes;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+// Limits the size of files this process may write, so that a write fails
+// even for root; restores the limit when done.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = nullptr;
+};
+
+} // namespace
+
+class TestFileAccess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("every byte value") << everyByteValue();
+        QTest::newRow("large") << everyByteValue().repeated(4096);
+    }
+    void roundTrip()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = m_dir->filePath("data.bin");
+        QCOMPARE(WriteFileReplacing(path, bytes), QString());
+
+        QString error;
+        QCOMPARE(FileLength(path, &error), std::optional<qint64>(bytes.size()));
+        QCOMPARE(error, QString());
+        const FileReadResult read = ReadWholeFile(path);
+        QVERIFY(read.bytes.has_value());
+        QCOMPARE(*read.bytes, bytes);
+        QCOMPARE(read.error, QString());
+    }
+
+    void replacingLongerFileLeavesExactlyTheNewBytes()
+    {
+        const QString path = m_dir->filePath("capture.bin");
+        QCOMPARE(WriteFileReplacing(path, QByteArray(1000, 'x')), QString());
+        QCOMPARE(WriteFileReplacing(path, "short"), QString());
+        QCOMPARE(contents(path), QByteArray("short"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"capture.bin"});
+    }
+
+    void failedWriteLeavesEarlierFileWhole()
+    {
+        const QString path = m_dir->filePath("text.txt");
+        QCOMPARE(WriteFileReplacing(path, "earlier"), QString());
+
+        QString error;
+        {
+            FileSizeLimit limit(4096);
+            error = WriteFileReplacing(path, QByteArray(100000, 'n'));
+        }
+        QVERIFY2(error.startsWith("ファイル " + path + " に書き込めません: "), qPrintable(error));
+        QCOMPARE(contents(path), QByteArray("earlier"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"text.txt"});
+    }
+
+    void folderWhereFileShouldBe()
+    {
+        const QString folder = m_dir->filePath("folder");
+        QVERIFY(QDir().mkdir(folder));
+        QCOMPARE(WriteFileReplacing(folder + "/inside.txt", "kept"), QString());
+
+        const QString writeError = WriteFileReplacing(folder, "new");
+        QVERIFY2(writeError.startsWith("ファイル " + folder + " を開けません: "), qPrintable(writeError));
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(contents(folder + "/inside.txt"), QByteArray("kept"));
+
+        QString lengthError;
+        QCOMPARE(FileLength(folder, &lengthError), std::nullopt);
+        QVERIFY2(lengthError.startsWith("ファイル " + folder + " を開けません: "), qPrintable(lengthError));
+        const FileReadResult read = ReadWholeFile(folder);
+        QVERIFY(!read.bytes.has_value());
+        QCOMPARE(read.error, lengthError);
+    }
+
+    void missingFile()
+    {
+        const QString path = m_dir->filePath("absent.txt");
+        const QString expected = "ファイル " + path + " を開けません: No such file or directory";
+
+        QString error;
+        QCOMPARE(FileLength(path, &error), std::nullopt);
+        QCOMPARE(error, expected);
+        const FileReadResult read = ReadWholeFile(path);
+        QVERIFY(!read.bytes.has_value());
+        QCOMPARE(read.error, expected);
+        QVERIFY(!QFile::exists(path));
+
+        const QString inMissingFolder = m_dir->filePath("no/such/folder.txt");
+        QVERIFY(WriteFileReplacing(inMissingFolder, "x").startsWith("ファイル " + inMissingFolder + " を開けません: "));
+    }
+
+    void emptyPath()
+    {
+        QString error;
+        QCOMPARE(FileLength(QString(), &error), std::nullopt);
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!ReadWholeFile(QString()).error.isEmpty());
+        QVERIFY(!WriteFileReplacing(QString(), "x").isEmpty());
+    }
+
+    // Root may write anywhere, so this runs only as an ordinary user.
+    void readOnlyFolderNamesTheReason()
+    {
+        if (geteuid() == 0)
+            QSKIP("root is not refused");
+        const QString folder = m_dir->filePath("locked");
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        const QString error = WriteFileReplacing(folder + "/a.txt", "x");
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(error, "ファイル " + folder + "/a.txt を開けません: Permission denied");
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QTEST_APPLESS_MAIN(TestFileAccess)
+#include "tst_file_access.moc"

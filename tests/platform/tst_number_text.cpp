@@ -1,0 +1,85 @@
+#include "platform/number_text.h"
+
+#include <QTest>
+
+#include <limits>
+
+class TestNumberText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void signedNumberText_data()
+    {
+        QTest::addColumn<qint64>("n");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << " 0";
+        QTest::newRow("block size") << qint64(512) << " 512";
+        QTest::newRow("negative") << qint64(-3) << "-3";
+        QTest::newRow("largest") << std::numeric_limits<qint64>::max() << " 9223372036854775807";
+        QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << "-9223372036854775808";
+    }
+    void signedNumberText()
+    {
+        QFETCH(qint64, n);
+        QFETCH(QString, text);
+        QCOMPARE(SignedNumberText(n), text);
+    }
+
+    void leadingNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+
+        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("prefix alone") << "&h" << 0.0;
+        QTest::newRow("letters") << "abc" << 0.0;
+        QTest::newRow("ampersand without h") << "&x12" << 0.0;
+        QTest::newRow("point alone") << "." << 0.0;
+
+        QTest::newRow("integer") << "8" << 8.0;
+        QTest::newRow("fraction then letter") << "12.5x" << 12.5;
+        QTest::newRow("second point stops") << "1.2.3" << 1.2;
+        QTest::newRow("fraction without integer") << ".5" << 0.5;
+        QTest::newRow("point without fraction") << "3." << 3.0;
+        QTest::newRow("tenth is the nearest double") << "0.1" << 0.1;
+        QTest::newRow("exponent is not read") << "12e3" << 12.0;
+        QTest::newRow("comma stops") << "12,34" << 12.0;
+
+        QTest::newRow("minus") << "-3" << -3.0;
+        QTest::newRow("plus") << "+3" << 3.0;
+        QTest::newRow("space after minus") << "- 3.5" << -3.5;
+        QTest::newRow("minus alone") << "-" << 0.0;
+        QTest::newRow("minus before hex") << "-&h10" << 0.0;
+
+        QTest::newRow("spaces inside") << " 1 2" << 12.0;
+        QTest::newRow("tab and line ends") << "\t7\r\n" << 7.0;
+        QTest::newRow("line break inside hex") << "&h\r\n1F" << 31.0;
+        QTest::newRow("space between & and h") << "& h1F" << 31.0;
+
+        QTest::newRow("full-width digit") << "８" << 8.0;
+        QTest::newRow("full-width number") << "１２.５" << 12.5;
+        QTest::newRow("full-width point is not read") << "１．５" << 1.0;
+
+        QTest::newRow("hex lower") << "&hff" << 255.0;
+        QTest::newRow("hex upper prefix") << "&HFF" << 255.0;
+        QTest::newRow("hex mixed case") << "&hAb" << 171.0;
+        QTest::newRow("hex full-width letters") << "&hＦｆ" << 255.0;
+        QTest::newRow("hex full-width digits") << "&h１０" << 16.0;
+        QTest::newRow("hex stops at g") << "&hfg" << 15.0;
+        QTest::newRow("hex stops at comma") << "&h1F,20" << 31.0;
+        QTest::newRow("hex has no sign") << "&hFFFF" << 65535.0;
+        QTest::newRow("three hex digits") << "&h1FF" << 511.0;
+        QTest::newRow("hex wider than 32 bits") << "&h10000000000" << 1099511627776.0;
+        QTest::newRow("hex minus is not a digit") << "&h-1" << 0.0;
+    }
+    void leadingNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QCOMPARE(LeadingNumber(text), value);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestNumberText)
+#include "tst_number_text.moc"
