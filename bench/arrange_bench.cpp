@@ -13,7 +13,7 @@
 namespace {
 
 constexpr qsizetype kMiB = 1024 * 1024;
-constexpr int kRuns = 5;
+constexpr int kRuns = 15;
 
 // A dump as the device sends it: "3F," values with a line break after every
 // sixteenth, cut to the given size in bytes of text.
@@ -25,18 +25,20 @@ QString dump(qsizetype size)
     return text;
 }
 
-std::chrono::nanoseconds bestTime(const QString &text, qsizetype &outputSize)
-{
-    auto best = std::chrono::nanoseconds::max();
-    for (int run = 0; run < kRuns; ++run) {
+// The best of several runs of one size.
+struct Timing {
+    std::chrono::nanoseconds best = std::chrono::nanoseconds::max();
+    qsizetype outputSize = 0;
+
+    void run(const QString &text)
+    {
         QElapsedTimer timer;
         timer.start();
         const QString arranged = ArrangeHex(text);
         best = std::min(best, std::chrono::nanoseconds(timer.nsecsElapsed()));
         outputSize = arranged.size();
     }
-    return best;
-}
+};
 
 double milliseconds(std::chrono::nanoseconds t)
 {
@@ -50,10 +52,17 @@ int main()
     const QString small = dump(kMiB);
     const QString large = dump(4 * kMiB);
 
-    qsizetype smallOut = 0;
-    qsizetype largeOut = 0;
-    const auto smallTime = bestTime(small, smallOut);
-    const auto largeTime = bestTime(large, largeOut);
+    // The sizes take turns, so that a busy spell of the machine falls on both.
+    Timing smallTiming;
+    Timing largeTiming;
+    for (int run = 0; run < kRuns; ++run) {
+        smallTiming.run(small);
+        largeTiming.run(large);
+    }
+    const auto smallTime = smallTiming.best;
+    const auto largeTime = largeTiming.best;
+    const qsizetype smallOut = smallTiming.outputSize;
+    const qsizetype largeOut = largeTiming.outputSize;
 
     std::printf("arrange 1MiB: %.2f ms (%lld characters out)\n", milliseconds(smallTime),
                 static_cast<long long>(smallOut));
