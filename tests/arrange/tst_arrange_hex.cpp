@@ -79,6 +79,10 @@ void TestArrangeHex::arrange_data()
         << repeated(" 01 ,", 16) << repeated(" 01 ,", 16) + "  :10\r\n";
     QTest::newRow("field longer than two digits counts whole")
         << "1FF," + repeated("00,", 15) << "1FF," + repeated("00,", 15) + "  :FF\r\n";
+    // Hundreds of digits overflow the sum; the line still gets its checksum.
+    QTest::newRow("field too long for a number")
+        << QString(300, u'F') + "," + repeated("01,", 15)
+        << QString(300, u'F') + "," + repeated("01,", 15) + "  :00\r\n";
     QTest::newRow("non-hex field reads as 0")
         << "zz," + repeated("01,", 15) << "zz," + repeated("01,", 15) + "  :F\r\n";
     QTest::newRow("Japanese text between values is copied")
