@@ -21,8 +21,10 @@ void appendChecksumDigits(QString &out, double sum)
     static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
     // A field of hundreds of digits overflows the double; such a sum has no
     // low byte left and is written as 00.
-    if (!std::isfinite(sum))
-        sum = 0;
+    if (!std::isfinite(sum)) {
+        out.append(u"00");
+        return;
+    }
     if (sum < 16) {
         out.append(QChar(kDigits[int(sum)]));
         return;
