@@ -2,6 +2,7 @@
 
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -19,12 +20,17 @@ QString systemError(int error)
 // How long to wait for room in the line before the event pump runs again.
 constexpr int kRoomWaitMs = 10;
 
+// How often an open line is checked for a hang-up.
+constexpr std::chrono::milliseconds kHangupCheck{50};
+
 } // namespace
 
 QtSerialPort::QtSerialPort(QString device, EventPump pump, QObject *parent)
     : SerialPort(parent), m_device(std::move(device)), m_pump(std::move(pump)),
-      m_serial(new QSerialPort(this))
+      m_serial(new QSerialPort(this)), m_hangupCheck(new QTimer(this))
 {
+    m_hangupCheck->setInterval(kHangupCheck);
+    connect(m_hangupCheck, &QTimer::timeout, this, &QtSerialPort::checkHangup);
     m_serial->setPortName(m_device);
     connect(m_serial, &QSerialPort::readyRead, this, &SerialPort::OnComm);
     connect(m_serial, &QSerialPort::errorOccurred, this,
@@ -53,11 +59,13 @@ bool QtSerialPort::openDevice(QString *error)
         return false;
     }
     m_lostReported = false;
+    m_hangupCheck->start();
     return true;
 }
 
 void QtSerialPort::closeDevice()
 {
+    m_hangupCheck->stop();
     if (!m_serial->isOpen())
         return;
     // Unsent output would hold close() while the device keeps CTS low.
@@ -131,6 +139,16 @@ void QtSerialPort::handleError(int error)
     // failures are reported by open() itself.
     if (error == QSerialPort::ResourceError)
         lose(m_serial->errorString());
+}
+
+void QtSerialPort::checkHangup()
+{
+    // A line whose far end hung up (a closed pseudo-terminal, a modem that
+    // dropped carrier) reads as end of file without any error, and
+    // QSerialPort keeps reading nothing without saying so.
+    pollfd line{int(m_serial->handle()), POLLIN, 0};
+    if (::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        lose(QStringLiteral("相手側が回線を閉じました (hang-up)"));
 }
 
 void QtSerialPort::lose(const QString &reason)

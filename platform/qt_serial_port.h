@@ -4,6 +4,7 @@
 #include "platform/serial_port.h"
 
 class QSerialPort;
+class QTimer;
 
 // The serial control on a real device, through QSerialPort. Line settings
 // and flow control go to the device's termios directly, so that RTS/CTS with
@@ -31,10 +32,12 @@ protected:
 
 private:
     void handleError(int error);
+    void checkHangup();
     void lose(const QString &reason);
 
     QString m_device;
     EventPump m_pump;
     QSerialPort *m_serial = nullptr;
+    QTimer *m_hangupCheck = nullptr;
     bool m_lostReported = false;
 };

@@ -12,19 +12,20 @@ PtyPair::PtyPair()
     char name[256] = {};
     termios raw{};
     cfmakeraw(&raw);
-    if (openpty(&m_far, &m_near, name, &raw, nullptr) != 0) {
-        m_far = m_near = -1;
+    int near = -1;
+    if (openpty(&m_far, &near, name, &raw, nullptr) != 0) {
+        m_far = -1;
         return;
     }
     m_path = QString::fromLocal8Bit(name);
+    // The program opens the line by its path; this end is not needed.
+    ::close(near);
     fcntl(m_far, F_SETFL, fcntl(m_far, F_GETFL) | O_NONBLOCK);
 }
 
 PtyPair::~PtyPair()
 {
     closeFar();
-    if (m_near >= 0)
-        ::close(m_near);
 }
 
 bool PtyPair::write(const QByteArray &bytes)

@@ -35,6 +35,5 @@ public:
 
 private:
     int m_far = -1;
-    int m_near = -1; // kept open so that the far end never sees a hang-up first
     QString m_path;
 };

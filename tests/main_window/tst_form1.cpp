@@ -1,0 +1,504 @@
+#include "main_window/form1.h"
+#include "platform/qt_serial_port.h"
+#include "platform/twips.h"
+#include "tests/support/port_double.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/recording_notifier.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <termios.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+template <typename T>
+T *child(QWidget &form, const char *name)
+{
+    T *w = form.findChild<T *>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+void click(QWidget &form, const char *name)
+{
+    QTest::mouseClick(child<QAbstractButton>(form, name), Qt::LeftButton);
+}
+
+void select(QWidget &form, const char *option)
+{
+    child<QRadioButton>(form, option)->click();
+}
+
+// Leaves a frame without any selected option.
+void clearGroup(QWidget &form, const char *frame)
+{
+    for (QRadioButton *option : child<QGroupBox>(form, frame)->findChildren<QRadioButton *>()) {
+        QButtonGroup *group = option->group();
+        group->setExclusive(false);
+        option->setChecked(false);
+        group->setExclusive(true);
+    }
+}
+
+} // namespace
+
+// The main window: its controls, the line options applied to the port, what
+// it sends and how it takes in what it receives.
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void controlsInPlace_data();
+    void controlsInPlace();
+    void startsWithTheLinesSettingsSelected();
+    void tabOrderFollowsTheDesign();
+    void aboutBox();
+    void settingsApplied_data();
+    void settingsApplied();
+    void sendAppliesInputModeAndSendsTheArea();
+    void unmappableCharactersAreNotSent();
+    void closedPortIsReportedByEveryButton();
+    void openFailureNamesDeviceAndReason_data();
+    void openFailureNamesDeviceAndReason();
+    void typicalExchangeOverALine();
+    void receivedTextIsAppended_data();
+    void receivedTextIsAppended();
+    void binaryCapture();
+    void captureStopsAtTheBuffersEnd();
+    void settingAndBinaryDataClear();
+    void lostPortIsReportedOnce();
+    void exitClosesThePort(); // last: it ends the application's event loops
+};
+
+void TestForm1::controlsInPlace_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("twips");
+
+    const struct {
+        const char *name;
+        const char16_t *caption;
+        QRect twips;
+    } rows[] = {
+        {"Command1", u"送信", {5040, 360, 1455, 375}},
+        {"Command6", u"ＣＲ送信", {5040, 840, 1455, 375}},
+        {"Command3", u"setting", {5040, 1320, 1455, 375}},
+        {"Command4", u"データ整列", {5040, 1800, 1095, 375}},
+        {"Command5", u"text Clear", {5040, 2280, 1095, 375}},
+        {"Command7", u"Binary Data Clear", {5040, 2760, 1095, 375}},
+        {"Command2", u"終了", {5040, 3240, 1095, 375}},
+        {"Frame1", u"Baud Rate", {240, 360, 4215, 1215}},
+        {"Option1", u"300", {120, 240, 855, 180}},
+        {"Option5", u"4800", {1320, 480, 1215, 375}},
+        {"Frame2", u"Data Bits", {240, 1680, 2175, 615}},
+        {"Option8", u"8bits", {1080, 240, 855, 255}},
+        {"Frame3", u"Stpo Bits", {2640, 1680, 1815, 615}},
+        {"Option10", u"2", {960, 240, 735, 255}},
+        {"Frame4", u"Parity", {240, 2520, 1815, 1215}},
+        {"Option12", u"偶数", {120, 600, 1575, 180}},
+        {"Option13", u"奇数", {120, 840, 1095, 300}},
+        {"Frame5", u"FlowＣｏｎｔｒｏｌ", {2400, 2640, 2055, 1335}},
+        {"Option14", u"Ｎｏｎｅ", {120, 195, 1815, 180}},
+        {"Option17", u"Xon/RTS", {120, 960, 1455, 255}},
+        {"Check1", u"Check1", {240, 3840, 255, 255}},
+        {"Label1", u"Binary Mode", {600, 3840, 1455, 255}},
+        {"Label2", u"送受信テキストエリア", {240, 4200, 1935, 255}},
+        {"Text1", u"", {240, 4440, 6255, 1935}},
+    };
+    for (const auto &row : rows)
+        QTest::newRow(row.name) << QString::fromLatin1(row.name) << QString::fromUtf16(row.caption) << row.twips;
+}
+
+void TestForm1::controlsInPlace()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, twips);
+
+    PortDouble port;
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    QCOMPARE(form.objectName(), QStringLiteral("Form1"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Korvela"));
+
+    QWidget *w = form.findChild<QWidget *>(name);
+    QVERIFY(w);
+    QString text;
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        text = b->text();
+    else if (auto *g = qobject_cast<QGroupBox *>(w))
+        text = g->title();
+    else if (auto *l = qobject_cast<QLabel *>(w))
+        text = l->text();
+    else if (auto *e = qobject_cast<QPlainTextEdit *>(w))
+        text = e->toPlainText();
+    QCOMPARE(text, caption);
+    const qreal dpi = form.screen()->logicalDotsPerInch();
+    QCOMPARE(w->geometry(), TwipsRect(twips.x(), twips.y(), twips.width(), twips.height(), dpi));
+
+    const QList<QAction *> menu = form.menuBar()->actions();
+    QCOMPARE(menu.size(), 2);
+    QCOMPARE(menu[0]->objectName(), QStringLiteral("pc21out"));
+    QCOMPARE(menu[0]->text(), QStringLiteral("ファイル送信：保存：読込"));
+    QVERIFY(!menu[0]->menu());
+    QCOMPARE(menu[1]->objectName(), QStringLiteral("about"));
+    QCOMPARE(menu[1]->text(), QStringLiteral("ABOUT"));
+}
+
+void TestForm1::startsWithTheLinesSettingsSelected()
+{
+    PortDouble port;
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    QStringList selected;
+    for (QRadioButton *option : form.findChildren<QRadioButton *>()) {
+        if (option->isChecked())
+            selected << option->objectName();
+    }
+    selected.sort();
+    QCOMPARE(selected, (QStringList{"Option11", "Option14", "Option6", "Option8", "Option9"}));
+    QVERIFY(!child<QCheckBox>(form, "Check1")->isChecked());
+    QVERIFY(child<QPlainTextEdit>(form, "Text1")->toPlainText().isEmpty());
+}
+
+void TestForm1::tabOrderFollowsTheDesign()
+{
+    PortDouble port;
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    const QStringList expected = {
+        "Option1", "Option2", "Option3", "Option4", "Option5", "Option6", "Option7", "Option8",
+        "Option9", "Option10", "Option11", "Option12", "Option13", "Option14", "Option15", "Option16",
+        "Option17", "Text1", "Command1", "Command2", "Command3", "Command4", "Command5", "Check1",
+        "Command6", "Command7"};
+    QStringList chain;
+    QWidget *w = child<QWidget>(form, "Option1");
+    for (int i = 0; i < 200 && chain.size() < expected.size(); ++i, w = w->nextInFocusChain()) {
+        if (expected.contains(w->objectName()) && !chain.contains(w->objectName()))
+            chain << w->objectName();
+    }
+    QCOMPARE(chain, expected);
+}
+
+void TestForm1::aboutBox()
+{
+    PortDouble port;
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.findChild<QAction *>(QStringLiteral("about"))->trigger();
+    QCOMPARE(notifier.titles, QStringList{"Korvela"});
+    const QStringList lines = notifier.texts.value(0).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QStringLiteral("Korvela Ver0.2.0"));
+    QVERIFY(!lines[1].isEmpty());
+    QVERIFY(lines[2].startsWith(QStringLiteral("制作 Qt ")));
+    QVERIFY(lines[2].endsWith(QStringLiteral("    2002/10")));
+}
+
+void TestForm1::settingsApplied_data()
+{
+    QTest::addColumn<QStringList>("selections");  // options clicked before "setting"
+    QTest::addColumn<QStringList>("clearFrames"); // frames left without a selection
+    QTest::addColumn<QString>("line");            // what the port was set to
+
+    QTest::newRow("starting options") << QStringList{} << QStringList{} << "line 9600,N,8,1 h0";
+    QTest::newRow("2400 8N1 none") << QStringList{"Option4", "Option8", "Option9", "Option11", "Option14"}
+                                   << QStringList{} << "line 2400,N,8,1 h0";
+    QTest::newRow("300 7E2 xon") << QStringList{"Option1", "Option7", "Option10", "Option12", "Option15"}
+                                 << QStringList{} << "line 300,E,7,2 h1";
+    QTest::newRow("odd rts") << QStringList{"Option13", "Option16"} << QStringList{} << "line 9600,O,8,1 h2";
+    QTest::newRow("rts and xon") << QStringList{"Option17"} << QStringList{} << "line 9600,N,8,1 h3";
+    QTest::newRow("baud alone keeps the rest")
+        << QStringList{"Option1"} << QStringList{"Frame2", "Frame3", "Frame4"} << "line 300,N,8,1 h0";
+    QTest::newRow("no flow selection keeps the flow")
+        << QStringList{"Option3"} << QStringList{"Frame5"} << "line 1200,N,8,1 h0";
+}
+
+void TestForm1::settingsApplied()
+{
+    QFETCH(QStringList, selections);
+    QFETCH(QStringList, clearFrames);
+    QFETCH(QString, line);
+
+    PortDouble port;
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.Load();
+    form.capture().store(QByteArrayView("xyz"));
+    port.setInputMode(1);
+    for (const QString &option : selections)
+        select(form, qPrintable(option));
+    for (const QString &frame : clearFrames)
+        clearGroup(form, qPrintable(frame));
+    port.calls.clear();
+
+    click(form, "Command3");
+    QCOMPARE(port.calls.last(), line);
+    QCOMPARE(port.inputMode(), 1); // "setting" leaves the input mode alone
+    QCOMPARE(form.capture().CaptureCount, 0);
+    QCOMPARE(form.capture().CaptureBuffer[0], std::uint8_t('x'));
+    QVERIFY(notifier.texts.isEmpty());
+}
+
+void TestForm1::sendAppliesInputModeAndSendsTheArea()
+{
+    PortDouble port;
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.Load();
+
+    // An empty area still applies the options and hands over an empty text.
+    child<QCheckBox>(form, "Check1")->setChecked(true);
+    select(form, "Option5");
+    port.calls.clear();
+    click(form, "Command1");
+    QCOMPARE(port.inputMode(), 1);
+    QCOMPARE(port.settings(), QStringLiteral("4800,N,8,1"));
+    QCOMPARE(port.outputs, QList<QByteArray>{QByteArray()});
+
+    // The whole area, unchanged, in code page 932, with CR LF at line breaks.
+    form.setTextAreaText(QStringLiteral("ab\r\n～①"));
+    QTest::mouseClick(child<QCheckBox>(form, "Check1"), Qt::LeftButton); // untick
+    QCOMPARE(port.inputMode(), 0);
+    click(form, "Command1");
+    QCOMPARE(port.outputs.last(), QByteArray("ab\r\n\x81\x60\x87\x40"));
+    QCOMPARE(form.textAreaText(), QStringLiteral("ab\r\n～①"));
+
+    click(form, "Command6");
+    QCOMPARE(port.outputs.last(), QByteArray("\r"));
+    QVERIFY(notifier.texts.isEmpty());
+}
+
+void TestForm1::unmappableCharactersAreNotSent()
+{
+    PortDouble port;
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.Load();
+    form.setTextAreaText(QStringLiteral("price ¥100 〜"));
+    click(form, "Command1");
+    QVERIFY(port.outputs.isEmpty());
+    QCOMPARE(notifier.texts.size(), 1);
+    QVERIFY(notifier.texts[0].contains(QStringLiteral("¥〜")));
+}
+
+void TestForm1::closedPortIsReportedByEveryButton()
+{
+    PortDouble port;
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.capture().store(QByteArrayView("ab"));
+    for (const char *button : {"Command1", "Command6", "Command3"})
+        click(form, button);
+    QCOMPARE(notifier.texts.size(), 3);
+    for (const QString &text : notifier.texts)
+        QVERIFY(text.contains(QStringLiteral("/dev/double が閉じています")));
+    QVERIFY(port.outputs.isEmpty());
+    QCOMPARE(form.capture().CaptureCount, 2);
+}
+
+void TestForm1::openFailureNamesDeviceAndReason_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("missing") << "/dev/korvela-missing" << "/dev/korvela-missing";
+    QTest::newRow("none named, none found") << "" << "見つかりません";
+}
+
+void TestForm1::openFailureNamesDeviceAndReason()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, expected);
+    QtSerialPort port(device, [] {});
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.Load();
+    QCOMPARE(notifier.texts.size(), 1);
+    QVERIFY2(notifier.texts[0].contains(expected), qPrintable(notifier.texts[0]));
+    QVERIFY(!port.portOpen());
+    click(form, "Command1");
+    QCOMPARE(notifier.texts.size(), 2);
+}
+
+void TestForm1::typicalExchangeOverALine()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    QtSerialPort port(pty.devicePath(), [] { QCoreApplication::processEvents(); });
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.Load();
+    QVERIFY(port.portOpen());
+
+    for (const char *option : {"Option4", "Option8", "Option9", "Option11", "Option14"})
+        select(form, option);
+    form.setTextAreaText(QStringLiteral("ID?"));
+    click(form, "Command1");
+    QCOMPARE(pty.read(3, 2s), QByteArray("ID?"));
+    termios tio{};
+    QVERIFY(pty.farAttributes(&tio));
+    QCOMPARE(cfgetospeed(&tio), speed_t(B2400));
+    QVERIFY(!(tio.c_cflag & (CSTOPB | CRTSCTS)));
+    QVERIFY(!(tio.c_iflag & (IXON | IXOFF)));
+
+    QVERIFY(pty.write(QByteArray("\r\nKORVELA \x93\xfa\x96\x7b\r\n")));
+    QTRY_COMPARE(form.textAreaText(), QStringLiteral("ID?\r\nKORVELA 日本\r\n"));
+    QVERIFY(notifier.texts.isEmpty());
+}
+
+void TestForm1::receivedTextIsAppended_data()
+{
+    QTest::addColumn<QByteArrayList>("reads");
+    QTest::addColumn<QString>("area");
+
+    QTest::newRow("AB then CD") << QByteArrayList{"AB", "CD"} << "ABCD";
+    QTest::newRow("CR LF split across reads") << QByteArrayList{"one\r", "\ntwo"} << "one\r\ntwo";
+    QTest::newRow("lone CR and lone LF") << QByteArrayList{"a\rb\nc"} << "a\r\nb\r\nc";
+    QTest::newRow("CR CR is two breaks") << QByteArrayList{"a\r", "\rb"} << "a\r\n\r\nb";
+    QTest::newRow("a character split inside")
+        << QByteArrayList{"\x93\xfa\x96", "\x7b\x8c\xea"} << QString::fromUtf8("日本語");
+    QTest::newRow("nothing waiting") << QByteArrayList{"", "x"} << "x";
+}
+
+void TestForm1::receivedTextIsAppended()
+{
+    QFETCH(QByteArrayList, reads);
+    QFETCH(QString, area);
+
+    PtyPair pty;
+    QtSerialPort port(pty.devicePath(), [] {});
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.Load();
+    QSignalSpy comm(&port, &SerialPort::OnComm);
+    for (const QByteArray &read : reads) {
+        if (read.isEmpty()) {
+            emit port.OnComm(); // a notification with nothing waiting
+            continue;
+        }
+        QVERIFY(pty.write(read));
+        QVERIFY(comm.wait(2000));
+    }
+    QCOMPARE(form.textAreaText(), area);
+}
+
+void TestForm1::binaryCapture()
+{
+    PtyPair pty;
+    QtSerialPort port(pty.devicePath(), [] {});
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.Load();
+    form.setTextAreaText(QStringLiteral("earlier"));
+    QTest::mouseClick(child<QCheckBox>(form, "Check1"), Qt::LeftButton);
+    QCOMPARE(port.inputMode(), 1);
+
+    QVERIFY(pty.write(QByteArray("\x00\xff\x41", 3)));
+    QTRY_COMPARE(form.capture().CaptureCount, 3);
+    QCOMPARE(form.capture().captured(), QByteArray("\x00\xff\x41", 3));
+    QCOMPARE(form.textAreaText(), QStringLiteral(" 3Byte Receive"));
+
+    // Back in text mode, received text follows the status.
+    QTest::mouseClick(child<QCheckBox>(form, "Check1"), Qt::LeftButton);
+    QVERIFY(pty.write("ok"));
+    QTRY_COMPARE(form.textAreaText(), QStringLiteral(" 3Byte Receiveok"));
+    QCOMPARE(form.capture().CaptureCount, 3);
+}
+
+void TestForm1::captureStopsAtTheBuffersEnd()
+{
+    PortDouble port;
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.Load();
+    port.setInputMode(1);
+    QByteArray bytes(Capture::kSize + 5, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i % 251);
+    port.receive(bytes.left(60000));
+    QCOMPARE(form.textAreaText(), QStringLiteral(" 60000Byte Receive"));
+    port.receive(bytes.mid(60000));
+    QCOMPARE(form.capture().CaptureCount, Capture::kSize);
+    QCOMPARE(form.capture().captured(), bytes.left(Capture::kSize));
+    QCOMPARE(form.capture().dropped, 5);
+    QVERIFY(form.textAreaText().startsWith(QStringLiteral(" 60001Byte Receive")));
+    QVERIFY(form.textAreaText().contains(QStringLiteral("5 バイトを捨てました")));
+}
+
+void TestForm1::settingAndBinaryDataClear()
+{
+    PortDouble port;
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.Load();
+    port.setInputMode(1);
+    port.receive("ABCDE");
+
+    click(form, "Command3"); // the count goes back, the bytes stay
+    port.receive("xy");
+    QCOMPARE(form.capture().CaptureCount, 2);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(form.capture().CaptureBuffer.data()), 5),
+             QByteArray("xyCDE"));
+
+    form.setTextAreaText(QStringLiteral("kept"));
+    click(form, "Command7");
+    QCOMPARE(form.capture().CaptureCount, 0);
+    QVERIFY(std::all_of(form.capture().CaptureBuffer.begin(), form.capture().CaptureBuffer.end(),
+                        [](std::uint8_t b) { return b == 0; }));
+    QCOMPARE(form.textAreaText(), QStringLiteral("kept"));
+
+    click(form, "Command5");
+    QCOMPARE(form.textAreaText(), QString());
+}
+
+void TestForm1::lostPortIsReportedOnce()
+{
+    PtyPair pty;
+    QtSerialPort port(pty.devicePath(), [] {});
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.Load();
+    pty.closeFar();
+    QTRY_COMPARE(notifier.texts.size(), 1);
+    QTest::qWait(200);
+    QCOMPARE(notifier.texts.size(), 1);
+    QVERIFY(notifier.texts[0].contains(pty.devicePath()));
+    QVERIFY(!port.portOpen());
+    click(form, "Command6");
+    QCOMPARE(notifier.texts.size(), 2);
+}
+
+void TestForm1::exitClosesThePort()
+{
+    PortDouble port;
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.show();
+    form.Load();
+    QVERIFY(port.portOpen());
+    click(form, "Command2");
+    QVERIFY(!port.portOpen());
+    QVERIFY(form.isEnding());
+    QVERIFY(!form.isVisible());
+    QCOMPARE(port.calls.last(), QStringLiteral("close"));
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"
