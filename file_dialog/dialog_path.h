@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The path a file command works on: the folder that File1 shows, one "/", and
+// the name. Trailing separators of the folder are dropped first, so the root
+// "/" gives "/name" and "/data/" gives "/data/name".
+QString DialogPath(const QString &folder, const QString &name);
+
+// The index of the drive in `roots` that holds `folder`: the longest root that
+// is the folder itself or one of its ancestors; -1 when none is.
+int DriveOf(const QStringList &roots, const QString &folder);

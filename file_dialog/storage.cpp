@@ -1,0 +1,40 @@
+#include "file_dialog/storage.h"
+
+#include "platform/codepage932.h"
+#include "platform/file_access.h"
+#include "platform/notifier.h"
+#include "platform/number_text.h"
+
+QString SaveText(const QString &path, const QString &text)
+{
+    const Cp932Encoded encoded = EncodeCp932(text);
+    if (!encoded.unmappable.isEmpty()) {
+        return QStringLiteral("次の文字は Shift_JIS で表せないため保存しませんでした: %1")
+            .arg(encoded.unmappable);
+    }
+    return WriteFileReplacing(path, encoded.bytes);
+}
+
+LoadedText LoadText(const QString &path, Notifier &notifier)
+{
+    LoadedText loaded;
+    const std::optional<qint64> length = FileLength(path, &loaded.error);
+    if (!length)
+        return loaded;
+    notifier.message(QStringLiteral("File Size:") + SignedNumberText(*length));
+
+    // The file is read after the box is dismissed, and what is read then counts.
+    FileReadResult read = ReadWholeFile(path);
+    if (!read.bytes) {
+        loaded.error = read.error;
+        return loaded;
+    }
+    loaded.text = DecodeCp932(*read.bytes);
+    return loaded;
+}
+
+QString SaveCapture(const QString &path, const QByteArray &captured, Notifier &notifier)
+{
+    notifier.message(SignedNumberText(captured.size()));
+    return WriteFileReplacing(path, captured);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class Notifier;
+
+// Saving and loading for the file dialog, without any window. Each returns the
+// empty text on success, else a text for the operator that says what failed
+// and where; a failure leaves the file and the text area as they were.
+
+// "保存": the text area's text (CR LF at each break) in code page 932, in place
+// of whatever the file held. A text with characters that code page 932 cannot
+// carry is refused whole, naming those characters, and nothing is written.
+QString SaveText(const QString &path, const QString &text);
+
+struct LoadedText {
+    QString text;
+    QString error;
+};
+
+// "入力": tells the operator "File Size:" and the length, then reads the whole
+// file and decodes it from code page 932. An empty file gives an empty text.
+LoadedText LoadText(const QString &path, Notifier &notifier);
+
+// "バイナリ保存": tells the operator the count of captured bytes, then writes
+// exactly those bytes, so the file ends where they end.
+QString SaveCapture(const QString &path, const QByteArray &captured, Notifier &notifier);

@@ -1,0 +1,182 @@
+#include "file_dialog/storage.h"
+
+#include "tests/support/recording_notifier.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestStorage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void textRoundTripInCodePage932();
+    void saveReplacesLongerFile();
+    void unmappableCharactersRefusedWhole_data();
+    void unmappableCharactersRefusedWhole();
+    void failedWriteKeepsEarlierFile_data();
+    void failedWriteKeepsEarlierFile();
+
+    void loadOfEmptyFile();
+    void loadFailures_data();
+    void loadFailures();
+
+    void captureSaveWritesExactlyTheCount_data();
+    void captureSaveWritesExactlyTheCount();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    RecordingNotifier m_notifier;
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+};
+
+void TestStorage::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_notifier = {};
+}
+
+void TestStorage::textRoundTripInCodePage932()
+{
+    const QString text = QStringLiteral("～①髙\r\nabc\\~ｱ\r\n");
+    QCOMPARE(SaveText(path("t.txt"), text), QString());
+    QCOMPARE(contents(path("t.txt")),
+             QByteArray("\x81\x60\x87\x40\xFB\xFC\r\nabc\\~\xB1\r\n"));
+    QVERIFY(m_notifier.texts.isEmpty());
+
+    const LoadedText loaded = LoadText(path("t.txt"), m_notifier);
+    QCOMPARE(loaded.error, QString());
+    QCOMPARE(loaded.text, text);
+    QCOMPARE(m_notifier.texts, QStringList{"File Size: 16"});
+    QCOMPARE(m_notifier.titles, QStringList{QString()});
+}
+
+void TestStorage::saveReplacesLongerFile()
+{
+    put(path("t.txt"), QByteArray(100, 'x'));
+    QCOMPARE(SaveText(path("t.txt"), "ab"), QString());
+    QCOMPARE(contents(path("t.txt")), QByteArray("ab"));
+}
+
+void TestStorage::unmappableCharactersRefusedWhole_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("over an earlier file") << true;
+    QTest::newRow("no file yet") << false;
+}
+
+void TestStorage::unmappableCharactersRefusedWhole()
+{
+    QFETCH(bool, existing);
+    if (existing)
+        put(path("t.txt"), "earlier");
+
+    // U+301C (wave dash) and U+00A5 (yen sign) have no code page 932 form.
+    const QString error = SaveText(path("t.txt"), QStringLiteral("a〜b¥c〜"));
+    QVERIFY(error.contains(QStringLiteral("〜¥")));
+    QVERIFY(error.contains(QStringLiteral("保存しませんでした")));
+    QCOMPARE(contents(path("t.txt")), existing ? QByteArray("earlier") : QByteArray("<missing>"));
+}
+
+void TestStorage::failedWriteKeepsEarlierFile_data()
+{
+    QTest::addColumn<bool>("capture");
+    QTest::newRow("text save") << false;
+    QTest::newRow("binary save") << true;
+}
+
+void TestStorage::failedWriteKeepsEarlierFile()
+{
+    QFETCH(bool, capture);
+    // A folder stands where the file should be, with a file of its own inside.
+    QVERIFY(QDir(m_dir->path()).mkdir("t.txt"));
+    put(path("t.txt/inner"), "kept");
+
+    const QString target = path("t.txt");
+    const QString error = capture ? SaveCapture(target, "abc", m_notifier) : SaveText(target, "abc");
+    QVERIFY(!error.isEmpty());
+    QVERIFY2(error.contains(target), qPrintable(error));
+    QVERIFY(QFileInfo(target).isDir());
+    QCOMPARE(contents(path("t.txt/inner")), QByteArray("kept"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"t.txt"});
+}
+
+void TestStorage::loadOfEmptyFile()
+{
+    put(path("empty"), {});
+    const LoadedText loaded = LoadText(path("empty"), m_notifier);
+    QCOMPARE(loaded.error, QString());
+    QCOMPARE(loaded.text, QString());
+    QCOMPARE(m_notifier.texts, QStringList{"File Size: 0"});
+}
+
+void TestStorage::loadFailures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing file") << "missing.txt";
+    QTest::newRow("a folder") << "folder";
+}
+
+void TestStorage::loadFailures()
+{
+    QFETCH(QString, name);
+    QVERIFY(QDir(m_dir->path()).mkdir("folder"));
+    const LoadedText loaded = LoadText(path(name), m_notifier);
+    QVERIFY2(loaded.error.contains(path(name)), qPrintable(loaded.error));
+    QCOMPARE(loaded.text, QString());
+    QVERIFY(m_notifier.texts.isEmpty());
+}
+
+void TestStorage::captureSaveWritesExactlyTheCount_data()
+{
+    QTest::addColumn<QByteArray>("earlier"); // "<missing>": no file before
+    QTest::addColumn<QByteArray>("captured");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("nothing captured, no file") << QByteArray("<missing>") << QByteArray() << " 0";
+    QTest::newRow("nothing captured over a file") << QByteArray("older bytes") << QByteArray() << " 0";
+    QTest::newRow("three bytes over a longer file")
+        << QByteArray("0123456789") << QByteArray("\x00\xFF\x1A", 3) << " 3";
+}
+
+void TestStorage::captureSaveWritesExactlyTheCount()
+{
+    QFETCH(QByteArray, earlier);
+    QFETCH(QByteArray, captured);
+    QFETCH(QString, shown);
+    if (earlier != "<missing>")
+        put(path("cap.bin"), earlier);
+
+    QCOMPARE(SaveCapture(path("cap.bin"), captured, m_notifier), QString());
+    QCOMPARE(m_notifier.texts, QStringList{shown});
+    QCOMPARE(m_notifier.titles, QStringList{QString()});
+    QCOMPARE(contents(path("cap.bin")), captured);
+}
+
+QTEST_GUILESS_MAIN(TestStorage)
+#include "tst_storage.moc"
