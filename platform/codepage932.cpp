@@ -11,8 +11,10 @@
 //  - it rotates three control codes (byte 1A is U+001C, 1C is U+007F, 7F is
 //    U+001A, both ways); code page 932 keeps all of 00-7F as they are, and an
 //    EOF byte from the device must stay an EOF byte;
-//  - it decodes a stray single byte as U+001A, indistinguishable from a real
-//    control code; here every byte that is not code page 932 becomes U+FFFD.
+//  - it decodes a stray single byte as U+001A, which cannot be told from a
+//    real control code; here every byte that is not code page 932 becomes
+//    U+FFFD, and a lead byte at the very end (which ICU keeps back, waiting
+//    for a second byte) does too.
 // Text whose bytes are all valid takes ICU's fast path in one call; only text
 // with faults is taken apart character by character.
 
@@ -67,64 +69,53 @@ void restoreDecodedControls(QString &text)
     }
 }
 
-// A decoded run of well-formed double-byte pairs is right when each pair gave
-// one ordinary character: a pair that ICU rejects gives U+FFFD, or U+001A and
-// its second byte again.
-bool pairsDecodedCleanly(QStringView decoded, qsizetype pairs)
-{
-    if (decoded.size() != pairs)
-        return false;
-    for (QChar c : decoded) {
-        if (c == QChar::ReplacementCharacter || c.unicode() < 0x20)
-            return false;
-    }
-    return true;
-}
-
-void appendPairs(QString &out, QStringDecoder &decoder, QByteArrayView pairs)
-{
-    if (pairs.isEmpty())
-        return;
-    const QString decoded = decoder.decode(pairs);
-    if (pairsDecodedCleanly(decoded, pairs.size() / 2)) {
-        out += decoded;
-        return;
-    }
-    for (qsizetype i = 0; i < pairs.size(); i += 2) {
-        const QString one = decoder.decode(pairs.sliced(i, 2));
-        out += pairsDecodedCleanly(one, 1) ? one[0] : QChar(QChar::ReplacementCharacter);
-    }
-}
-
-// The careful path for bytes with faults: single bytes are mapped here, runs of
-// well-formed pairs go to ICU together, and whatever is left over is U+FFFD.
-QString decodeByCharacter(QByteArrayView bytes)
+// The careful path for bytes with faults. Runs of well-formed characters go to
+// ICU whole (an unassigned double-byte pair comes back as one U+FFFD), and
+// every byte between them that cannot start a character is U+FFFD.
+QString decodeAroundFaults(QByteArrayView bytes)
 {
     QStringDecoder decoder(kCodecName);
     QString out;
     out.reserve(bytes.size());
     qsizetype runStart = 0;
     qsizetype i = 0;
-    auto flushPairs = [&] {
-        appendPairs(out, decoder, bytes.sliced(runStart, i - runStart));
+    auto flushRun = [&] {
+        if (i == runStart)
+            return;
+        QString run = decoder.decode(bytes.sliced(runStart, i - runStart));
+        restoreDecodedControls(run);
+        out += run;
     };
     while (i < bytes.size()) {
         const uchar b = uchar(bytes[i]);
-        if (isLeadByte(b) && i + 1 < bytes.size() && isTrailByte(uchar(bytes[i + 1]))) {
-            i += 2;
+        if (isLeadByte(b)) {
+            if (i + 1 < bytes.size() && isTrailByte(uchar(bytes[i + 1]))) {
+                i += 2;
+                continue;
+            }
+        } else if (b < 0x80 || isHalfWidthKatakana(b)) {
+            ++i;
             continue;
         }
-        flushPairs();
-        if (b < 0x80)
-            out += QChar(b);
-        else if (isHalfWidthKatakana(b))
-            out += QChar(0xFF61 + (b - 0xA1)); // U+FF61..U+FF9F in byte order
-        else
-            out += QChar(QChar::ReplacementCharacter);
+        flushRun();
+        out += QChar(QChar::ReplacementCharacter);
         runStart = ++i;
     }
-    flushPairs();
+    flushRun();
     return out;
+}
+
+// Decodes bytes that end on a character boundary. `decoder` is kept only while
+// it has seen no fault, because its error flag never clears.
+QString decodeWhole(QStringDecoder &decoder, QByteArrayView bytes)
+{
+    QString text = decoder.decode(bytes);
+    if (!decoder.hasError()) {
+        restoreDecodedControls(text);
+        return text;
+    }
+    decoder = QStringDecoder(kCodecName);
+    return decodeAroundFaults(bytes);
 }
 
 bool isUnmappedResult(QByteArrayView encoded) { return encoded.isEmpty() || encoded == kIcuSubstitute; }
@@ -207,18 +198,13 @@ Cp932Encoded EncodeCp932(QStringView text)
 
 QString DecodeCp932(QByteArrayView bytes)
 {
-    if (!endsInsideCharacter(bytes)) {
-        QStringDecoder decoder(kCodecName);
-        QString text = decoder.decode(bytes);
-        if (!decoder.hasError()) {
-            restoreDecodedControls(text);
-            return text;
-        }
-    }
-    return decodeByCharacter(bytes);
+    if (endsInsideCharacter(bytes))
+        return decodeAroundFaults(bytes);
+    QStringDecoder decoder(kCodecName);
+    return decodeWhole(decoder, bytes);
 }
 
-Cp932StreamDecoder::Cp932StreamDecoder() = default;
+Cp932StreamDecoder::Cp932StreamDecoder() : m_decoder(kCodecName) {}
 
 QString Cp932StreamDecoder::decode(QByteArrayView chunk)
 {
@@ -234,10 +220,11 @@ QString Cp932StreamDecoder::decode(QByteArrayView chunk)
         m_pendingLead = bytes.last(1).toByteArray();
         bytes.chop(1);
     }
-    return DecodeCp932(bytes);
+    return decodeWhole(m_decoder, bytes);
 }
 
 void Cp932StreamDecoder::reset()
 {
     m_pendingLead.clear();
+    m_decoder = QStringDecoder(kCodecName);
 }

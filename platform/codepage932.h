@@ -31,6 +31,8 @@ public:
     void reset();
 
 private:
+    // Fed only whole characters; the split ones wait in m_pendingLead.
+    QStringDecoder m_decoder;
     // The lead byte of a double-byte character whose second byte has not come yet.
     QByteArray m_pendingLead;
 };
