@@ -9,8 +9,9 @@ QString SignedNumberText(qint64 n);
 
 // The value of the number at the start of a text: decimal digits with an
 // optional fraction and an optional "-" or "+" before them, or hexadecimal
-// digits after "&h" (either case), read as an unsigned value. Spaces, tabs, CR and LF are skipped wherever they stand;
-// full-width digits (and full-width A-F after "&h") read as their ASCII forms.
+// digits after "&h" (either case), read as an unsigned value. Spaces, tabs, CR
+// and LF are skipped wherever they stand; full-width digits (and full-width
+// A-F after "&h") read as their ASCII forms.
 // Reading stops at the first character that cannot continue the number; a
 // text without a number gives 0.
 double LeadingNumber(QStringView text);
