@@ -5,6 +5,7 @@
 
 namespace {
 
+// An option whose value is a path, and where the value goes.
 struct ValueOption {
     const char *name;
     QString DeviceOptions::*target;
@@ -124,7 +125,7 @@ Options:
                    and closes.
   --help           Show this text.
 
-The device ends cleanly on SIGINT (Ctrl+C) or SIGTERM with exit status 0,
+The device ends cleanly on SIGINT (Ctrl+C), SIGTERM or SIGHUP with exit status 0,
 removing the link and completing the log. A refused command line gives
 status 2, a failure to set up the line, the link, the image or the log
 status 1.

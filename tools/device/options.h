@@ -16,9 +16,10 @@ struct DeviceOptions {
     bool help = false;
 };
 
+// The options, or the reason the command line was refused.
 struct ParsedOptions {
     std::optional<DeviceOptions> options;
-    QString error; // why the command line was refused, when options is empty
+    QString error;
 };
 
 // Reads the arguments after the program name. Each option that takes a value
