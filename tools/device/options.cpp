@@ -125,9 +125,9 @@ Options:
                    and closes.
   --help           Show this text.
 
-The device ends cleanly on SIGINT (Ctrl+C), SIGTERM or SIGHUP with exit status 0,
-removing the link and completing the log. A refused command line gives
-status 2, a failure to set up the line, the link, the image or the log
+The device ends cleanly on SIGINT (Ctrl+C), SIGTERM or SIGHUP with exit
+status 0, removing the link and completing the log. A refused command line
+gives status 2, a failure to set up the line, the link, the image or the log
 status 1.
 )");
 }
