@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTimer>
 
 namespace {
 
@@ -99,6 +100,12 @@ constexpr ButtonRow kButtons[] = {
 };
 
 constexpr Place kWindow{1305, 1485, 6780, 6540};
+
+// Received text is put into the area in batches: each insertion costs far
+// more than its characters, and a serial line delivers a few kilobytes per
+// read. The delay is below what the eye notices.
+constexpr std::chrono::milliseconds kFlushDelay{15};
+constexpr qsizetype kFlushSize = 256 * 1024;
 constexpr Place kText1{240, 4440, 6255, 1935};
 
 QString portClosedText(const SerialPort &port)
@@ -114,6 +121,10 @@ Form1::Form1(SerialPort &port, Notifier &notifier, QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Korvela"));
     buildControls();
+    m_flush = new QTimer(this);
+    m_flush->setSingleShot(true);
+    m_flush->setInterval(kFlushDelay);
+    connect(m_flush, &QTimer::timeout, this, &Form1::flushReceived);
     connect(&m_port, &SerialPort::OnComm, this, &Form1::MSComm1_OnComm);
     connect(&m_port, &SerialPort::portLost, this, &Form1::MSComm1_lost);
 }
@@ -227,14 +238,16 @@ void Form1::Load()
     m_notifier.message(text);
 }
 
-QString Form1::textAreaText() const
+QString Form1::textAreaText()
 {
+    flushReceived();
     return WithCrLf(m_text->toPlainText());
 }
 
 void Form1::setTextAreaText(const QString &text)
 {
     LineBreakJoiner joiner;
+    m_received.clear();
     m_text->setPlainText(joiner.join(text));
     m_joiner.reset();
 }
@@ -330,6 +343,7 @@ void Form1::Command2_Click()
 
 void Form1::Command5_Click()
 {
+    m_received.clear();
     m_text->clear();
     m_joiner.reset();
 }
@@ -364,17 +378,31 @@ void Form1::MSComm1_OnComm()
     if (m_capture.dropped > 0) {
         status += QStringLiteral("  バッファが一杯です: %1 バイトを捨てました").arg(m_capture.dropped);
     }
+    m_received.clear();
     m_text->setPlainText(status);
     m_joiner.reset();
 }
 
 void Form1::appendReceived(const QString &text)
 {
+    m_received += m_joiner.join(text);
+    if (m_received.size() >= kFlushSize)
+        flushReceived();
+    else if (!m_flush->isActive())
+        m_flush->start();
+}
+
+void Form1::flushReceived()
+{
+    m_flush->stop();
+    if (m_received.isEmpty())
+        return;
     QScrollBar *bar = m_text->verticalScrollBar();
     const bool following = bar->value() == bar->maximum();
     QTextCursor end(m_text->document());
     end.movePosition(QTextCursor::End);
-    end.insertText(m_joiner.join(text));
+    end.insertText(m_received);
+    m_received.clear();
     if (following)
         bar->setValue(bar->maximum());
 }

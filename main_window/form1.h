@@ -9,6 +9,7 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QPlainTextEdit;
+class QTimer;
 class Notifier;
 class SerialPort;
 
@@ -31,7 +32,7 @@ public:
     Capture &capture() { return m_capture; }
 
     // The text area's text, with CR LF at every line break.
-    QString textAreaText() const;
+    QString textAreaText();
     // Replaces the text area's text; CR LF, CR and LF each become a break.
     void setTextAreaText(const QString &text);
 
@@ -63,12 +64,16 @@ private:
     bool ApplyLineOptions(bool setInputMode);
     bool requirePortOpen();
     void appendReceived(const QString &text);
+    void flushReceived();
 
     SerialPort &m_port;
     Notifier &m_notifier;
     Capture m_capture;
     LineBreakJoiner m_joiner;
     QPlainTextEdit *m_text = nullptr;
+    // Received text waiting for the next insertion into the area.
+    QString m_received;
+    QTimer *m_flush = nullptr;
     QCheckBox *m_check = nullptr;
     QAction *m_pc21out = nullptr;
     QButtonGroup *m_groups[5] = {};
