@@ -1,12 +1,38 @@
 #!/usr/bin/env bash
 # Builds Korvela and starts it.
 #   ./run.sh /dev/ttyUSB0   opens that serial device
-#   ./run.sh                opens the first serial port the system lists
+#   ./run.sh                opens the first serial port the system lists; with
+#                           none present, starts the simulated device
+#                           korvela-device and opens its line
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scripts/packages.sh"
 need_packages build-essential cmake qt6-base-dev qt6-serialport-dev fonts-noto-cjk
 
-cmake -S "$here" -B "$here/build/normal" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$here/build/normal" -j"$(nproc)" --target korvela
-exec "$here/build/normal/app/korvela" "$@"
+build="$here/build/normal"
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target korvela korvela-device korvela-ports
+
+if [ $# -gt 0 ] || [ -n "$("$build/tools/korvela-ports")" ]; then
+    exec "$build/app/korvela" "$@"
+fi
+
+# No device named and no serial port present: a simulated device stands in.
+work=$(mktemp -d)
+"$build/tools/korvela-device" --log "$work/received.log" >"$work/path" 2>"$work/device.err" &
+device=$!
+trap 'kill "$device" 2>/dev/null; wait "$device" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 100); do
+    [ -s "$work/path" ] && break
+    sleep 0.05
+done
+line=$(head -n 1 "$work/path")
+if [ -z "$line" ]; then
+    echo "The simulated device did not start:" >&2
+    cat "$work/device.err" >&2
+    exit 1
+fi
+echo "No serial port found: started the simulated device korvela-device on $line."
+echo "It echoes every line, answers DUMP with a hex dump and BIN n with n raw bytes."
+echo "What it receives is logged in $work/received.log while Korvela runs."
+"$build/app/korvela" "$line"
