@@ -19,7 +19,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStorageInfo>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -86,6 +89,44 @@ QString uprightCaption(QStringView caption)
     }
     return shown;
 }
+
+// A button for the narrow upright strips. Its text holds one character a
+// line; it is drawn with the lines set as close as the characters' own height
+// allows, since the font's full line spacing would let the longer captions
+// run past the button's ends.
+class UprightButton : public QPushButton
+{
+public:
+    UprightButton(const QString &caption, QWidget *parent)
+        : QPushButton(uprightCaption(caption), parent)
+    {
+        setProperty("caption", caption);
+        setAccessibleName(caption);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+
+        const QStringList lines = text().split(u'\n');
+        const QFontMetricsF metrics(font());
+        const qreal margin = 2;
+        const qreal room = height() - 2 * margin;
+        const qreal step = std::min(metrics.height(), room / lines.size());
+        qreal y = margin + (room - step * lines.size()) / 2;
+        for (const QString &line : lines) {
+            const QRect box = QRectF(0, y, width(), step).toAlignedRect();
+            painter.drawItemText(box, Qt::AlignCenter | Qt::TextDontClip, palette(), isEnabled(), line,
+                                 QPalette::ButtonText);
+            y += step;
+        }
+    }
+};
 
 // Why a folder cannot be shown, or empty when it can.
 QString folderProblem(const QString &path)
@@ -168,10 +209,8 @@ void Form3::buildControls()
 
     for (int i = 0; i < 6; ++i) {
         const QString caption = QString::fromUtf16(kCommands[i].text);
-        auto *button = new QPushButton(uprightCaption(caption), this);
+        auto *button = new UprightButton(caption, this);
         button->setObjectName(QStringLiteral("Command%1").arg(i + 1));
-        button->setProperty("caption", caption);
-        button->setAccessibleName(caption);
         button->setGeometry(pixels(kCommands[i].place, dpi));
         m_commands[i] = button;
     }
@@ -208,6 +247,7 @@ void Form3::openDialog()
     if (!isVisible()) {
         resetToDesign();
         show();
+        return;
     }
     raise();
     activateWindow();

@@ -1,0 +1,581 @@
+#include "file_dialog/form3.h"
+
+#include "main_window/form1.h"
+#include "platform/twips.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/port_double.h"
+#include "tests/support/recording_notifier.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList texts(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+} // namespace
+
+class TestForm3 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void controlsAsDesigned_data();
+    void controlsAsDesigned();
+    void tabOrderAndFont();
+
+    void folderListLeadsFileList();
+    void clickInFileListFillsName();
+    void driveListMovesToItsRoot();
+    void openDialogKeepsOneWindowAndResetsOnReopen();
+
+    void saveAndLoadThroughTheButtons();
+    void unmappableTextIsNotSaved();
+    void failedSaveKeepsDialogAndFile();
+    void binarySaveStaysOpenAndListsTheFile();
+    void commandsWithoutAName_data();
+    void commandsWithoutAName();
+
+    void uploads_data();
+    void uploads();
+    void uploadWithPortClosed();
+    void uploadLostOnTheWay();
+    void uploadEndedByExitShowsNothing();
+
+private:
+    template<typename T>
+    T *control(const char *name) const
+    {
+        T *found = m_form3->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    QPushButton *command(int n) const
+    {
+        return control<QPushButton>(QStringLiteral("Command%1").arg(n).toLatin1().constData());
+    }
+    void selectFile(const QString &name);
+    void enterFolder(const QString &name);
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_previousCurrent;
+    std::unique_ptr<PortDouble> m_port;
+    std::unique_ptr<RecordingNotifier> m_notifier;
+    std::unique_ptr<Form1> m_form1;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<Form3> m_form3;
+    std::function<void()> m_duringPump;
+    int m_pumps = 0;
+};
+
+void TestForm3::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QDir top(m_dir->path());
+    QVERIFY(top.mkpath("sub/deeper"));
+    QVERIFY(top.mkdir("sub2"));
+    put(path("a.txt"), "A");
+    put(path(".hidden"), "H");
+    put(path("sub/x.bin"), "X");
+    put(path("sub/y.txt"), "Y");
+    m_previousCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+
+    m_port = std::make_unique<PortDouble>();
+    m_notifier = std::make_unique<RecordingNotifier>();
+    m_form1 = std::make_unique<Form1>(*m_port, *m_notifier);
+    m_clock = std::make_unique<FakeClock>();
+    m_pumps = 0;
+    m_duringPump = nullptr;
+    m_form3 = std::make_unique<Form3>(*m_form1, *m_clock, [this] {
+        ++m_pumps;
+        if (m_duringPump)
+            m_duringPump();
+    });
+    m_form3->openDialog();
+    QVERIFY(m_form3->isVisible());
+}
+
+void TestForm3::cleanup()
+{
+    m_form3.reset();
+    m_form1.reset();
+    m_port.reset();
+    QDir::setCurrent(m_previousCurrent);
+    m_dir.reset();
+}
+
+void TestForm3::selectFile(const QString &name)
+{
+    auto *file1 = control<QListWidget>("File1");
+    const QList<QListWidgetItem *> found = file1->findItems(name, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    file1->setCurrentItem(found.first());
+}
+
+void TestForm3::enterFolder(const QString &name)
+{
+    auto *dir1 = control<QListWidget>("Dir1");
+    const QList<QListWidgetItem *> found = dir1->findItems(name, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    dir1->setCurrentItem(found.first());
+    dir1->setFocus();
+    QTest::keyClick(dir1, Qt::Key_Return);
+}
+
+void TestForm3::controlsAsDesigned_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("twips");
+
+    const struct {
+        const char *name;
+        const char16_t *caption;
+        QRect twips;
+    } rows[] = {
+        {"Label1", u"Drive", {120, 120, 1935, 255}},
+        {"Drive1", nullptr, {120, 360, 2175, 300}},
+        {"Label2", u"Directory", {120, 720, 1455, 255}},
+        {"Dir1", nullptr, {120, 960, 2175, 1290}},
+        {"Label3", u"File name", {120, 2280, 1695, 255}},
+        {"File1", nullptr, {120, 2520, 2175, 960}},
+        {"Label4", u"new File name", {120, 3480, 1695, 255}},
+        {"Text1", u"", {120, 3720, 2175, 375}},
+        {"Label5", u"Korvela  ディレイ         ＰＣ２００１では８が標準", {120, 4200, 1215, 735}},
+        {"Text2", u"８", {120, 5040, 1215, 375}},
+        {"Label6", u"転送バイト数", {1680, 4560, 1095, 255}},
+        {"Text3", u"", {1560, 5040, 1095, 375}},
+        {"Command1", u"保存", {2400, 240, 375, 615}},
+        {"Command2", u"入力", {2400, 960, 375, 615}},
+        {"Command3", u"テキストファイル転送", {2400, 1680, 375, 1935}},
+        {"Command4", u"バイナリ保存", {2880, 240, 375, 1335}},
+        {"Command5", u"バイナリファイル転送", {2880, 1680, 375, 1935}},
+        {"Command6", u"データファイル転送", {2880, 3720, 375, 1815}},
+    };
+    for (const auto &row : rows) {
+        QTest::newRow(row.name) << QString::fromLatin1(row.name)
+                                << (row.caption ? QString::fromUtf16(row.caption) : QString())
+                                << row.twips;
+    }
+}
+
+void TestForm3::controlsAsDesigned()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, twips);
+
+    QCOMPARE(m_form3->objectName(), QStringLiteral("Form3"));
+    QCOMPARE(m_form3->windowTitle(), QStringLiteral("送信、入力、保存"));
+    QVERIFY(m_form3->isWindow());
+
+    auto *widget = m_form3->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    const qreal dpi = m_form3->screen()->logicalDotsPerInch();
+    QCOMPARE(widget->geometry(),
+             TwipsRect(twips.x(), twips.y(), twips.width(), twips.height(), dpi));
+
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        QCOMPARE(label->text(), caption);
+    } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+        QCOMPARE(edit->text(), caption);
+    } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
+        QCOMPARE(button->property("caption").toString(), caption);
+        QCOMPARE(button->accessibleName(), caption);
+        // Shown upright: one character a line.
+        QCOMPARE(button->text().split(u'\n').join(QString()), caption);
+        QCOMPARE(button->text().count(u'\n'), caption.size() - 1);
+    }
+}
+
+void TestForm3::tabOrderAndFont()
+{
+    const QStringList expected{"Drive1", "Dir1", "File1", "Text1", "Command1", "Command2",
+                               "Command3", "Text2", "Text3", "Command4", "Command5", "Command6"};
+    QWidget *w = control<QWidget>("Drive1");
+    QStringList order;
+    for (int i = 0; i < expected.size(); ++i) {
+        order << w->objectName();
+        w = w->nextInFocusChain();
+        while (w->focusPolicy() == Qt::NoFocus || !m_form3->isAncestorOf(w) || w->objectName().isEmpty())
+            w = w->nextInFocusChain();
+    }
+    QCOMPARE(order, expected);
+
+    const QFont font = command(6)->font();
+    QCOMPARE(font.pointSizeF(), 8.25);
+    QVERIFY(font.families().startsWith(QStringLiteral("ＭＳ ゴシック")));
+    // Some Japanese font must stand in for the design's font.
+    const QString used = QFontInfo(font).family();
+    QVERIFY2(used.contains("Gothic") || used.contains("ゴシック") || used.contains("CJK"),
+             qPrintable(used));
+    QCOMPARE(command(5)->font(), m_form3->font());
+}
+
+void TestForm3::folderListLeadsFileList()
+{
+    auto *dir1 = control<QListWidget>("Dir1");
+    auto *file1 = control<QListWidget>("File1");
+    const QString top = QDir::currentPath();
+
+    QCOMPARE(m_form3->folder(), top);
+    QCOMPARE(texts(dir1), (QStringList{top, "..", "sub", "sub2"}));
+    QCOMPARE(texts(file1), (QStringList{".hidden", "a.txt"}));
+
+    // A single click only selects.
+    dir1->doItemsLayout();
+    QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {},
+                      dir1->visualItemRect(dir1->item(2)).center());
+    QCOMPARE(m_form3->folder(), top);
+
+    enterFolder("sub");
+    QCOMPARE(m_form3->folder(), top + "/sub");
+    QCOMPARE(texts(dir1), (QStringList{top + "/sub", "..", "deeper"}));
+    QCOMPARE(texts(file1), (QStringList{"x.bin", "y.txt"}));
+
+    // A widget double click in Qt Test comes without the press that opens it.
+    dir1->doItemsLayout();
+    const QPoint onDeeper = dir1->visualItemRect(dir1->item(2)).center();
+    QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {}, onDeeper);
+    QCOMPARE(m_form3->folder(), top + "/sub");
+    QTest::mouseDClick(dir1->viewport(), Qt::LeftButton, {}, onDeeper);
+    QCOMPARE(m_form3->folder(), top + "/sub/deeper");
+    QVERIFY(file1->count() == 0);
+
+    enterFolder("..");
+    enterFolder("..");
+    QCOMPARE(m_form3->folder(), top);
+    QCOMPARE(texts(file1), (QStringList{".hidden", "a.txt"}));
+
+    m_form3->setFolder("/");
+    QVERIFY(!texts(dir1).contains(".."));
+    QVERIFY(m_notifier->texts.isEmpty());
+}
+
+void TestForm3::clickInFileListFillsName()
+{
+    auto *file1 = control<QListWidget>("File1");
+    auto *text1 = control<QLineEdit>("Text1");
+    file1->doItemsLayout();
+    const QPoint onA = file1->visualItemRect(file1->findItems("a.txt", Qt::MatchExactly).first()).center();
+
+    QTest::mouseClick(file1->viewport(), Qt::LeftButton, {}, onA);
+    QCOMPARE(text1->text(), QStringLiteral("a.txt"));
+
+    text1->setText("edited.txt");
+    QTest::mouseClick(file1->viewport(), Qt::LeftButton, {}, onA);
+    QCOMPARE(text1->text(), QStringLiteral("a.txt"));
+
+    // Entering another folder clears the choice; Text1 keeps its name.
+    enterFolder("sub");
+    QCOMPARE(text1->text(), QStringLiteral("a.txt"));
+    QVERIFY(file1->selectedItems().isEmpty());
+}
+
+void TestForm3::driveListMovesToItsRoot()
+{
+    auto *drive1 = control<QComboBox>("Drive1");
+    QStringList roots;
+    for (int i = 0; i < drive1->count(); ++i)
+        roots << drive1->itemText(i);
+    QCOMPARE(roots.count("/"), 1);
+    QCOMPARE(roots.removeDuplicates(), 0);
+
+    const int rootIndex = roots.indexOf("/");
+    const int other = rootIndex == drive1->currentIndex() ? (rootIndex + 1) % roots.size() : rootIndex;
+    if (other == drive1->currentIndex())
+        QSKIP("one drive only");
+    drive1->setCurrentIndex(other);
+    QCOMPARE(m_form3->folder(), QDir::cleanPath(roots[other]));
+
+    // Going back into the temporary folder shows its drive again.
+    m_form3->setFolder(m_dir->path());
+    QVERIFY(roots[drive1->currentIndex()] == "/" || m_dir->path().startsWith(roots[drive1->currentIndex()]));
+}
+
+void TestForm3::openDialogKeepsOneWindowAndResetsOnReopen()
+{
+    enterFolder("sub");
+    control<QLineEdit>("Text1")->setText("name");
+    control<QLineEdit>("Text2")->setText("3");
+    control<QLineEdit>("Text3")->setText(" 9");
+
+    m_form3->openDialog();
+    QVERIFY(m_form3->isVisible());
+    QCOMPARE(m_form3->folder(), m_dir->path() + "/sub");
+    QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("name"));
+
+    int dialogs = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        dialogs += w->objectName() == "Form3";
+    QCOMPARE(dialogs, 1);
+
+    m_form3->close();
+    m_form3->openDialog();
+    QVERIFY(m_form3->isVisible());
+    QCOMPARE(m_form3->folder(), m_dir->path());
+    QCOMPARE(texts(control<QListWidget>("File1")), (QStringList{".hidden", "a.txt"}));
+    QCOMPARE(control<QLineEdit>("Text1")->text(), QString());
+    QCOMPARE(control<QLineEdit>("Text2")->text(), QStringLiteral("８"));
+    QCOMPARE(control<QLineEdit>("Text3")->text(), QString());
+}
+
+void TestForm3::saveAndLoadThroughTheButtons()
+{
+    const QString text = QStringLiteral("～①髙\r\nabc");
+    m_form1->setTextAreaText(text);
+    control<QLineEdit>("Text1")->setText("out.txt");
+    command(1)->click();
+    QVERIFY(m_notifier->texts.isEmpty());
+    QVERIFY(!m_form3->isVisible());
+    QCOMPARE(contents(path("out.txt")), QByteArray("\x81\x60\x87\x40\xFB\xFC\r\nabc"));
+
+    m_form1->setTextAreaText("earlier text");
+    m_form3->openDialog();
+    selectFile("out.txt");
+    command(2)->click();
+    QCOMPARE(m_notifier->texts, QStringList{"File Size: 11"});
+    QCOMPARE(m_form1->textAreaText(), text);
+    QVERIFY(!m_form3->isVisible());
+}
+
+void TestForm3::unmappableTextIsNotSaved()
+{
+    put(path("a.txt"), "earlier");
+    m_form1->setTextAreaText(QStringLiteral("x〜y"));
+    selectFile("a.txt");
+    command(1)->click();
+    QCOMPARE(m_notifier->texts.size(), 1);
+    QVERIFY(m_notifier->texts.first().contains(QStringLiteral("〜")));
+    QCOMPARE(contents(path("a.txt")), QByteArray("earlier"));
+    QVERIFY(m_form3->isVisible());
+}
+
+void TestForm3::failedSaveKeepsDialogAndFile()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir("taken"));
+    m_form1->setTextAreaText("kept");
+    control<QLineEdit>("Text1")->setText("taken");
+    command(1)->click();
+    QCOMPARE(m_notifier->texts.size(), 1);
+    QVERIFY2(m_notifier->texts.first().contains(path("taken")), qPrintable(m_notifier->texts.first()));
+    QVERIFY(m_form3->isVisible());
+    QVERIFY(QFileInfo(path("taken")).isDir());
+    QCOMPARE(m_form1->textAreaText(), QStringLiteral("kept"));
+}
+
+void TestForm3::binarySaveStaysOpenAndListsTheFile()
+{
+    put(path("a.txt"), "0123456789");
+    m_form1->capture().store(QByteArray("\x01\x00\xFE", 3));
+    selectFile("a.txt");
+    command(4)->click();
+    QCOMPARE(m_notifier->texts, QStringList{" 3"});
+    QCOMPARE(contents(path("a.txt")), QByteArray("\x01\x00\xFE", 3));
+    QVERIFY(m_form3->isVisible());
+
+    m_form1->capture().clear();
+    control<QLineEdit>("Text1")->setText("capture.bin");
+    command(4)->click();
+    QCOMPARE(m_notifier->texts.last(), QStringLiteral(" 0"));
+    QCOMPARE(contents(path("capture.bin")), QByteArray());
+    QVERIFY(texts(control<QListWidget>("File1")).contains("capture.bin"));
+    QCOMPARE(control<QListWidget>("File1")->selectedItems().first()->text(), QStringLiteral("a.txt"));
+    QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("capture.bin"));
+}
+
+void TestForm3::commandsWithoutAName_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("message");
+    const QString noName = QStringLiteral("ファイル名が空です");
+    const QString noFile = QStringLiteral("ファイルが選択されていません");
+    QTest::newRow("保存") << 1 << noName;
+    QTest::newRow("入力") << 2 << noFile;
+    QTest::newRow("テキストファイル転送") << 3 << noFile;
+    QTest::newRow("バイナリ保存") << 4 << noName;
+    QTest::newRow("バイナリファイル転送") << 5 << noFile;
+    QTest::newRow("データファイル転送") << 6 << noFile;
+}
+
+void TestForm3::commandsWithoutAName()
+{
+    QFETCH(int, button);
+    QFETCH(QString, message);
+    m_port->setPortOpen(true);
+    m_form1->setTextAreaText("area");
+    command(button)->click();
+    QCOMPARE(m_notifier->texts, QStringList{message});
+    QVERIFY(m_form3->isVisible());
+    QVERIFY(m_port->outputs.isEmpty());
+    QCOMPARE(m_form1->textAreaText(), QStringLiteral("area"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+void TestForm3::uploads_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<QByteArray>>("sent");
+    QTest::addColumn<QString>("counter");
+
+    QByteArray bytes = "AB\x81" + QByteArray(18, 'z'); // 21: one pump after the 20th
+    QList<QByteArray> singles;
+    for (char b : bytes)
+        singles << QByteArray(1, b);
+    QTest::newRow("text file, byte by byte") << 3 << bytes << singles << " 21";
+
+    QByteArray items = "a,b,\"c,d\"\r\n";
+    QList<QByteArray> itemUnits;
+    for (int i = 0; i < 7; ++i)
+        items += "e\r\n";
+    itemUnits << "a\r" << "b\r" << "c,d\r";
+    for (int i = 0; i < 7; ++i)
+        itemUnits << "e\r";
+    QList<QByteArray> first20 = itemUnits;
+    while (first20.size() < 20) {
+        items += "f\r\n";
+        first20 << "f\r";
+    }
+    QTest::newRow("data file, item by item") << 6 << items << first20 << " 20";
+
+    const QByteArray block(600, '\xA5');
+    QTest::newRow("binary file in blocks") << 5 << block << QList<QByteArray>{block.left(512), block.mid(512)}
+                                           << "";
+}
+
+void TestForm3::uploads()
+{
+    QFETCH(int, button);
+    QFETCH(QByteArray, file);
+    QFETCH(QList<QByteArray>, sent);
+    QFETCH(QString, counter);
+
+    put(path("up.dat"), file);
+    m_form3->setFolder(m_dir->path());
+    selectFile("up.dat");
+    QVERIFY(m_port->setPortOpen(true));
+    control<QLineEdit>("Text2")->setText("2");
+
+    auto *pc21out = m_form1->findChild<QAction *>("pc21out");
+    QVERIFY(pc21out);
+    QStringList enabledDuringPump;
+    m_duringPump = [&] {
+        for (int n = 1; n <= 6; ++n) {
+            if (command(n)->isEnabled())
+                enabledDuringPump << command(n)->objectName();
+        }
+        if (pc21out->isEnabled())
+            enabledDuringPump << "pc21out";
+    };
+
+    const auto start = m_clock->now();
+    command(button)->click();
+    const auto elapsed = m_clock->now() - start;
+
+    QVERIFY2(m_notifier->texts.isEmpty(), qPrintable(m_notifier->texts.join('|')));
+    QCOMPARE(m_port->outputs, sent);
+    QCOMPARE(control<QLineEdit>("Text3")->text(), counter);
+    QVERIFY(m_pumps >= 1);
+    QCOMPARE(enabledDuringPump, QStringList());
+    for (int n = 1; n <= 6; ++n)
+        QVERIFY(command(n)->isEnabled());
+    QVERIFY(pc21out->isEnabled());
+    QVERIFY(!m_form3->isVisible());
+    // Paced uploads wait Text2's 2/100 s after every unit; blocks do not wait.
+    if (button != 5)
+        QVERIFY(elapsed > sent.size() * std::chrono::milliseconds(20));
+    else
+        QVERIFY(elapsed < std::chrono::milliseconds(20));
+}
+
+void TestForm3::uploadWithPortClosed()
+{
+    selectFile("a.txt");
+    for (int button : {3, 5, 6}) {
+        m_notifier->texts.clear();
+        command(button)->click();
+        QCOMPARE(m_notifier->texts, QStringList{QStringLiteral("シリアルポート /dev/double が閉じています。")});
+    }
+    QVERIFY(m_port->outputs.isEmpty());
+    QVERIFY(m_form3->isVisible());
+}
+
+void TestForm3::uploadLostOnTheWay()
+{
+    put(path("a.txt"), "abcde");
+    selectFile("a.txt");
+    QVERIFY(m_port->setPortOpen(true));
+    m_port->failOutputAfter(2);
+    command(3)->click();
+    QCOMPARE(m_port->outputs, (QList<QByteArray>{"a", "b"}));
+    QCOMPARE(m_notifier->texts.size(), 1);
+    QVERIFY2(m_notifier->texts.first().startsWith(QStringLiteral("転送を中止しました: 2 バイト送信済み。")),
+             qPrintable(m_notifier->texts.first()));
+    QVERIFY(m_notifier->texts.first().size() > QStringLiteral("転送を中止しました: 2 バイト送信済み。").size());
+    QVERIFY(m_form3->isVisible());
+    QVERIFY(command(3)->isEnabled());
+    QVERIFY(m_form1->findChild<QAction *>("pc21out")->isEnabled());
+}
+
+void TestForm3::uploadEndedByExitShowsNothing()
+{
+    put(path("a.txt"), QByteArray(50, 'q'));
+    selectFile("a.txt");
+    QVERIFY(m_port->setPortOpen(true));
+    // "終了" clicked while the upload lets events through.
+    m_duringPump = [this] {
+        m_duringPump = nullptr;
+        m_form1->findChild<QPushButton *>("Command2")->click();
+    };
+    command(3)->click();
+    QVERIFY(m_form1->isEnding());
+    QVERIFY(!m_port->portOpen());
+    QCOMPARE(m_port->outputs.size(), 20);
+    QVERIFY2(m_notifier->texts.isEmpty(), qPrintable(m_notifier->texts.join('|')));
+}
+
+QTEST_MAIN(TestForm3)
+#include "tst_form3.moc"
