@@ -1,0 +1,216 @@
+// Measures the uploads over a pseudo-terminal with the real port and clock:
+// how exact the paced pause is at the far end, how much processor time the
+// pacing takes, and how fast the block upload goes next to plain write() of
+// the same bytes in the same run.
+
+#include "file_dialog/upload.h"
+
+#include "platform/qt_serial_port.h"
+#include "tests/support/pty_pair.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+namespace {
+
+// Empties the far end in a thread of its own until `count` bytes came, noting
+// when each read found data.
+class Drain
+{
+public:
+    Drain(int fd, qint64 count, bool keepTimes)
+        : m_thread([this, fd, count, keepTimes] { run(fd, count, keepTimes); })
+    {
+    }
+    ~Drain() { finish(); }
+
+    void finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    qint64 received() const { return m_received; }
+    const std::vector<SteadyTime> &times() const { return m_times; }
+
+private:
+    void run(int fd, qint64 count, bool keepTimes)
+    {
+        std::vector<char> buffer(1 << 16);
+        const SteadyTime deadline = std::chrono::steady_clock::now() + 120s;
+        while (m_received < count && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const SteadyTime at = std::chrono::steady_clock::now();
+            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            if (n <= 0)
+                continue;
+            m_received += n;
+            if (keepTimes)
+                m_times.insert(m_times.end(), size_t(n), at);
+        }
+    }
+
+    qint64 m_received = 0;
+    std::vector<SteadyTime> m_times;
+    std::thread m_thread;
+};
+
+double cpuSeconds(clockid_t which)
+{
+    timespec ts{};
+    clock_gettime(which, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+bool pacing(const char *field, int units)
+{
+    PtyPair pty;
+    QtSerialPort port(pty.devicePath(), ApplicationEventPump());
+    if (!pty.isValid() || !port.setPortOpen(true)) {
+        std::printf("pacing: cannot open a pseudo-terminal: %s\n", qPrintable(port.errorString()));
+        return false;
+    }
+    SteadyClock clock;
+    UploadContext context{port, clock, ApplicationEventPump()};
+    const Clock::Duration delay = DelayFromField(QString::fromUtf8(field));
+
+    Drain drain(pty.farFd(), units, true);
+    const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double thread0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const SteadyTime wall0 = std::chrono::steady_clock::now();
+    const UploadOutcome outcome =
+        PacedSend(ByteUnits(randomBytes(units)), delay, context, [](qint64) {});
+    const double wall = seconds(std::chrono::steady_clock::now() - wall0);
+    const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+    const double threadCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
+    drain.finish();
+
+    if (!outcome.ok() || drain.received() != units) {
+        std::printf("pacing \"%s\": failed after %lld units: %s\n", field, qint64(outcome.sent),
+                    qPrintable(outcome.error));
+        return false;
+    }
+    std::vector<double> errorsMs;
+    const std::vector<SteadyTime> &times = drain.times();
+    for (size_t i = 1; i < times.size(); ++i)
+        errorsMs.push_back(std::chrono::duration<double, std::milli>(times[i] - times[i - 1] - delay).count());
+    std::printf("pacing \"%s\" (%.0f ms, %d units): gap minus delay at the far end: "
+                "min %+.3f ms, median %+.3f ms, p99 %+.3f ms, max %+.3f ms (goal: p99 < 1 ms, min >= 0)\n",
+                field, std::chrono::duration<double, std::milli>(delay).count(), units,
+                *std::min_element(errorsMs.begin(), errorsMs.end()), percentile(errorsMs, 0.5),
+                percentile(errorsMs, 0.99), *std::max_element(errorsMs.begin(), errorsMs.end()));
+    std::printf("pacing \"%s\": processor time %.2f%% of a core for the process, %.2f%% for the "
+                "sending thread (goal: < 5%%)\n",
+                field, 100.0 * cpu / wall, 100.0 * threadCpu / wall);
+    return true;
+}
+
+// Seconds to hand `file` to the line with plain write() on a second descriptor
+// of the same pseudo-terminal, the far end drained as for the upload.
+double plainWrite(const QByteArray &file)
+{
+    PtyPair pty;
+    const int fd = ::open(pty.devicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    Drain drain(pty.farFd(), file.size(), false);
+    const SteadyTime t0 = std::chrono::steady_clock::now();
+    qsizetype done = 0;
+    while (done < file.size()) {
+        const ssize_t n = ::write(fd, file.constData() + done, size_t(file.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno != EINTR)
+            break;
+    }
+    drain.finish();
+    const double elapsed = seconds(std::chrono::steady_clock::now() - t0);
+    ::close(fd);
+    return drain.received() == file.size() ? elapsed : -1;
+}
+
+double blockUpload(const QByteArray &file)
+{
+    PtyPair pty;
+    QtSerialPort port(pty.devicePath(), ApplicationEventPump());
+    if (!port.setPortOpen(true))
+        return -1;
+    SteadyClock clock;
+    UploadContext context{port, clock, ApplicationEventPump()};
+    Drain drain(pty.farFd(), file.size(), false);
+    const SteadyTime t0 = std::chrono::steady_clock::now();
+    const UploadOutcome outcome = BlockUpload(file, context);
+    drain.finish();
+    const double elapsed = seconds(std::chrono::steady_clock::now() - t0);
+    return outcome.ok() && drain.received() == file.size() ? elapsed : -1;
+}
+
+bool throughput()
+{
+    const QByteArray file = randomBytes(16 << 20);
+    constexpr int kRounds = 3;
+    std::vector<double> writes;
+    std::vector<double> blocks;
+    for (int round = 0; round < kRounds; ++round) {
+        writes.push_back(plainWrite(file));
+        blocks.push_back(blockUpload(file));
+        if (writes.back() < 0 || blocks.back() < 0) {
+            std::printf("block upload: a run did not deliver all 16 MiB\n");
+            return false;
+        }
+    }
+    const double write = percentile(writes, 0.5);
+    const double block = percentile(blocks, 0.5);
+    const double mib = double(file.size()) / double(1 << 20);
+    std::printf("block upload of 16 MiB: %.1f MiB/s; plain write(): %.1f MiB/s (median of %d)\n",
+                mib / block, mib / write, kRounds);
+    std::printf("block upload / plain write() throughput ratio: %.2f (goal: >= 0.80)\n", write / block);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    bool ok = pacing("1", 200);
+    ok = pacing("8", 200) && ok;
+    ok = throughput() && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,191 @@
+#include "file_dialog/upload.h"
+
+#include "platform/qt_serial_port.h"
+#include "tests/support/pty_pair.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <chrono>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A byte that came in at the far end, with the moment poll() said it was there.
+struct Arrival {
+    char byte;
+    std::chrono::steady_clock::time_point at;
+};
+
+// Reads the far end of the line in a thread of its own, so that the program
+// never finds the line full, until `count` bytes came or the time is up.
+// With arrival times kept, the thread asks for real-time priority where the
+// system grants it, so that other load on the machine does not wake it late
+// and make a gap look shorter than it was.
+class FarReader
+{
+public:
+    enum Timing { BytesOnly, KeepArrivals };
+
+    FarReader(int fd, qsizetype count, std::chrono::milliseconds timeout, Timing timing = BytesOnly)
+        : m_thread([this, fd, count, timeout, timing] { run(fd, count, timeout, timing); })
+    {
+        while (!m_reading.load())
+            std::this_thread::yield();
+    }
+    ~FarReader() { finish(); }
+
+    // Waits for the reader to finish.
+    const QList<Arrival> &arrivals()
+    {
+        finish();
+        return m_arrivals;
+    }
+    const QByteArray &bytes()
+    {
+        finish();
+        return m_bytes;
+    }
+
+private:
+    void finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void run(int fd, qsizetype count, std::chrono::milliseconds timeout, Timing timing)
+    {
+        if (timing == KeepArrivals) {
+            sched_param priority{};
+            priority.sched_priority = sched_get_priority_min(SCHED_FIFO);
+            pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+            m_arrivals.reserve(count);
+        }
+        m_bytes.reserve(count);
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::vector<char> buffer(65536);
+        m_reading = true;
+        while (m_bytes.size() < count && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const auto at = std::chrono::steady_clock::now();
+            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            if (n <= 0)
+                continue;
+            m_bytes.append(buffer.data(), n);
+            if (timing == KeepArrivals) {
+                for (ssize_t i = 0; i < n; ++i)
+                    m_arrivals << Arrival{buffer[size_t(i)], at};
+            }
+        }
+    }
+
+    QByteArray m_bytes;
+    QList<Arrival> m_arrivals;
+    std::atomic<bool> m_reading{false};
+    std::thread m_thread;
+};
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(20240601);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+} // namespace
+
+// The uploads over a pseudo-terminal with the real port and the steady clock.
+class TestUploadPty : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void blockUploadArrivesByteForByte();
+    void pacedGapsAtFarEndAreNeverShort();
+};
+
+void TestUploadPty::blockUploadArrivesByteForByte()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    QtSerialPort port(pty.devicePath(), ApplicationEventPump());
+    QVERIFY2(port.setPortOpen(true), qPrintable(port.errorString()));
+    SteadyClock clock;
+    UploadContext context{port, clock, ApplicationEventPump()};
+
+    const QByteArray file = randomBytes(1 << 20);
+    FarReader reader(pty.farFd(), file.size(), 30s);
+    const UploadOutcome outcome = BlockUpload(file, context);
+
+    QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+    QCOMPARE(outcome.sent, file.size());
+    const QByteArray received = reader.bytes();
+    QCOMPARE(received.size(), file.size());
+    QVERIFY(received == file);
+}
+
+void TestUploadPty::pacedGapsAtFarEndAreNeverShort()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    QtSerialPort port(pty.devicePath(), ApplicationEventPump());
+    QVERIFY2(port.setPortOpen(true), qPrintable(port.errorString()));
+    SteadyClock clock;
+    UploadContext context{port, clock, ApplicationEventPump()};
+
+    // 45 bytes take the event pump twice; the bytes of 128 and up travel too.
+    QByteArray file;
+    for (int i = 0; i < 45; ++i)
+        file.append(char(0x70 + i * 5));
+    const Clock::Duration delay = DelayFromField(u"1");
+    QCOMPARE(delay, Clock::Duration(10ms));
+
+    FarReader reader(pty.farFd(), file.size(), 10s, FarReader::KeepArrivals);
+    qint64 lastCount = -1;
+    const UploadOutcome outcome =
+        PacedSend(ByteUnits(file), delay, context, [&](qint64 count) { lastCount = count; });
+
+    QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+    QCOMPARE(lastCount, 45);
+    const QList<Arrival> &arrivals = reader.arrivals();
+    QCOMPARE(arrivals.size(), file.size());
+    for (qsizetype i = 0; i < arrivals.size(); ++i)
+        QCOMPARE(arrivals[i].byte, file[i]);
+    // The far end sees each byte a little after it was handed over, and that
+    // lag varies: by microseconds from byte to byte, and on a busy machine by
+    // milliseconds for a single byte, whose gap before then looks long and
+    // whose gap after looks short by as much. So a short gap passes when the
+    // byte before it came late, that is when the two gaps around that byte
+    // together last two pauses. Over the whole upload the lags cancel out:
+    // the span from the first byte to the last shows pauses that are all a
+    // little short.
+    const auto lagJitter = 200us;
+    const auto micros = [](auto d) {
+        return QString::number(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+    };
+    for (qsizetype i = 1; i < arrivals.size(); ++i) {
+        const auto gap = arrivals[i].at - arrivals[i - 1].at;
+        const bool beforeCameLate = i >= 2 && arrivals[i].at - arrivals[i - 2].at >= 2 * delay - lagJitter;
+        QVERIFY2(gap >= delay - lagJitter || beforeCameLate,
+                 qPrintable(QStringLiteral("byte %1 came %2 us after the one before").arg(i).arg(micros(gap))));
+    }
+    const auto span = arrivals.last().at - arrivals.first().at;
+    QVERIFY2(span >= (arrivals.size() - 1) * delay - lagJitter,
+             qPrintable(QStringLiteral("%1 bytes came within %2 us").arg(arrivals.size()).arg(micros(span))));
+}
+
+QTEST_GUILESS_MAIN(TestUploadPty)
+#include "tst_upload_pty.moc"
