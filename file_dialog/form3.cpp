@@ -164,7 +164,7 @@ Form3::Form3(Form1 &main, Clock &clock, EventPump pump, QWidget *parent)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("送信、入力、保存"));
     buildControls();
-    resetToDesign();
+    startAfresh();
 }
 
 Form3::~Form3() = default;
@@ -214,20 +214,20 @@ void Form3::buildControls()
         button->setGeometry(pixels(kCommands[i].place, dpi));
         m_commands[i] = button;
     }
-    // Command6 alone was drawn in a Shift_JIS font of its own; where that font
-    // is missing an installed Japanese one stands in.
+    // Command6 alone asks for a Shift_JIS font of its own; where that font is
+    // missing an installed Japanese one stands in.
     QFont gothic = m_commands[5]->font();
     gothic.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"),
                         QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans Mono CJK JP")});
     gothic.setPointSizeF(8.25);
     m_commands[5]->setFont(gothic);
 
-    // Labels take no focus; the rest follow the design's order.
-    const QWidget *order[] = {m_drive1,      m_dir1,        m_file1,       m_text1,
+    // Labels take no focus; the rest follow the order of the form.
+    QWidget *const order[] = {m_drive1,      m_dir1,        m_file1,       m_text1,
                               m_commands[0], m_commands[1], m_commands[2], m_text2,
                               m_text3,       m_commands[3], m_commands[4], m_commands[5]};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(const_cast<QWidget *>(order[i]), const_cast<QWidget *>(order[i + 1]));
+        setTabOrder(order[i], order[i + 1]);
 
     connect(m_drive1, &QComboBox::currentIndexChanged, this, [this] { Drive1_Change(); });
     connect(m_dir1, &QListWidget::itemActivated, this, &Form3::Dir1_activated);
@@ -245,7 +245,7 @@ void Form3::buildControls()
 void Form3::openDialog()
 {
     if (!isVisible()) {
-        resetToDesign();
+        startAfresh();
         show();
         return;
     }
@@ -253,7 +253,7 @@ void Form3::openDialog()
     activateWindow();
 }
 
-void Form3::resetToDesign()
+void Form3::startAfresh()
 {
     fillDrives();
     setFolder(QDir::currentPath());

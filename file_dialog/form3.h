@@ -26,7 +26,7 @@ public:
     Form3(Form1 &main, Clock &clock, EventPump pump, QWidget *parent = nullptr);
     ~Form3() override;
 
-    // Shows the dialog as designed: the program's current folder, Text1 and
+    // Shows the dialog as it starts: the program's current folder, Text1 and
     // Text3 empty, Text2 "８". An open dialog is only brought to the front.
     void openDialog();
 
@@ -39,7 +39,7 @@ private:
     enum class Upload { Bytes, Items, Blocks };
 
     void buildControls();
-    void resetToDesign();
+    void startAfresh();
     void fillDrives();
     void selectDriveOf(const QString &path);
 

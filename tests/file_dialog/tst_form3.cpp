@@ -58,8 +58,8 @@ private slots:
     void init();
     void cleanup();
 
-    void controlsAsDesigned_data();
-    void controlsAsDesigned();
+    void controlsInPlace_data();
+    void controlsInPlace();
     void tabOrderAndFont();
 
     void folderListLeadsFileList();
@@ -164,7 +164,7 @@ void TestForm3::enterFolder(const QString &name)
     QTest::keyClick(dir1, Qt::Key_Return);
 }
 
-void TestForm3::controlsAsDesigned_data()
+void TestForm3::controlsInPlace_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
@@ -201,7 +201,7 @@ void TestForm3::controlsAsDesigned_data()
     }
 }
 
-void TestForm3::controlsAsDesigned()
+void TestForm3::controlsInPlace()
 {
     QFETCH(QString, name);
     QFETCH(QString, caption);
@@ -247,7 +247,7 @@ void TestForm3::tabOrderAndFont()
     const QFont font = command(6)->font();
     QCOMPARE(font.pointSizeF(), 8.25);
     QVERIFY(font.families().startsWith(QStringLiteral("ＭＳ ゴシック")));
-    // Some Japanese font must stand in for the design's font.
+    // Some Japanese font must stand in for the font asked for.
     const QString used = QFontInfo(font).family();
     QVERIFY2(used.contains("Gothic") || used.contains("ゴシック") || used.contains("CJK"),
              qPrintable(used));
