@@ -323,16 +323,19 @@ void TestForm3::driveListMovesToItsRoot()
     QCOMPARE(roots.count("/"), 1);
     QCOMPARE(roots.removeDuplicates(), 0);
 
+    const int start = drive1->currentIndex();
+    QVERIFY(start >= 0);
+    QVERIFY(m_dir->path().startsWith(roots[start]));
     const int rootIndex = roots.indexOf("/");
-    const int other = rootIndex == drive1->currentIndex() ? (rootIndex + 1) % roots.size() : rootIndex;
-    if (other == drive1->currentIndex())
+    const int other = rootIndex == start ? (rootIndex + 1) % roots.size() : rootIndex;
+    if (other == start)
         QSKIP("one drive only");
     drive1->setCurrentIndex(other);
     QCOMPARE(m_form3->folder(), QDir::cleanPath(roots[other]));
 
     // Going back into the temporary folder shows its drive again.
     m_form3->setFolder(m_dir->path());
-    QVERIFY(roots[drive1->currentIndex()] == "/" || m_dir->path().startsWith(roots[drive1->currentIndex()]));
+    QCOMPARE(drive1->currentIndex(), start);
 }
 
 void TestForm3::openDialogKeepsOneWindowAndResetsOnReopen()
