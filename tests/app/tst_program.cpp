@@ -1,0 +1,71 @@
+#include "app/program.h"
+#include "arrange/form2.h"
+#include "file_dialog/form3.h"
+#include "main_window/form1.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/port_double.h"
+#include "tests/support/recording_notifier.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+// The windows as the program wires them: the arrange button fills the one
+// "binery data" window, the menu command opens the one file dialog.
+class TestProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void arrangeFillsTheOneForm2();
+    void menuCommandOpensTheOneForm3();
+};
+
+void TestProgram::arrangeFillsTheOneForm2()
+{
+    PortDouble port;
+    RecordingNotifier notifier;
+    FakeClock clock;
+    Program program(port, notifier, clock, [] {});
+    program.start();
+    QVERIFY(port.portOpen());
+
+    const QString dump = QStringLiteral("01,02,03,04,05,06,07,08,09,0A,0B,0C,0D,0E,0F,10,\r\n11,");
+    program.form1().setTextAreaText(dump);
+    auto *arrange = program.form1().findChild<QPushButton *>(QStringLiteral("Command4"));
+    QTest::mouseClick(arrange, Qt::LeftButton);
+    QVERIFY(program.form2().isVisible());
+    QCOMPARE(program.form2().text1()->toPlainText(),
+             QStringLiteral("01,02,03,04,05,06,07,08,09,0A,0B,0C,0D,0E,0F,10,  :88\n\n11,"));
+    QCOMPARE(program.form1().textAreaText(), dump);
+
+    program.form1().setTextAreaText(QStringLiteral("FF,"));
+    QTest::mouseClick(arrange, Qt::LeftButton);
+    QCOMPARE(program.form2().text1()->toPlainText(), QStringLiteral("FF,"));
+    int form2s = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        form2s += w->objectName() == QLatin1String("Form2");
+    QCOMPARE(form2s, 1);
+}
+
+void TestProgram::menuCommandOpensTheOneForm3()
+{
+    PortDouble port;
+    RecordingNotifier notifier;
+    FakeClock clock;
+    Program program(port, notifier, clock, [] {});
+    program.start();
+    QAction *menu = program.form1().findChild<QAction *>(QStringLiteral("pc21out"));
+    menu->trigger();
+    QVERIFY(program.form3().isVisible());
+    menu->trigger();
+    int form3s = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        form3s += w->objectName() == QLatin1String("Form3") && w->isVisible();
+    QCOMPARE(form3s, 1);
+}
+
+QTEST_MAIN(TestProgram)
+#include "tst_program.moc"
