@@ -17,9 +17,10 @@ constexpr qint64 kUnitsPerPump = 20;
 
 // How long before the end of a pause the sleeping stops and the clock is read
 // in a loop. A sleep on Linux wakes about 0.1-0.2 ms late on an idle machine,
-// so this margin keeps the pause exact while the loop spins for well under a
-// tenth of even the shortest usual delay (10 ms).
-constexpr Clock::Duration kSpinMargin = std::chrono::microseconds(500);
+// so this margin keeps the pause exact while the loop spins for a few percent
+// of even the shortest usual delay (10 ms). A sleep that wakes later than the
+// margin makes the pause longer by the difference, never shorter.
+constexpr Clock::Duration kSpinMargin = std::chrono::microseconds(300);
 
 // Returns once more than `delay` has passed since t0, never sooner: a delay
 // of 0 still lasts until the clock has moved past t0.
