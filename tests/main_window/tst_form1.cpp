@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -79,6 +80,7 @@ private slots:
     void typicalExchangeOverALine();
     void receivedTextIsAppended_data();
     void receivedTextIsAppended();
+    void viewFollowsOnlyWhenAtTheEnd();
     void binaryCapture();
     void captureStopsAtTheBuffersEnd();
     void settingAndBinaryDataClear();
@@ -397,6 +399,33 @@ void TestForm1::receivedTextIsAppended()
         QVERIFY(comm.wait(2000));
     }
     QCOMPARE(form.textAreaText(), area);
+}
+
+void TestForm1::viewFollowsOnlyWhenAtTheEnd()
+{
+    PortDouble port;
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.show();
+    form.Load();
+    QByteArray lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "line " + QByteArray::number(i) + "\r\n";
+    port.receive(lines);
+    form.textAreaText(); // takes in what is waiting
+    QScrollBar *bar = child<QPlainTextEdit>(form, "Text1")->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+
+    port.receive(lines);
+    form.textAreaText();
+    QCOMPARE(bar->value(), bar->maximum());
+
+    // The operator scrolled back to read: new text does not pull the view away.
+    bar->setValue(10);
+    port.receive(lines);
+    form.textAreaText();
+    QCOMPARE(bar->value(), 10);
 }
 
 void TestForm1::binaryCapture()
