@@ -64,9 +64,9 @@ UnitSource ItemUnits(const QByteArray &file)
 
 Clock::Duration DelayFromField(QStringView text)
 {
-    // Hundredths of a second are 10^7 ns each; multiplying the field's number
-    // directly keeps "8" at exactly 80 ms, where dividing by 100 first would
-    // leave 0.08 s to be rounded down by a nanosecond.
+    // Hundredths of a second are 10^7 ns each. Multiplying the field's number
+    // directly keeps whole hundredths exact; dividing by 100 first would turn
+    // "201" into 2.01 s less a nanosecond, a pause shorter than asked.
     const double nanoseconds = std::round(LeadingNumber(text) * 1e7);
     // A field of many digits must not overflow the conversion.
     if (!(nanoseconds < double(std::numeric_limits<Clock::Duration::rep>::max())))

@@ -69,7 +69,7 @@ struct PacedRun {
         };
         return PacedSend(logged, delay, context, [this](qint64 count) {
             counts << count;
-            log << Event{Event::Count, Clock::Duration(count)};
+            log << Event{Event::Count};
         });
     }
 
@@ -292,6 +292,8 @@ void TestUpload::delayFromField_data()
     QTest::newRow("12") << QStringLiteral("12") << Clock::Duration(120ms);
     QTest::newRow("1") << QStringLiteral("1") << Clock::Duration(10ms);
     QTest::newRow("fraction") << QStringLiteral("2.5") << Clock::Duration(25ms);
+    // 201 / 100 is a hair below 2.01 as a double.
+    QTest::newRow("201") << QStringLiteral("201") << Clock::Duration(2010ms);
 }
 
 void TestUpload::delayFromField()
