@@ -1,0 +1,476 @@
+// The program's windows as the program wires them, on a real serial port,
+// against the simulated device running as a process of its own: what the
+// device hears is read from its log, what it says from the windows.
+
+#include "app/program.h"
+#include "arrange/form2.h"
+#include "file_dialog/form3.h"
+#include "main_window/form1.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "platform/qt_serial_port.h"
+#include "tests/support/recording_notifier.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+// What korvela-device logged for one received byte.
+struct LoggedByte {
+    qint64 micros = 0; // since the device started
+    quint8 value = 0;
+    bool dropped = false;
+};
+
+// Follows the device's log file as it grows: every byte line it has written
+// so far, and its closing summary once the device has ended.
+class DeviceLog
+{
+public:
+    explicit DeviceLog(QString path) : m_file(std::move(path)) {}
+
+    // Reads what was added since the last call; false if a line is malformed.
+    bool update()
+    {
+        if (!m_file.isOpen() && !m_file.open(QIODevice::ReadOnly))
+            return true; // not written yet
+        m_partial += m_file.readAll();
+        qsizetype start = 0;
+        for (qsizetype end; (end = m_partial.indexOf('\n', start)) >= 0; start = end + 1) {
+            if (!parse(QByteArrayView(m_partial).sliced(start, end - start)))
+                return false;
+        }
+        m_partial.remove(0, start);
+        return true;
+    }
+
+    qsizetype count()
+    {
+        update();
+        return m_bytes.size();
+    }
+
+    const QList<LoggedByte> &bytes() const { return m_bytes; }
+    QByteArray values() const
+    {
+        QByteArray out;
+        for (const LoggedByte &b : m_bytes)
+            out.append(char(b.value));
+        return out;
+    }
+    std::optional<QByteArray> summary() const { return m_summary; }
+
+private:
+    bool parse(QByteArrayView line)
+    {
+        if (line.startsWith("total ")) {
+            m_summary = line.toByteArray();
+            return true;
+        }
+        // "12.034567 0D" or "12.034567 0D dropped"
+        const QList<QByteArray> fields = line.toByteArray().split(' ');
+        const QList<QByteArray> seconds = fields.value(0).split('.');
+        if (fields.size() < 2 || fields.size() > 3 || seconds.size() != 2 || seconds[1].size() != 6)
+            return false;
+        bool okWhole = false, okMicros = false, okValue = false;
+        LoggedByte b;
+        b.micros = seconds[0].toLongLong(&okWhole) * 1000000 + seconds[1].toLongLong(&okMicros);
+        b.value = quint8(fields[1].toUInt(&okValue, 16));
+        b.dropped = fields.size() == 3;
+        if (!okWhole || !okMicros || !okValue || (b.dropped && fields[2] != "dropped"))
+            return false;
+        m_bytes.append(b);
+        return true;
+    }
+
+    QFile m_file;
+    QByteArray m_partial;
+    QList<LoggedByte> m_bytes;
+    std::optional<QByteArray> m_summary;
+};
+
+// A korvela-device process and the path of its line.
+class Device
+{
+public:
+    explicit Device(const QStringList &arguments)
+    {
+        m_process.start(QStringLiteral(KORVELA_DEVICE_PATH), arguments);
+        const QDeadlineTimer deadline(5s);
+        while (!m_process.canReadLine() && !deadline.hasExpired()
+               && m_process.state() != QProcess::NotRunning)
+            m_process.waitForReadyRead(int(deadline.remainingTime()));
+        if (m_process.canReadLine())
+            m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    }
+
+    ~Device()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    QString path() const { return m_path; }
+    QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
+
+    // SIGTERM, after which the device completes its log and ends.
+    bool stop()
+    {
+        m_process.terminate();
+        return m_process.waitForFinished(5000) && m_process.exitStatus() == QProcess::NormalExit
+            && m_process.exitCode() == 0;
+    }
+
+private:
+    QProcess m_process;
+    QString m_path;
+};
+
+// The device's built-in memory image: byte i is (i*7 + i/256) & 0xFF.
+QByteArray sampleImage(qsizetype n)
+{
+    QByteArray image(n, Qt::Uninitialized);
+    for (qsizetype i = 0; i < n; ++i)
+        image[i] = char((i * 7 + i / 256) & 0xFF);
+    return image;
+}
+
+QByteArray summaryOf(const QByteArray &received)
+{
+    return "total " + QByteArray::number(received.size()) + " sha256 "
+        + QCryptographicHash::hash(received, QCryptographicHash::Sha256).toHex() + " dropped 0";
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QString hexByte(quint8 b)
+{
+    return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+// A helper that checks as it goes ends the test when one of its checks failed.
+#define CHECKED(call)                                                                                  \
+    do {                                                                                               \
+        call;                                                                                          \
+        if (QTest::currentTestFailed())                                                                \
+            return;                                                                                    \
+    } while (false)
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void dumpIsReceivedAndArranged();
+    void pacedUploads_data();
+    void pacedUploads();
+    void blockUploadDeliversEveryByte();
+    void binaryCaptureIsSaved();
+
+private:
+    // Starts the device with its log in the test's folder, then the program
+    // on the device's line.
+    void startProgram(QStringList deviceArguments = {});
+    // Closes the program's end of the line, stops the device and reads its
+    // log to the end.
+    void stopDevice();
+
+    template<typename T>
+    T *control(QWidget *window, const char *name)
+    {
+        T *found = window->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s in %s", name, qPrintable(window->objectName()));
+        return found;
+    }
+    QPushButton *button(QWidget *window, const char *name) { return control<QPushButton>(window, name); }
+
+    // Opens the file dialog through the menu, showing the test's folder.
+    void openDialogOnFolder();
+    void selectFile(const QString &name);
+
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Device> m_device;
+    std::unique_ptr<DeviceLog> m_log;
+    std::unique_ptr<QtSerialPort> m_port;
+    std::unique_ptr<RecordingNotifier> m_notifier;
+    std::unique_ptr<SteadyClock> m_clock;
+    std::unique_ptr<Program> m_program;
+};
+
+void TestEndToEnd::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestEndToEnd::cleanup()
+{
+    m_program.reset();
+    m_port.reset();
+    m_device.reset();
+    m_log.reset();
+    m_clock.reset();
+    m_notifier.reset();
+    m_dir.reset();
+}
+
+void TestEndToEnd::startProgram(QStringList deviceArguments)
+{
+    deviceArguments << QStringLiteral("--log") << path(QStringLiteral("device.log"));
+    m_device = std::make_unique<Device>(deviceArguments);
+    QVERIFY2(!m_device->path().isEmpty(), qPrintable(m_device->errors()));
+    m_log = std::make_unique<DeviceLog>(path(QStringLiteral("device.log")));
+
+    m_port = std::make_unique<QtSerialPort>(m_device->path(), ApplicationEventPump());
+    m_notifier = std::make_unique<RecordingNotifier>();
+    m_clock = std::make_unique<SteadyClock>();
+    m_program = std::make_unique<Program>(*m_port, *m_notifier, *m_clock, ApplicationEventPump());
+    m_program->start();
+    QVERIFY(m_program->form1().isVisible());
+    QVERIFY2(m_port->portOpen(), qPrintable(m_notifier->texts.join(u'\n')));
+}
+
+void TestEndToEnd::stopDevice()
+{
+    m_port->setPortOpen(false);
+    QVERIFY2(m_device->stop(), qPrintable(m_device->errors()));
+    QVERIFY(m_log->update());
+    QVERIFY(m_log->summary().has_value());
+}
+
+void TestEndToEnd::openDialogOnFolder()
+{
+    Form1 &form1 = m_program->form1();
+    QAction *pc21out = form1.findChild<QAction *>(QStringLiteral("pc21out"));
+    QVERIFY(pc21out);
+    pc21out->trigger();
+    Form3 &form3 = m_program->form3();
+    QVERIFY(form3.isVisible());
+    form3.setFolder(m_dir->path());
+    QCOMPARE(form3.folder(), QDir::cleanPath(m_dir->path()));
+}
+
+void TestEndToEnd::selectFile(const QString &name)
+{
+    auto *file1 = control<QListWidget>(&m_program->form3(), "File1");
+    const QList<QListWidgetItem *> found = file1->findItems(name, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    file1->setCurrentItem(found.first());
+    QCOMPARE(control<QLineEdit>(&m_program->form3(), "Text1")->text(), name);
+}
+
+void TestEndToEnd::dumpIsReceivedAndArranged()
+{
+    // Three full lines and a short one. The first line sums to 5 (a single
+    // checksum digit), the second to 0x30A (a low byte with a leading 0), the
+    // third to 0xF0.
+    QByteArray image(56, '\0');
+    image[15] = 0x05;
+    const char second[] = {char(0xFF), char(0xFF), char(0xAB), char(0x61)};
+    image.replace(16, 4, second, 4);
+    for (int i = 32; i < 56; ++i)
+        image[i] = char(0xC0 + i * 2);
+    QVERIFY(writeFile(path("image.bin"), image));
+    CHECKED(startProgram({QStringLiteral("--image"), path("image.bin")}));
+
+    // The device's answer, computed here from the image.
+    QString dump;
+    QString arranged;
+    for (qsizetype line = 0; line < image.size(); line += 16) {
+        QString values;
+        int sum = 0;
+        const qsizetype end = std::min<qsizetype>(line + 16, image.size());
+        for (qsizetype i = line; i < end; ++i) {
+            values += hexByte(quint8(image[i])) + u',';
+            sum += quint8(image[i]);
+        }
+        dump += values + QStringLiteral("\r\n");
+        if (end - line == 16) {
+            const QString checksum = sum < 16 ? QString::number(sum, 16).toUpper() : hexByte(quint8(sum));
+            arranged += values + QStringLiteral("  :") + checksum + QStringLiteral("\n\n");
+        } else {
+            arranged += values + u'\n';
+        }
+    }
+    QVERIFY(arranged.startsWith(QStringLiteral("00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,05,  :5\n")));
+    QVERIFY(arranged.contains(QStringLiteral(",  :0A\n")));
+    QVERIFY(arranged.contains(QStringLiteral(",  :F0\n")));
+
+    Form1 &form1 = m_program->form1();
+    form1.setTextAreaText(QStringLiteral("DUMP"));
+    button(&form1, "Command1")->click();
+    // The command is not complete before its CR; the area is cleared between.
+    button(&form1, "Command5")->click();
+    QCOMPARE(form1.textAreaText(), QString());
+    button(&form1, "Command6")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(form1.textAreaText(), dump, kWaitMs);
+
+    button(&form1, "Command4")->click();
+    Form2 &form2 = m_program->form2();
+    QVERIFY(form2.isVisible());
+    QCOMPARE(form2.text1()->toPlainText(), arranged);
+    QCOMPARE(form1.textAreaText(), dump);
+
+    CHECKED(stopDevice());
+    QCOMPARE(m_log->values(), QByteArray("DUMP\r"));
+    QCOMPARE(m_notifier->texts, QStringList());
+}
+
+void TestEndToEnd::pacedUploads_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("delayField");
+    QTest::addColumn<qint64>("delayMicros");
+    QTest::addColumn<QByteArrayList>("units");
+    QTest::addColumn<QString>("echo");
+
+    // A quoted item keeps its comma; every item goes with a CR of its own.
+    QTest::newRow("data file, item by item") << QByteArray("a,b,\"c,d\"\r\n12,34\r\n")
+                                             << "Command6" << "1" << qint64(10000)
+                                             << QByteArrayList{"a\r", "b\r", "c,d\r", "12\r", "34\r"}
+                                             << "a\r\nb\r\nc,d\r\n12\r\n34\r\n";
+    // "あ" is two bytes in Shift_JIS, each paced on its own; the delay field
+    // is read in full-width digits as the dialog's default is written.
+    QTest::newRow("text file, byte by byte") << QByteArray("\x82\xA0" "1\r\n") << "Command3" << "２"
+                                             << qint64(20000)
+                                             << QByteArrayList{"\x82", "\xA0", "1", "\r", "\n"}
+                                             << "あ1\r\n";
+}
+
+void TestEndToEnd::pacedUploads()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, command);
+    QFETCH(QString, delayField);
+    QFETCH(qint64, delayMicros);
+    QFETCH(QByteArrayList, units);
+    QFETCH(QString, echo);
+
+    QVERIFY(writeFile(path("upload.txt"), file));
+    CHECKED(startProgram());
+    CHECKED(openDialogOnFolder());
+    CHECKED(selectFile(QStringLiteral("upload.txt")));
+    Form3 &form3 = m_program->form3();
+    control<QLineEdit>(&form3, "Text2")->setText(delayField);
+
+    button(&form3, command.toLatin1().constData())->click();
+    QCOMPARE(control<QLineEdit>(&form3, "Text3")->text(), QStringLiteral(" %1").arg(units.size()));
+    QVERIFY(!form3.isVisible());
+
+    // The device echoes every line once it has all of it.
+    QTRY_COMPARE_WITH_TIMEOUT(m_program->form1().textAreaText(), echo, kWaitMs);
+    CHECKED(stopDevice());
+
+    const QByteArray expected = units.join();
+    QCOMPARE(m_log->values(), expected);
+    QCOMPARE(*m_log->summary(), summaryOf(expected));
+
+    // Each unit starts at least the delay after the previous unit's last
+    // byte; the slack covers the log's whole microseconds.
+    constexpr qint64 kSlackMicros = 500;
+    const QList<LoggedByte> &bytes = m_log->bytes();
+    qsizetype first = 0;
+    for (qsizetype u = 1; u < units.size(); ++u) {
+        first += units[u - 1].size();
+        const qint64 gap = bytes[first].micros - bytes[first - 1].micros;
+        QVERIFY2(gap >= delayMicros - kSlackMicros,
+                 qPrintable(QStringLiteral("unit %1 came %2 us after the one before").arg(u).arg(gap)));
+    }
+    QCOMPARE(m_notifier->texts, QStringList());
+}
+
+void TestEndToEnd::blockUploadDeliversEveryByte()
+{
+    constexpr qsizetype kSize = 1024 * 1024;
+    QByteArray file(kSize, Qt::Uninitialized);
+    QRandomGenerator random(20021001);
+    random.fillRange(reinterpret_cast<quint32 *>(file.data()), kSize / 4);
+    QVERIFY(writeFile(path("random.bin"), file));
+
+    CHECKED(startProgram());
+    CHECKED(openDialogOnFolder());
+    CHECKED(selectFile(QStringLiteral("random.bin")));
+    Form3 &form3 = m_program->form3();
+    button(&form3, "Command5")->click();
+    QVERIFY(!form3.isVisible());
+
+    // Every byte is on its way once the upload returns; the device has them
+    // all once its log holds them all.
+    QTRY_COMPARE_WITH_TIMEOUT(m_log->count(), kSize, kWaitMs);
+    CHECKED(stopDevice());
+    QCOMPARE(*m_log->summary(), summaryOf(file));
+    QCOMPARE(m_notifier->texts, QStringList());
+}
+
+void TestEndToEnd::binaryCaptureIsSaved()
+{
+    CHECKED(startProgram());
+    Form1 &form1 = m_program->form1();
+    control<QCheckBox>(&form1, "Check1")->click();
+    QVERIFY(control<QCheckBox>(&form1, "Check1")->isChecked());
+    form1.setTextAreaText(QStringLiteral("BIN 60001"));
+    button(&form1, "Command1")->click();
+    button(&form1, "Command6")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(form1.capture().CaptureCount, 60001, kWaitMs);
+    QCOMPARE(form1.textAreaText(), QStringLiteral(" 60001Byte Receive"));
+
+    CHECKED(openDialogOnFolder());
+    Form3 &form3 = m_program->form3();
+    control<QLineEdit>(&form3, "Text1")->setText(QStringLiteral("capture.bin"));
+    button(&form3, "Command4")->click();
+    QCOMPARE(readFile(path("capture.bin")), sampleImage(60001));
+    // The dialog stays open and lists the new file.
+    QVERIFY(form3.isVisible());
+    const auto *file1 = control<QListWidget>(&form3, "File1");
+    QCOMPARE(file1->findItems(QStringLiteral("capture.bin"), Qt::MatchExactly).size(), 1);
+    QCOMPARE(m_notifier->texts, QStringList{QStringLiteral(" 60001")});
+
+    CHECKED(stopDevice());
+    QCOMPARE(m_log->values(), QByteArray("BIN 60001\r"));
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_end_to_end.moc"
