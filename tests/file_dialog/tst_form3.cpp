@@ -4,6 +4,7 @@
 #include "platform/twips.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/port_double.h"
+#include "tests/support/files.h"
 #include "tests/support/recording_notifier.h"
 
 #include <QAction>
@@ -24,21 +25,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
-
-void put(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QStringList texts(const QListWidget *list)
 {

@@ -1,5 +1,7 @@
 #include "platform/file_access.h"
 
+
+#include "tests/support/files.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,14 +20,6 @@ QByteArray everyByteValue()
     for (int i = 0; i < 256; ++i)
         bytes += char(i);
     return bytes;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
 }
 
 // Limits the size of files this process may write, so that a write fails
