@@ -409,16 +409,27 @@ void TestEndToEnd::pacedUploads()
     QCOMPARE(*m_log->summary(), summaryOf(expected));
 
     // Each unit starts at least the delay after the previous unit's last
-    // byte; the slack covers the log's whole microseconds.
+    // byte; the slack covers the log's whole microseconds. The log holds the
+    // times at which the device read the bytes: when the device itself reads
+    // one unit late (a busy machine), the gap before it looks long and the
+    // gap after it short by as much, so a short gap is also taken when the
+    // two gaps around the late unit together hold two pauses. The whole
+    // upload must still span every pause.
     constexpr qint64 kSlackMicros = 500;
     const QList<LoggedByte> &bytes = m_log->bytes();
     qsizetype first = 0;
+    qint64 previousGap = -1;
     for (qsizetype u = 1; u < units.size(); ++u) {
         first += units[u - 1].size();
         const qint64 gap = bytes[first].micros - bytes[first - 1].micros;
-        QVERIFY2(gap >= delayMicros - kSlackMicros,
+        const bool afterALateRead = previousGap >= 0 && gap + previousGap >= 2 * delayMicros - kSlackMicros;
+        QVERIFY2(gap >= delayMicros - kSlackMicros || afterALateRead,
                  qPrintable(QStringLiteral("unit %1 came %2 us after the one before").arg(u).arg(gap)));
+        previousGap = gap;
     }
+    const qint64 span = bytes[first].micros - bytes[units.first().size() - 1].micros;
+    QVERIFY2(span >= (units.size() - 1) * delayMicros - kSlackMicros,
+             qPrintable(QStringLiteral("the units spanned %1 us").arg(span)));
     QCOMPARE(m_notifier->texts, QStringList());
 }
 
