@@ -171,8 +171,11 @@ public:
                 say(QStringLiteral("poll failed: %1").arg(systemError()));
                 return Failed;
             }
-            if (fds[0].revents != 0)
+            if (fds[0].revents != 0) {
+                // Bytes that came with the signal still belong in the log.
+                receive();
                 return endedBySignal();
+            }
 
             if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
                 if (receive() == Line::HungUp)
