@@ -9,6 +9,8 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
+#include "tests/support/device_process.h"
+#include "tests/support/files.h"
 #include "tests/support/recording_notifier.h"
 
 #include <QAction>
@@ -111,44 +113,6 @@ private:
     std::optional<QByteArray> m_summary;
 };
 
-// A korvela-device process and the path of its line.
-class Device
-{
-public:
-    explicit Device(const QStringList &arguments)
-    {
-        m_process.start(QStringLiteral(KORVELA_DEVICE_PATH), arguments);
-        const QDeadlineTimer deadline(5s);
-        while (!m_process.canReadLine() && !deadline.hasExpired()
-               && m_process.state() != QProcess::NotRunning)
-            m_process.waitForReadyRead(int(deadline.remainingTime()));
-        if (m_process.canReadLine())
-            m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-    }
-
-    ~Device()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    QString path() const { return m_path; }
-    QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
-
-    // SIGTERM, after which the device completes its log and ends.
-    bool stop()
-    {
-        m_process.terminate();
-        return m_process.waitForFinished(5000) && m_process.exitStatus() == QProcess::NormalExit
-            && m_process.exitCode() == 0;
-    }
-
-private:
-    QProcess m_process;
-    QString m_path;
-};
 
 // The device's built-in memory image: byte i is (i*7 + i/256) & 0xFF.
 QByteArray sampleImage(qsizetype n)
@@ -163,18 +127,6 @@ QByteArray summaryOf(const QByteArray &received)
 {
     return "total " + QByteArray::number(received.size()) + " sha256 "
         + QCryptographicHash::hash(received, QCryptographicHash::Sha256).toHex() + " dropped 0";
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 QString hexByte(quint8 b)
@@ -231,7 +183,7 @@ private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Device> m_device;
+    std::unique_ptr<DeviceProcess> m_device;
     std::unique_ptr<DeviceLog> m_log;
     std::unique_ptr<QtSerialPort> m_port;
     std::unique_ptr<RecordingNotifier> m_notifier;
@@ -259,7 +211,7 @@ void TestEndToEnd::cleanup()
 void TestEndToEnd::startProgram(QStringList deviceArguments)
 {
     deviceArguments << QStringLiteral("--log") << path(QStringLiteral("device.log"));
-    m_device = std::make_unique<Device>(deviceArguments);
+    m_device = std::make_unique<DeviceProcess>(QStringLiteral(KORVELA_DEVICE_PATH), deviceArguments);
     QVERIFY2(!m_device->path().isEmpty(), qPrintable(m_device->errors()));
     m_log = std::make_unique<DeviceLog>(path(QStringLiteral("device.log")));
 
@@ -312,7 +264,7 @@ void TestEndToEnd::dumpIsReceivedAndArranged()
     image.replace(16, 4, second, 4);
     for (int i = 32; i < 56; ++i)
         image[i] = char(0xC0 + i * 2);
-    QVERIFY(writeFile(path("image.bin"), image));
+    put(path("image.bin"), image);
     CHECKED(startProgram({QStringLiteral("--image"), path("image.bin")}));
 
     // The device's answer, computed here from the image.
@@ -389,7 +341,7 @@ void TestEndToEnd::pacedUploads()
     QFETCH(QByteArrayList, units);
     QFETCH(QString, echo);
 
-    QVERIFY(writeFile(path("upload.txt"), file));
+    put(path("upload.txt"), file);
     CHECKED(startProgram());
     CHECKED(openDialogOnFolder());
     CHECKED(selectFile(QStringLiteral("upload.txt")));
@@ -439,7 +391,7 @@ void TestEndToEnd::blockUploadDeliversEveryByte()
     QByteArray file(kSize, Qt::Uninitialized);
     QRandomGenerator random(20021001);
     random.fillRange(reinterpret_cast<quint32 *>(file.data()), kSize / 4);
-    QVERIFY(writeFile(path("random.bin"), file));
+    put(path("random.bin"), file);
 
     CHECKED(startProgram());
     CHECKED(openDialogOnFolder());
@@ -472,7 +424,7 @@ void TestEndToEnd::binaryCaptureIsSaved()
     Form3 &form3 = m_program->form3();
     control<QLineEdit>(&form3, "Text1")->setText(QStringLiteral("capture.bin"));
     button(&form3, "Command4")->click();
-    QCOMPARE(readFile(path("capture.bin")), sampleImage(60001));
+    QCOMPARE(contents(path("capture.bin")), sampleImage(60001));
     // The dialog stays open and lists the new file.
     QVERIFY(form3.isVisible());
     const auto *file1 = control<QListWidget>(&form3, "File1");

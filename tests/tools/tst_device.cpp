@@ -1,3 +1,5 @@
+#include "tests/support/device_process.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -52,31 +54,18 @@ class DeviceRun
 {
 public:
     explicit DeviceRun(const QStringList &arguments)
+        : m_device(QStringLiteral(KORVELA_DEVICE_PATH), arguments)
     {
-        m_process.start(QStringLiteral(KORVELA_DEVICE_PATH), arguments);
-        const QDeadlineTimer deadline(5s);
-        while (!m_process.canReadLine() && !deadline.hasExpired()
-               && m_process.state() != QProcess::NotRunning)
-            m_process.waitForReadyRead(int(deadline.remainingTime()));
-        if (m_process.canReadLine())
-            m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
     }
 
-    ~DeviceRun()
-    {
-        closeLine();
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
+    ~DeviceRun() { closeLine(); }
 
-    QString path() const { return m_path; }
-    QProcess &process() { return m_process; }
+    QString path() const { return m_device.path(); }
+    QProcess &process() { return m_device.process(); }
 
     bool openLine()
     {
-        m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        m_fd = ::open(QFile::encodeName(path()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (m_fd < 0)
             return false;
         termios tio{};
@@ -138,19 +127,18 @@ public:
 
     bool waitForEnd(std::chrono::milliseconds timeout = 5s)
     {
-        return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(int(timeout.count()));
+        return process().state() == QProcess::NotRunning || process().waitForFinished(int(timeout.count()));
     }
 
     // Sends the signal and waits for the device to end.
     bool endWith(int signal)
     {
-        ::kill(pid_t(m_process.processId()), signal);
+        ::kill(pid_t(process().processId()), signal);
         return waitForEnd();
     }
 
 private:
-    QProcess m_process;
-    QString m_path;
+    DeviceProcess m_device;
     int m_fd = -1;
 };
 
