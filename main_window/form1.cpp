@@ -230,10 +230,14 @@ void Form1::Load()
             "シリアルポートが見つかりません。\n装置を korvela /dev/ttyUSB0 のように指定してください。"));
         return;
     }
-    QString text = QStringLiteral("シリアルポート %1 を開けません: %2").arg(device, m_port.errorString());
-    if (m_port.errorString().contains(QLatin1String("Permission denied"))) {
+    const QString reason = m_port.errorString();
+    QString text = QStringLiteral("シリアルポート %1 を開けません: %2").arg(device, reason);
+    if (reason.contains(QLatin1String("Permission denied"))) {
         text += QStringLiteral("\n\nシリアルポートを使うには、利用者を dialout グループに加えてから"
                                "ログインし直してください:\n  sudo usermod -aG dialout $USER");
+    } else if (reason.contains(QLatin1String("busy")) || reason.contains(QLatin1String("locking"))) {
+        text += QStringLiteral("\n\n別のプログラムがこのポートを使っています"
+                               " (または /run/lock に古いロックファイルが残っています)。");
     }
     m_notifier.message(text);
 }
