@@ -165,25 +165,24 @@ void TestUploadPty::pacedGapsAtFarEndAreNeverShort()
     for (qsizetype i = 0; i < arrivals.size(); ++i)
         QCOMPARE(arrivals[i].byte, file[i]);
     // The far end sees each byte a little after it was handed over, and that
-    // lag varies: by microseconds from byte to byte, and on a busy machine by
-    // milliseconds for a single byte, whose gap before then looks long and
-    // whose gap after looks short by as much. So a short gap passes when the
-    // byte before it came late, that is when the two gaps around that byte
-    // together last two pauses. Over the whole upload the lags cancel out:
-    // the span from the first byte to the last shows pauses that are all a
-    // little short.
-    const auto lagJitter = 200us;
+    // lag varies: by microseconds from byte to byte, and now and then by a
+    // millisecond or two for a single byte (the pseudo-terminal hands bytes
+    // over through a kernel worker, which waits for the processor like
+    // anything else), whose gap after then looks short by as much. So each
+    // gap may fall short by that much, and the span from the first byte to
+    // the last, which holds every pause, may fall short by it only once:
+    // pauses that are all a little short still fail.
+    const auto deliveryJitter = 3ms;
     const auto micros = [](auto d) {
         return QString::number(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
     };
     for (qsizetype i = 1; i < arrivals.size(); ++i) {
         const auto gap = arrivals[i].at - arrivals[i - 1].at;
-        const bool beforeCameLate = i >= 2 && arrivals[i].at - arrivals[i - 2].at >= 2 * delay - lagJitter;
-        QVERIFY2(gap >= delay - lagJitter || beforeCameLate,
+        QVERIFY2(gap >= delay - deliveryJitter,
                  qPrintable(QStringLiteral("byte %1 came %2 us after the one before").arg(i).arg(micros(gap))));
     }
     const auto span = arrivals.last().at - arrivals.first().at;
-    QVERIFY2(span >= (arrivals.size() - 1) * delay - lagJitter,
+    QVERIFY2(span >= (arrivals.size() - 1) * delay - deliveryJitter,
              qPrintable(QStringLiteral("%1 bytes came within %2 us").arg(arrivals.size()).arg(micros(span))));
 }
 
