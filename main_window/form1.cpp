@@ -101,9 +101,9 @@ constexpr ButtonRow kButtons[] = {
 
 constexpr Place kWindow{1305, 1485, 6780, 6540};
 
-// Received text is put into the area in batches: each insertion costs far
-// more than its characters, and a serial line delivers a few kilobytes per
-// read. The delay is below what the eye notices.
+// Received text and the capture status are put into the area in batches:
+// each insertion costs far more than its characters, and a serial line
+// delivers a few kilobytes per read. The delay is below what the eye notices.
 constexpr std::chrono::milliseconds kFlushDelay{15};
 constexpr qsizetype kFlushSize = 256 * 1024;
 constexpr Place kText1{240, 4440, 6255, 1935};
@@ -251,9 +251,8 @@ QString Form1::textAreaText()
 void Form1::setTextAreaText(const QString &text)
 {
     LineBreakJoiner joiner;
-    m_received.clear();
+    dropReceived();
     m_text->setPlainText(joiner.join(text));
-    m_joiner.reset();
 }
 
 void Form1::setFileCommandEnabled(bool enabled)
@@ -347,9 +346,8 @@ void Form1::Command2_Click()
 
 void Form1::Command5_Click()
 {
-    m_received.clear();
+    dropReceived();
     m_text->clear();
-    m_joiner.reset();
 }
 
 void Form1::Command7_Click()
@@ -382,9 +380,13 @@ void Form1::MSComm1_OnComm()
     if (m_capture.dropped > 0) {
         status += QStringLiteral("  バッファが一杯です: %1 バイトを捨てました").arg(m_capture.dropped);
     }
-    m_received.clear();
-    m_text->setPlainText(status);
-    m_joiner.reset();
+    // Only the last count of a burst stays visible; it is written with the
+    // next batch of the area.
+    dropReceived();
+    m_status = status;
+    m_statusWaiting = true;
+    if (!m_flush->isActive())
+        m_flush->start();
 }
 
 void Form1::appendReceived(const QString &text)
@@ -396,9 +398,20 @@ void Form1::appendReceived(const QString &text)
         m_flush->start();
 }
 
+void Form1::dropReceived()
+{
+    m_received.clear();
+    m_statusWaiting = false;
+    m_joiner.reset();
+}
+
 void Form1::flushReceived()
 {
     m_flush->stop();
+    if (m_statusWaiting) {
+        m_statusWaiting = false;
+        m_text->setPlainText(m_status);
+    }
     if (m_received.isEmpty())
         return;
     QScrollBar *bar = m_text->verticalScrollBar();

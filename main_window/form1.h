@@ -65,14 +65,18 @@ private:
     bool requirePortOpen();
     void appendReceived(const QString &text);
     void flushReceived();
+    void dropReceived();
 
     SerialPort &m_port;
     Notifier &m_notifier;
     Capture m_capture;
     LineBreakJoiner m_joiner;
     QPlainTextEdit *m_text = nullptr;
-    // Received text waiting for the next insertion into the area.
+    // Received text waiting for the next insertion into the area, and the
+    // capture status waiting to replace the area's text before it.
     QString m_received;
+    QString m_status;
+    bool m_statusWaiting = false;
     QTimer *m_flush = nullptr;
     QCheckBox *m_check = nullptr;
     QAction *m_pc21out = nullptr;

@@ -10,7 +10,16 @@ QString LineBreakJoiner::join(QStringView text)
             continue;
         }
         m_afterCr = ch == u'\r';
-        out.append(m_afterCr ? QChar(u'\n') : ch);
+        if (ch != u'\r' && ch != u'\n') {
+            out.append(ch);
+            continue;
+        }
+        if (++m_lines == kLinesPerParagraph) {
+            m_lines = 0;
+            out.append(u'\n');
+        } else {
+            out.append(QChar::LineSeparator);
+        }
     }
     return out;
 }
