@@ -164,7 +164,6 @@ Form3::Form3(Form1 &main, Clock &clock, EventPump pump, QWidget *parent)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("送信、入力、保存"));
     buildControls();
-    startAfresh();
 }
 
 Form3::~Form3() = default;
@@ -437,8 +436,7 @@ void Form3::runUpload(Upload kind)
         return;
     SerialPort &port = m_main.MSComm1();
     if (!port.portOpen()) {
-        m_main.notifier().message(
-            QStringLiteral("シリアルポート %1 が閉じています。").arg(port.deviceName()));
+        m_main.notifier().message(port.closedText());
         return;
     }
     FileReadResult file = ReadWholeFile(path);

@@ -108,11 +108,6 @@ constexpr std::chrono::milliseconds kFlushDelay{15};
 constexpr qsizetype kFlushSize = 256 * 1024;
 constexpr Place kText1{240, 4440, 6255, 1935};
 
-QString portClosedText(const SerialPort &port)
-{
-    return QStringLiteral("シリアルポート %1 が閉じています。").arg(port.deviceName());
-}
-
 } // namespace
 
 Form1::Form1(SerialPort &port, Notifier &notifier, QWidget *parent)
@@ -271,7 +266,7 @@ bool Form1::requirePortOpen()
 {
     if (m_port.portOpen())
         return true;
-    m_notifier.message(portClosedText(m_port));
+    m_notifier.message(m_port.closedText());
     return false;
 }
 

@@ -23,24 +23,3 @@ FileReadResult ReadWholeFile(const QString &path);
 // it that takes its place only when complete, so a failed write leaves the
 // earlier file whole. Returns the empty text on success, else the error.
 QString WriteFileReplacing(const QString &path, const QByteArray &bytes);
-
-// Reads a file forward from its first byte.
-class BinaryReader
-{
-public:
-    explicit BinaryReader(QByteArray bytes) : m_bytes(std::move(bytes)) {}
-
-    qint64 length() const { return m_bytes.size(); }
-    bool atEnd() const { return m_pos >= m_bytes.size(); }
-    char readByte() { return m_bytes.at(m_pos++); }
-    QByteArray read(qint64 n)
-    {
-        QByteArray part = m_bytes.mid(m_pos, n);
-        m_pos += part.size();
-        return part;
-    }
-
-private:
-    QByteArray m_bytes;
-    qint64 m_pos = 0;
-};

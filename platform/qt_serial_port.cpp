@@ -123,7 +123,7 @@ bool QtSerialPort::writeAll(QByteArrayView bytes, QString *error)
         // alive while the system makes room.
         m_pump();
         if (!m_serial->isOpen()) {
-            *error = QStringLiteral("シリアルポート %1 が閉じています。").arg(m_device);
+            *error = closedText();
             return false;
         }
         pollfd room{int(m_serial->handle()), POLLOUT, 0};

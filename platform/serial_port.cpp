@@ -16,6 +16,11 @@ private:
 
 } // namespace
 
+QString SerialPort::closedText() const
+{
+    return QStringLiteral("シリアルポート %1 が閉じています。").arg(deviceName());
+}
+
 bool SerialPort::setPortOpen(bool open)
 {
     if (!open) {
@@ -92,7 +97,7 @@ bool SerialPort::outputText(QStringView text)
 bool SerialPort::output(QByteArrayView bytes)
 {
     if (!isDeviceOpen()) {
-        setError(QStringLiteral("シリアルポート %1 が閉じています。").arg(deviceName()));
+        setError(closedText());
         return false;
     }
     if (m_writing) {

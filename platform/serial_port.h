@@ -26,7 +26,6 @@ public:
     // A refused text leaves the line as it was and returns false.
     bool setSettings(QStringView text);
     QString settings() const { return SettingsText(m_settings); }
-    LineSettings lineSettings() const { return m_settings; }
 
     // Handshaking 0 to 3; anything else is refused.
     bool setHandshaking(int code);
@@ -49,6 +48,8 @@ public:
 
     // The reason of the last failure.
     QString errorString() const { return m_error; }
+    // What the operator is told when a command needs the port while it is closed.
+    QString closedText() const;
 
 signals:
     // Received characters are waiting.

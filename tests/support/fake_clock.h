@@ -2,10 +2,8 @@
 
 #include "platform/clock.h"
 
-#include <QList>
-
 // A clock that moves only when asked: each now() advances it by `tick`, and
-// sleepFor() advances it by the time slept, which it records.
+// sleepFor() advances it by the time slept.
 class FakeClock final : public Clock
 {
 public:
@@ -14,14 +12,9 @@ public:
         m_now += tick;
         return m_now;
     }
-    void sleepFor(Duration d) override
-    {
-        sleeps << d;
-        m_now += d;
-    }
+    void sleepFor(Duration d) override { m_now += d; }
 
     Duration tick{std::chrono::microseconds(100)};
-    QList<Duration> sleeps;
 
 private:
     Duration m_now{};

@@ -6,13 +6,9 @@ void PortDouble::receive(const QByteArray &bytes)
     emit OnComm();
 }
 
-bool PortDouble::openDevice(QString *error)
+bool PortDouble::openDevice(QString *)
 {
     calls << QStringLiteral("open");
-    if (m_openFails) {
-        *error = QStringLiteral("No such file or directory");
-        return false;
-    }
     m_open = true;
     return true;
 }

@@ -22,7 +22,6 @@ public:
     void receive(const QByteArray &bytes);
     // The next `okCount` outputs succeed, every one after fails (-1: never).
     void failOutputAfter(int okCount) { m_okOutputs = okCount; }
-    void setOpenFails(bool fails) { m_openFails = fails; }
 
     // "open", "close", "line 2400,N,8,1 h0", "output <hex>" in order.
     QStringList calls;
@@ -38,7 +37,6 @@ protected:
 
 private:
     bool m_open = false;
-    bool m_openFails = false;
     int m_okOutputs = -1;
     QByteArray m_input;
 };
