@@ -6,7 +6,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scripts/packages.sh"
-need_packages build-essential cmake qt6-base-dev qt6-serialport-dev fonts-noto-cjk
+need_packages build-essential cmake qt6-base-dev qt6-serialport-dev fonts-noto-cjk fonts-vlgothic
 
 jobs=$(nproc)
 run_build() {

@@ -1,3 +1,4 @@
+#include "app/look.h"
 #include "app/program.h"
 #include "main_window/form1.h"
 #include "main_window/message_box_notifier.h"
@@ -10,6 +11,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    InstallClassicLook();
     QApplication::setApplicationName(QStringLiteral("Korvela"));
 
     // The device is the first argument (korvela /dev/ttyUSB0); without one,

@@ -214,10 +214,10 @@ void Form3::buildControls()
         m_commands[i] = button;
     }
     // Command6 alone asks for a Shift_JIS font of its own; where that font is
-    // missing an installed Japanese one stands in.
+    // missing a monospaced Japanese Gothic stands in.
     QFont gothic = m_commands[5]->font();
-    gothic.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"),
-                        QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans Mono CJK JP")});
+    gothic.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("VL Gothic"),
+                        QStringLiteral("Noto Sans Mono CJK JP")});
     gothic.setPointSizeF(8.25);
     m_commands[5]->setFont(gothic);
 
