@@ -1,0 +1,350 @@
+#include "app/look.h"
+#include "arrange/form2.h"
+#include "file_dialog/form3.h"
+#include "main_window/form1.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/port_double.h"
+#include "tests/support/recording_notifier.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOption>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// The three windows, built as the program builds them.
+struct Windows {
+    PortDouble port;
+    RecordingNotifier notifier;
+    FakeClock clock;
+    Form1 form1{port, notifier};
+    Form2 form2;
+    Form3 form3{form1, clock, [] {}};
+
+    QList<QWidget *> all() { return {&form1, &form2, &form3}; }
+};
+
+// The controls of the designs: named widgets, not Qt's own inner parts.
+QList<QWidget *> controls(QWidget *window)
+{
+    QList<QWidget *> out;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        const QString name = w->objectName();
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")) && name != QLatin1String("Form1Client"))
+            out << w;
+    }
+    return out;
+}
+
+QString where(const QWidget *w)
+{
+    return w->window()->objectName() + u'.' + w->objectName();
+}
+
+bool isUpright(const QWidget *w)
+{
+    return w->property("caption").isValid();
+}
+
+QStyleOptionButton buttonOption(QAbstractButton *button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    return option;
+}
+
+QStyleOptionGroupBox groupBoxOption(QGroupBox *box)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.textAlignment = box->alignment();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return option;
+}
+
+// Where an option or a check box puts its indicator and its caption, in its
+// own coordinates.
+struct Indicated {
+    QRect indicator;
+    QRect caption;
+};
+
+Indicated indicated(QAbstractButton *button)
+{
+    const bool radio = qobject_cast<QRadioButton *>(button);
+    const QStyleOptionButton option = buttonOption(button);
+    QStyle *style = button->style();
+    const QRect contents = style->subElementRect(
+        radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
+    Indicated out;
+    out.indicator = style->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator,
+                                          &option, button);
+    // Check1 is narrower than its caption by design: the label beside it
+    // names the box.
+    if (button->objectName() != QLatin1String("Check1")) {
+        out.caption = button->fontMetrics().boundingRect(contents, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                                                         button->text());
+    }
+    return out;
+}
+
+// The flags a push button's caption is laid out with: one line when it fits,
+// wrapped at word boundaries when it does not.
+int pushButtonFlags(const QPushButton *button, const QRect &contents)
+{
+    const bool fits = button->fontMetrics().horizontalAdvance(button->text()) <= contents.width();
+    return Qt::AlignCenter | Qt::TextShowMnemonic | (fits ? 0 : Qt::TextWordWrap);
+}
+
+QRect pushButtonContents(QPushButton *button)
+{
+    const QStyleOptionButton option = buttonOption(button);
+    return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+}
+
+// What a control paints its caption into must lie inside its rectangle. The
+// problems found, one line each; empty when everything fits.
+QStringList captionProblems(QWidget *w)
+{
+    QStringList problems;
+    auto require = [&](bool ok, const QString &what) {
+        if (!ok)
+            problems << where(w) + QStringLiteral(": ") + what;
+    };
+    auto text = [](const QRect &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    const QRect own = w->rect();
+    const QFontMetrics metrics = w->fontMetrics();
+
+    if (auto *label = qobject_cast<QLabel *>(w)) {
+        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        const QRect used = metrics.boundingRect(label->contentsRect(), flags, label->text());
+        require(label->contentsRect().contains(used), QStringLiteral("caption %1 outside %2").arg(text(used), text(own)));
+    } else if (auto *option = qobject_cast<QRadioButton *>(w); option || qobject_cast<QCheckBox *>(w)) {
+        const Indicated parts = indicated(static_cast<QAbstractButton *>(w));
+        require(own.contains(parts.indicator),
+                QStringLiteral("indicator %1 outside %2").arg(text(parts.indicator), text(own)));
+        require(qAbs(parts.indicator.center().y() - own.center().y()) <= 1,
+                QStringLiteral("indicator %1 not centred in %2").arg(text(parts.indicator), text(own)));
+        if (!parts.caption.isNull()) {
+            require(own.contains(parts.caption),
+                    QStringLiteral("caption %1 outside %2").arg(text(parts.caption), text(own)));
+            require(!parts.caption.intersects(parts.indicator), QStringLiteral("caption over its indicator"));
+        }
+    } else if (auto *button = qobject_cast<QPushButton *>(w); button && isUpright(button)) {
+        // One character a line, each line as high as the font's own line.
+        const QStringList lines = button->text().split(u'\n');
+        require(lines.size() * metrics.height() <= own.height() - 4,
+                QStringLiteral("%1 lines of %2 px in %3 px").arg(lines.size()).arg(metrics.height()).arg(own.height()));
+        for (const QString &line : lines) {
+            require(metrics.horizontalAdvance(line) <= own.width() - 4,
+                    QStringLiteral("%1 is %2 px wide in %3 px").arg(line).arg(metrics.horizontalAdvance(line)).arg(own.width()));
+        }
+    } else if (button) {
+        const QRect contents = pushButtonContents(button);
+        const QRect used = metrics.boundingRect(contents, pushButtonFlags(button, contents), button->text());
+        require(used.left() >= contents.left() && used.right() <= contents.right() && own.contains(used),
+                QStringLiteral("caption %1 outside %2 (contents %3)").arg(text(used), text(own), text(contents)));
+    } else if (auto *box = qobject_cast<QGroupBox *>(w)) {
+        const QStyleOptionGroupBox option = groupBoxOption(box);
+        const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+        require(own.contains(label), QStringLiteral("caption %1 outside %2").arg(text(label), text(own)));
+        require(metrics.horizontalAdvance(box->title()) <= label.width(),
+                QStringLiteral("caption cut to %1 px").arg(label.width()));
+    }
+    return problems;
+}
+
+// The part of a control that shows something, in its parent's coordinates:
+// an option's indicator and caption, a label's text, or the whole control.
+QRect paintedPart(QWidget *w)
+{
+    QRect part = w->rect();
+    if (auto *button = qobject_cast<QAbstractButton *>(w);
+        qobject_cast<QRadioButton *>(w) || qobject_cast<QCheckBox *>(w)) {
+        const Indicated parts = indicated(button);
+        part = parts.indicator.united(parts.caption);
+    } else if (auto *label = qobject_cast<QLabel *>(w)) {
+        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        part = label->fontMetrics().boundingRect(label->contentsRect(), flags, label->text());
+    }
+    return part.translated(w->pos());
+}
+
+} // namespace
+
+// The windows as the operator sees them in the program's look: every caption
+// fits its control, nothing is drawn over anything else, frames are bordered
+// by their designed rectangles, and the places and sizes stay as designed.
+class TestLook : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void lookKeepsTheDesignedPlaces();
+    void oneInterfaceFont();
+    void captionsFit();
+    void nothingDrawnOverAnything();
+    void framesBorderedByTheirRectangles();
+
+private:
+    // Every control's place in the system's plain look, before the
+    // program's own is installed.
+    QMap<QString, QRect> m_plainPlaces;
+};
+
+void TestLook::initTestCase()
+{
+    {
+        Windows plain;
+        for (QWidget *window : plain.all()) {
+            for (QWidget *w : controls(window))
+                m_plainPlaces.insert(where(w), w->geometry());
+        }
+    }
+    QVERIFY(m_plainPlaces.size() > 40);
+    InstallClassicLook();
+}
+
+void TestLook::lookKeepsTheDesignedPlaces()
+{
+    Windows windows;
+    QMap<QString, QRect> places;
+    for (QWidget *window : windows.all()) {
+        for (QWidget *w : controls(window))
+            places.insert(where(w), w->geometry());
+    }
+    QCOMPARE(places, m_plainPlaces);
+}
+
+void TestLook::oneInterfaceFont()
+{
+    const QFont font = QApplication::font();
+    QCOMPARE(font.pointSize(), 9);
+    const QFontInfo used(font);
+    QVERIFY2(used.family() == QLatin1String("VL PGothic"),
+             qPrintable(used.family() + QStringLiteral(" stands in: is fonts-vlgothic installed?")));
+    const int line = QFontMetrics(font).height();
+    QVERIFY2(line >= 12 && line <= 13, qPrintable(QString::number(line)));
+
+    Windows windows;
+    for (QWidget *window : windows.all()) {
+        for (QWidget *w : controls(window)) {
+            if (where(w) == QLatin1String("Form3.Command6"))
+                continue;
+            QVERIFY2(QFontInfo(w->font()).family() == used.family(), qPrintable(where(w)));
+        }
+    }
+    // The font Command6 asks for is missing here; a monospaced Gothic stands in.
+    auto *command6 = windows.form3.findChild<QPushButton *>(QStringLiteral("Command6"));
+    const QFontInfo gothic(command6->font());
+    QCOMPARE(gothic.family(), QStringLiteral("VL Gothic"));
+    QCOMPARE(QFontMetrics(command6->font()).horizontalAdvance(QStringLiteral("0000")),
+             QFontMetrics(command6->font()).horizontalAdvance(QStringLiteral("iiii")));
+}
+
+void TestLook::captionsFit()
+{
+    Windows windows;
+    QStringList problems;
+    int checked = 0;
+    for (QWidget *window : windows.all()) {
+        for (QWidget *w : controls(window)) {
+            problems << captionProblems(w);
+            checked += qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w) ||
+                       qobject_cast<QGroupBox *>(w);
+        }
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    // 17 options, 1 check box, 7 + 6 buttons, 2 + 6 labels, 5 frames.
+    QCOMPARE(checked, 44);
+
+    // The one caption too long for its button is wrapped at its spaces.
+    auto *clear = windows.form1.findChild<QPushButton *>(QStringLiteral("Command7"));
+    const QRect contents = pushButtonContents(clear);
+    QVERIFY(pushButtonFlags(clear, contents) & Qt::TextWordWrap);
+    const int line = clear->fontMetrics().height();
+    const int height =
+        clear->fontMetrics().boundingRect(contents, pushButtonFlags(clear, contents), clear->text()).height();
+    QVERIFY2(height > line && height <= 2 * line + 1, qPrintable(QString::number(height)));
+}
+
+void TestLook::nothingDrawnOverAnything()
+{
+    Windows windows;
+    QStringList problems;
+    for (QWidget *window : windows.all()) {
+        const QList<QWidget *> all = controls(window);
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            for (qsizetype j = i + 1; j < all.size(); ++j) {
+                if (all[i]->parentWidget() != all[j]->parentWidget())
+                    continue;
+                if (paintedPart(all[i]).intersects(paintedPart(all[j])))
+                    problems << where(all[i]) + QStringLiteral(" and ") + all[j]->objectName();
+            }
+        }
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+}
+
+void TestLook::framesBorderedByTheirRectangles()
+{
+    Windows windows;
+    windows.form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.form1));
+    const QList<QGroupBox *> frames = windows.form1.findChildren<QGroupBox *>();
+    QCOMPARE(frames.size(), 5);
+    for (QGroupBox *box : frames) {
+        const QString name = box->objectName();
+        const QStyleOptionGroupBox option = groupBoxOption(box);
+        QStyle *style = box->style();
+        const QRect border = style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, box);
+        const QRect caption = style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+        const QRect contents = style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, box);
+
+        // The border runs along the designed rectangle's edges and through the
+        // middle of the caption.
+        QCOMPARE(border.left(), 0);
+        QCOMPARE(border.right(), box->width() - 1);
+        QCOMPARE(border.bottom(), box->height() - 1);
+        QVERIFY2(qAbs(border.top() - caption.center().y()) <= 1, qPrintable(name));
+        QVERIFY2(contents.top() > caption.bottom(), qPrintable(name));
+
+        for (auto *option : box->findChildren<QRadioButton *>()) {
+            const QString which = name + u'.' + option->objectName();
+            const QRect place = option->geometry();
+            QVERIFY2(contents.contains(place), qPrintable(which));
+            QVERIFY2(place.top() > caption.bottom(), qPrintable(which));
+        }
+
+        // As drawn: a line at each edge of the rectangle, broken behind the
+        // caption.
+        const QImage image = box->grab().toImage();
+        const QRgb background = image.pixel(box->width() / 2, box->height() / 2);
+        const int y = border.top();
+        QVERIFY2(image.pixel(box->width() / 2, box->height() - 1) != background, qPrintable(name));
+        QVERIFY2(image.pixel(0, box->height() / 2) != background, qPrintable(name));
+        QVERIFY2(image.pixel(box->width() - 1, box->height() / 2) != background, qPrintable(name));
+        QVERIFY2(image.pixel(caption.right() + 3, y) != background, qPrintable(name));
+        QVERIFY2(image.pixel(caption.left() + 1, y) == background, qPrintable(name));
+    }
+}
+
+QTEST_MAIN(TestLook)
+#include "tst_look.moc"
