@@ -1,6 +1,5 @@
 #include "main_window/receive_view.h"
 
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -14,8 +13,10 @@ namespace {
 // insertion costs far more than its characters, and a serial line delivers a
 // few kilobytes per read. The delay is below what the eye notices.
 constexpr std::chrono::milliseconds kBatchDelay{15};
-// How long one slice of insertion may hold the event loop.
-constexpr qint64 kSliceNs = 8'000'000;
+// How much one slice of insertion may take: the area lays out what a slice
+// brought once, at its end, so the slice is bounded in characters; about
+// 64 K characters of plain lines take some milliseconds.
+constexpr qsizetype kSliceChars = 64 * 1024;
 
 // Set on a paragraph that continues the line of the paragraph before it.
 // A block format follows the first paragraph when two are joined, so the
@@ -145,8 +146,7 @@ void ReceiveView::insertQueued(bool untilEmpty)
     if (m_offset == m_queue.size())
         return;
 
-    QElapsedTimer slice;
-    slice.start();
+    const qsizetype sliceEnd = untilEmpty ? m_queue.size() : std::min(m_queue.size(), m_offset + kSliceChars);
     QScrollBar *bar = m_area->verticalScrollBar();
     const bool following = bar->value() == bar->maximum();
     QTextCursor end(m_area->document());
@@ -154,7 +154,8 @@ void ReceiveView::insertQueued(bool untilEmpty)
     qsizetype length = end.block().length() - 1;
     const QStringView queue(m_queue);
     m_inserting = true;
-    while (m_offset < queue.size() && (untilEmpty || slice.nsecsElapsed() < kSliceNs)) {
+    end.beginEditBlock();
+    while (m_offset < sliceEnd) {
         if (queue[m_offset] == u'\n') {
             end.insertBlock(QTextBlockFormat());
             length = 0;
@@ -165,7 +166,7 @@ void ReceiveView::insertQueued(bool untilEmpty)
             end.insertBlock(continuationFormat());
             length = 0;
         }
-        const qsizetype room = std::min(kMaxParagraph - length, queue.size() - m_offset);
+        const qsizetype room = std::min(kMaxParagraph - length, sliceEnd - m_offset);
         QStringView piece = queue.sliced(m_offset, room);
         const qsizetype paragraphEnd = piece.indexOf(u'\n');
         if (paragraphEnd >= 0) {
@@ -186,6 +187,7 @@ void ReceiveView::insertQueued(bool untilEmpty)
         length += piece.size();
         m_offset += piece.size();
     }
+    end.endEditBlock();
     m_inserting = false;
     if (m_offset == m_queue.size()) {
         m_queue.clear();
