@@ -63,8 +63,12 @@ ReceiveView::ReceiveView(QPlainTextEdit *area, QObject *parent)
     connect(m_timer, &QTimer::timeout, this, &ReceiveView::insertSlice);
     connect(m_area->document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int added) {
-                if (!m_inserting && added > 0)
+                // Only an edit that made new paragraphs can have split one;
+                // joining two reports the joined text as added.
+                const int blocks = m_area->document()->blockCount();
+                if (!m_inserting && added > 0 && blocks > m_blockCount)
                     clearNewContinuations(position, added);
+                m_blockCount = blocks;
             });
 }
 

@@ -61,5 +61,6 @@ private:
     QString m_status;
     bool m_statusWaiting = false;
     bool m_inserting = false;
+    int m_blockCount = 1;
     QTimer *m_timer = nullptr;
 };
