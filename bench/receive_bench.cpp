@@ -1,8 +1,11 @@
 // How fast the main window takes in a heavy receive, against draining the same
-// bytes from the line with plain read(), and how long its event loop stalls
-// meanwhile. Prints ratios measured in this one run.
+// bytes from the line with plain read(), how long its event loop stalls
+// meanwhile, how long loading a file of each kind takes, and how often an idle
+// program with its port open wakes. Prints ratios measured in this one run.
 
 #include "main_window/form1.h"
+#include "main_window/line_break_joiner.h"
+#include "main_window/receive_view.h"
 #include "platform/codepage932.h"
 #include "platform/qt_serial_port.h"
 #include "tests/support/pty_pair.h"
@@ -10,14 +13,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
-#include <QTextDocument>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
+#include <random>
 #include <thread>
 #include <unistd.h>
 
@@ -25,22 +29,35 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-QByteArray textOfSize(qsizetype size)
+QByteArray textLines(qsizetype size)
 {
-    const QByteArray line = EncodeCp932(u"KORVELA 受信テスト 0123456789 ｱｲｳ 日本語の行です\r\n").bytes;
+    // 80 bytes and CR LF.
+    const QByteArray line =
+        EncodeCp932(u"KORVELA 受信テスト 0123456789 ｱｲｳ 日本語の行です ABCDEFGHIJKLMNOPQRSTUVWXYZ abcd\r\n").bytes;
     QByteArray out;
     out.reserve(size + line.size());
     while (out.size() < size)
         out += line;
-    out.truncate(size - size % line.size());
+    out.truncate(size);
     return out;
 }
 
-QByteArray binaryOfSize(qsizetype size)
+QByteArray randomBytes(qsizetype size)
 {
+    std::mt19937 random(13);
     QByteArray out(size, '\0');
-    for (qsizetype i = 0; i < size; ++i)
-        out[i] = char(i * 131 + i / 7);
+    for (char &b : out)
+        b = char(random() & 0xFF);
+    return out;
+}
+
+QByteArray repeated(QByteArrayView unit, qsizetype size)
+{
+    QByteArray out;
+    out.reserve(size + unit.size());
+    while (out.size() < size)
+        out += unit;
+    out.truncate(size);
     return out;
 }
 
@@ -69,35 +86,24 @@ double plainDrainSeconds(const QByteArray &bytes)
     return seconds;
 }
 
-struct Receive {
+double bestDrainSeconds(const QByteArray &bytes)
+{
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i)
+        best = std::min(best, plainDrainSeconds(bytes));
+    return best;
+}
+
+struct Timed {
     double seconds = 0;
     double longestStallMs = 0;
 };
 
-// Feeds the far end of a line into Form1 and waits until the window shows it
-// all; a 5 ms timer notes how late the event loop lets it fire.
-Receive windowReceive(const QByteArray &bytes, bool binary)
+// Runs the event loop until `done`, noting how late a 5 ms timer fires.
+template<typename Done>
+Timed runUntil(Done done, Clock::time_point start)
 {
-    PtyPair pty;
-    QtSerialPort port(pty.devicePath(), ApplicationEventPump());
-    RecordingNotifier notifier;
-    Form1 form(port, notifier);
-    form.show();
-    form.Load();
-    port.setInputMode(binary ? 1 : 0);
-    auto *text = form.findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
-
-    // The area shows every character plus one block end for each break and
-    // one at the end.
-    const QString decoded = DecodeCp932(bytes);
-    const qsizetype wanted = decoded.size() - decoded.count(u'\n') + 1;
-    auto done = [&] {
-        if (binary)
-            return form.capture().CaptureCount + form.capture().dropped >= bytes.size();
-        return text->document()->characterCount() >= wanted;
-    };
-
-    Receive result;
+    Timed result;
     QEventLoop loop;
     QTimer tick;
     tick.setInterval(5);
@@ -110,40 +116,159 @@ Receive windowReceive(const QByteArray &bytes, bool binary)
         if (done())
             loop.quit();
     });
-    const auto start = Clock::now();
-    std::thread writer([&] { pty.write(bytes); });
     tick.start();
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     loop.exec();
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    writer.join();
-    if (!done())
-        std::printf("warning: the window did not show everything\n");
     return result;
 }
+
+// The area's text as reading it must give: every break CR LF.
+QString expectedText(const QByteArray &bytes)
+{
+    LineBreakJoiner joiner;
+    QString out;
+    for (const QChar ch : joiner.join(DecodeCp932(bytes))) {
+        if (ch == u'\n' || ch == QChar::LineSeparator)
+            out += u"\r\n";
+        else
+            out += ch;
+    }
+    return out;
+}
+
+// Feeds the far end of a line into the window and waits until it has taken
+// in every byte and put all of it into the area.
+Timed windowReceive(const QByteArray &bytes, const char *name)
+{
+    PtyPair pty;
+    QtSerialPort port(pty.devicePath(), ApplicationEventPump());
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.show();
+    form.Load();
+    auto *view = form.findChild<ReceiveView *>(QStringLiteral("receiveView"));
+    // A second handle on the program's end shows whether bytes still wait there.
+    const int fd = ::open(pty.devicePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    std::atomic<bool> written = false;
+    const auto start = Clock::now();
+    std::thread writer([&] {
+        pty.write(bytes);
+        written = true;
+    });
+    const Timed result = runUntil(
+        [&] {
+            pollfd p{fd, POLLIN, 0};
+            return written && view->isCaughtUp() && ::poll(&p, 1, 0) == 0;
+        },
+        start);
+    writer.join();
+    ::close(fd);
+    if (form.textAreaText() != expectedText(bytes))
+        std::printf("warning: %s: the area does not read back what was received\n", name);
+    return result;
+}
+
+Timed windowLoad(const QByteArray &bytes, const char *name)
+{
+    PtyPair pty;
+    QtSerialPort port(pty.devicePath(), ApplicationEventPump());
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.show();
+    auto *view = form.findChild<ReceiveView *>(QStringLiteral("receiveView"));
+    const auto start = Clock::now();
+    form.setTextAreaText(DecodeCp932(bytes));
+    const Timed result = runUntil([&] { return view->isCaughtUp(); }, start);
+    if (form.textAreaText() != expectedText(bytes))
+        std::printf("warning: load %s: the area does not read back what was loaded\n", name);
+    return result;
+}
+
+long contextSwitches()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    long total = 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+            total += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+    }
+    return total;
+}
+
+// Wakeups per second of the window with its port open and nothing arriving.
+double idleWakeupsPerSecond()
+{
+    PtyPair pty;
+    QtSerialPort port(pty.devicePath(), ApplicationEventPump());
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.show();
+    form.Load();
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
+    const long before = contextSwitches();
+    QEventLoop idle;
+    QTimer::singleShot(5000, &idle, &QEventLoop::quit);
+    idle.exec();
+    // The timer that ends the wait is one wakeup of its own.
+    return double(contextSwitches() - before - 1) / 5.0;
+}
+
+struct Case {
+    const char *name;
+    QByteArray bytes;
+    double goal;
+};
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QByteArray text4 = textOfSize(4 << 20);
-    const QByteArray text1 = textOfSize(1 << 20);
-    const QByteArray binary1 = binaryOfSize(1 << 20);
+    const Case cases[] = {
+        {"4 MiB of text lines", textLines(4 << 20), 0.3},
+        {"1 MiB of random bytes", randomBytes(1 << 20), 0.2},
+        {"1 MiB of \"0F,\" without a break", repeated("0F,", 1 << 20), 0.1},
+        {"256 KiB of one letter", repeated("A", 256 << 10), 0.05},
+    };
 
-    const double drain4 = plainDrainSeconds(text4);
-    const double drainBinary = plainDrainSeconds(binary1);
-    const Receive window1 = windowReceive(text1, false);
-    const Receive window4 = windowReceive(text4, false);
-    const Receive binary = windowReceive(binary1, true);
+    // Warm up: fonts, the pseudo-terminal driver, the converter.
+    windowReceive(textLines(256 << 10), "warm-up");
 
-    std::printf("plain read() drain, 4 MiB text: %.3f s; 1 MiB binary: %.3f s\n", drain4, drainBinary);
-    std::printf("window, 1 MiB text: %.3f s; 4 MiB text: %.3f s; 1 MiB binary: %.3f s\n", window1.seconds,
-                window4.seconds, binary.seconds);
-    std::printf("receive 4MiB text / plain drain ratio: %.2f (goal <= 3)\n", window4.seconds / drain4);
-    std::printf("receive binary / plain drain ratio: %.2f\n", binary.seconds / drainBinary);
-    std::printf("receive 4MiB/1MiB ratio: %.2f (goal <= 4.5)\n", window4.seconds / window1.seconds);
-    std::printf("longest event loop stall: %.1f ms (goal <= 50)\n",
-                std::max({window1.longestStallMs, window4.longestStallMs, binary.longestStallMs}));
+    double longestStall = 0;
+    for (const Case &c : cases) {
+        const double drain = bestDrainSeconds(c.bytes);
+        const Timed window = windowReceive(c.bytes, c.name);
+        longestStall = std::max(longestStall, window.longestStallMs);
+        std::printf("receive %-34s plain %.3f s, window %.3f s: %.3f x plain (goal >= %.2f), "
+                    "longest stall %.1f ms (goal <= 50)\n",
+                    c.name, drain, window.seconds, drain / window.seconds, c.goal, window.longestStallMs);
+    }
+
+    const Timed text1 = windowReceive(textLines(1 << 20), "1 MiB of text lines");
+    const Timed text4 = windowReceive(cases[0].bytes, cases[0].name);
+    std::printf("receive text lines 4 MiB / 1 MiB time: %.2f (goal <= 4.5)\n", text4.seconds / text1.seconds);
+
+    const Case loads[] = {
+        {"text lines", textLines(1 << 20), 0},
+        {"random bytes", randomBytes(1 << 20), 0},
+        {"\"0F,\" without a break", repeated("0F,", 1 << 20), 0},
+        {"one letter", repeated("A", 1 << 20), 0},
+    };
+    for (const Case &c : loads) {
+        const Timed load = windowLoad(c.bytes, c.name);
+        longestStall = std::max(longestStall, load.longestStallMs);
+        std::printf("load 1 MiB of %-24s %.3f s (goal < 1), longest stall %.1f ms (goal <= 50)\n", c.name,
+                    load.seconds, load.longestStallMs);
+    }
+    const Timed letters4 = windowLoad(repeated("A", 4 << 20), "4 MiB of one letter");
+    const Timed letters1 = windowLoad(loads[3].bytes, "1 MiB of one letter");
+    std::printf("load one letter 4 MiB / 1 MiB time: %.2f (goal <= 4.5)\n", letters4.seconds / letters1.seconds);
+    std::printf("longest event loop stall in any case: %.1f ms (goal <= 50)\n", longestStall);
+    std::printf("idle with the port open: %.1f wakeups/s (goal <= 1)\n", idleWakeupsPerSecond());
     return 0;
 }

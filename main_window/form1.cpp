@@ -1,5 +1,7 @@
 #include "main_window/form1.h"
 
+#include "main_window/receive_view.h"
+
 #include "platform/codepage932.h"
 #include "platform/notifier.h"
 #include "platform/number_text.h"
@@ -19,8 +21,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTextCursor>
-#include <QTimer>
 
 namespace {
 
@@ -101,11 +101,6 @@ constexpr ButtonRow kButtons[] = {
 
 constexpr Place kWindow{1305, 1485, 6780, 6540};
 
-// Received text and the capture status are put into the area in batches:
-// each insertion costs far more than its characters, and a serial line
-// delivers a few kilobytes per read. The delay is below what the eye notices.
-constexpr std::chrono::milliseconds kFlushDelay{15};
-constexpr qsizetype kFlushSize = 256 * 1024;
 constexpr Place kText1{240, 4440, 6255, 1935};
 
 } // namespace
@@ -116,10 +111,7 @@ Form1::Form1(SerialPort &port, Notifier &notifier, QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Korvela"));
     buildControls();
-    m_flush = new QTimer(this);
-    m_flush->setSingleShot(true);
-    m_flush->setInterval(kFlushDelay);
-    connect(m_flush, &QTimer::timeout, this, &Form1::flushReceived);
+    m_view = new ReceiveView(m_text, this);
     connect(&m_port, &SerialPort::OnComm, this, &Form1::MSComm1_OnComm);
     connect(&m_port, &SerialPort::portLost, this, &Form1::MSComm1_lost);
 }
@@ -239,15 +231,12 @@ void Form1::Load()
 
 QString Form1::textAreaText()
 {
-    flushReceived();
-    return WithCrLf(m_text->toPlainText());
+    return m_view->text();
 }
 
 void Form1::setTextAreaText(const QString &text)
 {
-    LineBreakJoiner joiner;
-    dropReceived();
-    m_text->setPlainText(joiner.join(text));
+    m_view->setText(text);
 }
 
 void Form1::setFileCommandEnabled(bool enabled)
@@ -364,7 +353,7 @@ void Form1::MSComm1_OnComm()
     if (m_port.inputMode() == 0) {
         const QString text = m_port.inputText();
         if (!text.isEmpty())
-            appendReceived(text);
+            m_view->append(text);
         return;
     }
     const QByteArray bytes = m_port.inputBytes();
@@ -375,48 +364,12 @@ void Form1::MSComm1_OnComm()
     if (m_capture.dropped > 0) {
         status += QStringLiteral("  バッファが一杯です: %1 バイトを捨てました").arg(m_capture.dropped);
     }
-    // Only the last count of a burst stays visible; it is written with the
-    // next batch of the area.
-    dropReceived();
-    m_status = status;
-    m_statusWaiting = true;
-    if (!m_flush->isActive())
-        m_flush->start();
-}
-
-void Form1::appendReceived(const QString &text)
-{
-    m_received += m_joiner.join(text);
-    if (m_received.size() >= kFlushSize)
-        flushReceived();
-    else if (!m_flush->isActive())
-        m_flush->start();
+    m_view->showStatus(status);
 }
 
 void Form1::dropReceived()
 {
-    m_received.clear();
-    m_statusWaiting = false;
-    m_joiner.reset();
-}
-
-void Form1::flushReceived()
-{
-    m_flush->stop();
-    if (m_statusWaiting) {
-        m_statusWaiting = false;
-        m_text->setPlainText(m_status);
-    }
-    if (m_received.isEmpty())
-        return;
-    QScrollBar *bar = m_text->verticalScrollBar();
-    const bool following = bar->value() == bar->maximum();
-    QTextCursor end(m_text->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(m_received);
-    m_received.clear();
-    if (following)
-        bar->setValue(bar->maximum());
+    m_view->drop();
 }
 
 void Form1::MSComm1_lost(const QString &reason)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "main_window/capture.h"
-#include "main_window/line_break_joiner.h"
 
 #include <QMainWindow>
 
@@ -9,7 +8,7 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QPlainTextEdit;
-class QTimer;
+class ReceiveView;
 class Notifier;
 class SerialPort;
 
@@ -63,21 +62,13 @@ private:
     void MSComm1_lost(const QString &reason);
     bool ApplyLineOptions(bool setInputMode);
     bool requirePortOpen();
-    void appendReceived(const QString &text);
-    void flushReceived();
     void dropReceived();
 
     SerialPort &m_port;
     Notifier &m_notifier;
     Capture m_capture;
-    LineBreakJoiner m_joiner;
     QPlainTextEdit *m_text = nullptr;
-    // Received text waiting for the next insertion into the area, and the
-    // capture status waiting to replace the area's text before it.
-    QString m_received;
-    QString m_status;
-    bool m_statusWaiting = false;
-    QTimer *m_flush = nullptr;
+    ReceiveView *m_view = nullptr;
     QCheckBox *m_check = nullptr;
     QAction *m_pc21out = nullptr;
     QButtonGroup *m_groups[5] = {};

@@ -2,7 +2,7 @@
 
 #include <QSerialPort>
 #include <QSerialPortInfo>
-#include <QTimer>
+#include <QSocketNotifier>
 
 #include <cerrno>
 #include <cstring>
@@ -20,17 +20,12 @@ QString systemError(int error)
 // How long to wait for room in the line before the event pump runs again.
 constexpr int kRoomWaitMs = 10;
 
-// How often an open line is checked for a hang-up.
-constexpr std::chrono::milliseconds kHangupCheck{50};
-
 } // namespace
 
 QtSerialPort::QtSerialPort(QString device, EventPump pump, QObject *parent)
     : SerialPort(parent), m_device(std::move(device)), m_pump(std::move(pump)),
-      m_serial(new QSerialPort(this)), m_hangupCheck(new QTimer(this))
+      m_serial(new QSerialPort(this))
 {
-    m_hangupCheck->setInterval(kHangupCheck);
-    connect(m_hangupCheck, &QTimer::timeout, this, &QtSerialPort::checkHangup);
     m_serial->setPortName(m_device);
     connect(m_serial, &QSerialPort::readyRead, this, &SerialPort::OnComm);
     connect(m_serial, &QSerialPort::errorOccurred, this,
@@ -59,13 +54,22 @@ bool QtSerialPort::openDevice(QString *error)
         return false;
     }
     m_lostReported = false;
-    m_hangupCheck->start();
+    // The event loop's poll reports a hang-up as readable, so a read watch
+    // of our own hears of it without waking an idle program; QSerialPort
+    // gets nothing to read then and stays silent.
+    m_hangupWatch = new QSocketNotifier(m_serial->handle(), QSocketNotifier::Read, this);
+    connect(m_hangupWatch, &QSocketNotifier::activated, this, &QtSerialPort::checkHangup);
     return true;
 }
 
 void QtSerialPort::closeDevice()
 {
-    m_hangupCheck->stop();
+    // The watch may be the one reporting the hang-up right now.
+    if (m_hangupWatch) {
+        m_hangupWatch->setEnabled(false);
+        m_hangupWatch->deleteLater();
+        m_hangupWatch = nullptr;
+    }
     if (!m_serial->isOpen())
         return;
     // Unsent output would hold close() while the device keeps CTS low.
@@ -146,6 +150,8 @@ void QtSerialPort::checkHangup()
     // A line whose far end hung up (a closed pseudo-terminal, a modem that
     // dropped carrier) reads as end of file without any error, and
     // QSerialPort keeps reading nothing without saying so.
+    if (!m_serial->isOpen())
+        return;
     pollfd line{int(m_serial->handle()), POLLIN, 0};
     if (::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)))
         lose(QStringLiteral("相手側が回線を閉じました (hang-up)"));

@@ -4,7 +4,7 @@
 #include "platform/serial_port.h"
 
 class QSerialPort;
-class QTimer;
+class QSocketNotifier;
 
 // The serial control on a real device, through QSerialPort. Line settings
 // and flow control go to the device's termios directly, so that RTS/CTS with
@@ -38,6 +38,7 @@ private:
     QString m_device;
     EventPump m_pump;
     QSerialPort *m_serial = nullptr;
-    QTimer *m_hangupCheck = nullptr;
+    // Watches the line for a hang-up; lives while the port is open.
+    QSocketNotifier *m_hangupWatch = nullptr;
     bool m_lostReported = false;
 };

@@ -1,4 +1,5 @@
 #include "main_window/form1.h"
+#include "main_window/receive_view.h"
 #include "platform/qt_serial_port.h"
 #include "platform/twips.h"
 #include "tests/support/port_double.h"
@@ -19,6 +20,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <termios.h>
 
@@ -81,6 +85,9 @@ private slots:
     void receivedTextIsAppended_data();
     void receivedTextIsAppended();
     void viewFollowsOnlyWhenAtTheEnd();
+    void longTextReadsBackUnchanged_data();
+    void longTextReadsBackUnchanged();
+    void operatorEditsAtAContinuation();
     void binaryCapture();
     void captureStopsAtTheBuffersEnd();
     void settingAndBinaryDataClear();
@@ -426,6 +433,108 @@ void TestForm1::viewFollowsOnlyWhenAtTheEnd()
     port.receive(lines);
     form.textAreaText();
     QCOMPARE(bar->value(), 10);
+}
+
+namespace {
+
+QByteArray repeated(QByteArrayView unit, qsizetype count)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < count; ++i)
+        out += unit;
+    return out;
+}
+
+qsizetype longestParagraph(const QTextDocument *document)
+{
+    qsizetype longest = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        longest = std::max<qsizetype>(longest, block.length() - 1);
+    return longest;
+}
+
+} // namespace
+
+void TestForm1::longTextReadsBackUnchanged_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("area");
+
+    const QByteArray letters = repeated("A", 5000);
+    QTest::newRow("one letter, no break") << letters << QString::fromLatin1(letters);
+    const QByteArray dump = repeated("0F,", 2000);
+    QTest::newRow("dump without a break") << dump << QString::fromLatin1(dump);
+    // Long lines: paragraphs end at line breaks before they grow too long.
+    const QByteArray lines = repeated(repeated("x", 150) + "\r\n", 40);
+    QTest::newRow("long lines") << lines << QString::fromLatin1(lines);
+    // A break exactly where a paragraph is full, and breaks of every kind.
+    const QByteArray full = repeated("B", ReceiveView::kMaxParagraph) + "\n" + repeated("C", 3000) + "\r\r\n";
+    QTest::newRow("break at a full paragraph")
+        << full
+        << QString::fromLatin1(repeated("B", ReceiveView::kMaxParagraph) + "\r\n" + repeated("C", 3000) +
+                               "\r\n\r\n");
+}
+
+void TestForm1::longTextReadsBackUnchanged()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, area);
+
+    PortDouble port;
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.show();
+    form.Load();
+    const QTextDocument *document = child<QPlainTextEdit>(form, "Text1")->document();
+
+    form.setTextAreaText(QString::fromLatin1(bytes));
+    QCOMPARE(form.textAreaText(), area);
+    QVERIFY(longestParagraph(document) <= ReceiveView::kMaxParagraph);
+
+    // Received in reads that split the text anywhere, after what the area held.
+    form.setTextAreaText(QStringLiteral("ID?"));
+    for (qsizetype at = 0; at < bytes.size(); at += 777)
+        port.receive(bytes.mid(at, 777));
+    QCOMPARE(form.textAreaText(), QStringLiteral("ID?") + area);
+    QVERIFY(longestParagraph(document) <= ReceiveView::kMaxParagraph);
+}
+
+void TestForm1::operatorEditsAtAContinuation()
+{
+    PortDouble port;
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.show();
+    auto *text = child<QPlainTextEdit>(form, "Text1");
+    const QString letters(3000, u'a');
+    form.setTextAreaText(letters);
+    QVERIFY(text->document()->blockCount() > 1);
+    const int split = text->document()->findBlockByNumber(1).position();
+    text->setFocus();
+    auto placeCursor = [&](int position) {
+        QTextCursor cursor(text->document());
+        cursor.setPosition(position);
+        text->setTextCursor(cursor);
+    };
+
+    // Typing at the start of a continuation belongs to the line.
+    placeCursor(split);
+    QTest::keyClick(text, Qt::Key_X);
+    QCOMPARE(form.textAreaText(), QString(letters).insert(split - 1, u'x'));
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QCOMPARE(form.textAreaText(), letters);
+
+    // Enter inside a continuation is a line break; undo takes it back.
+    placeCursor(split + 10);
+    QTest::keyClick(text, Qt::Key_Return);
+    QCOMPARE(form.textAreaText(), QString(letters).insert(split + 9, u"\r\n"));
+    QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.textAreaText(), letters);
+
+    // Deleting the paragraph end that only continues the line loses nothing.
+    placeCursor(split);
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QCOMPARE(form.textAreaText(), letters);
 }
 
 void TestForm1::binaryCapture()

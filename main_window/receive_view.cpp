@@ -1,0 +1,229 @@
+#include "main_window/receive_view.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+namespace {
+
+// Received text waits this long to be inserted with what follows it: each
+// insertion costs far more than its characters, and a serial line delivers a
+// few kilobytes per read. The delay is below what the eye notices.
+constexpr std::chrono::milliseconds kBatchDelay{15};
+// How much one slice of insertion may take: the area lays out what a slice
+// brought once, at its end, so the slice is bounded in characters; about
+// 64 K characters of plain lines take some milliseconds.
+constexpr qsizetype kSliceChars = 64 * 1024;
+
+// Set on a paragraph that continues the line of the paragraph before it.
+// A block format follows the first paragraph when two are joined, so the
+// mark stays right when the operator deletes across a paragraph end.
+constexpr int kContinues = QTextFormat::UserProperty + 1;
+
+QTextBlockFormat continuationFormat()
+{
+    QTextBlockFormat format;
+    format.setProperty(kContinues, true);
+    return format;
+}
+
+bool continues(const QTextBlock &block)
+{
+    return block.blockFormat().boolProperty(kContinues);
+}
+
+// A paragraph's text as the document reads it in plain text.
+void appendPlain(QString &out, QStringView text)
+{
+    for (const QChar ch : text) {
+        switch (ch.unicode()) {
+        case QChar::LineSeparator:
+        case QChar::ParagraphSeparator:
+            out.append(u"\r\n");
+            break;
+        case QChar::Nbsp:
+            out.append(u' ');
+            break;
+        default:
+            out.append(ch);
+        }
+    }
+}
+
+} // namespace
+
+ReceiveView::ReceiveView(QPlainTextEdit *area, QObject *parent)
+    : QObject(parent), m_area(area), m_timer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("receiveView"));
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &ReceiveView::insertSlice);
+    connect(m_area->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) {
+                // Only an edit that made new paragraphs can have split one;
+                // joining two reports the joined text as added.
+                const int blocks = m_area->document()->blockCount();
+                if (!m_inserting && added > 0 && blocks > m_blockCount)
+                    clearNewContinuations(position, added);
+                m_blockCount = blocks;
+            });
+}
+
+void ReceiveView::append(QStringView received)
+{
+    m_queue += m_joiner.join(received);
+    if (!m_timer->isActive())
+        m_timer->start(kBatchDelay);
+}
+
+void ReceiveView::showStatus(const QString &status)
+{
+    // Only the last count of a burst stays visible.
+    drop();
+    m_status = status;
+    m_statusWaiting = true;
+    if (!m_timer->isActive())
+        m_timer->start(kBatchDelay);
+}
+
+void ReceiveView::setText(QStringView text)
+{
+    LineBreakJoiner joiner;
+    drop();
+    m_area->clear();
+    m_queue = joiner.join(text);
+    insertQueued(false);
+    schedule();
+}
+
+void ReceiveView::drop()
+{
+    m_queue.clear();
+    m_offset = 0;
+    m_statusWaiting = false;
+    m_joiner.reset();
+    m_timer->stop();
+}
+
+QString ReceiveView::text()
+{
+    insertAll();
+    const QTextDocument *document = m_area->document();
+    QString out;
+    out.reserve(document->characterCount() + document->characterCount() / 16);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block != document->begin() && !continues(block))
+            out.append(u"\r\n");
+        appendPlain(out, block.text());
+    }
+    return out;
+}
+
+void ReceiveView::insertSlice()
+{
+    insertQueued(false);
+    schedule();
+}
+
+void ReceiveView::insertAll()
+{
+    m_timer->stop();
+    insertQueued(true);
+}
+
+void ReceiveView::schedule()
+{
+    // What a slice left is taken up at the next turn of the event loop.
+    if (!isCaughtUp() && !m_timer->isActive())
+        m_timer->start(0);
+}
+
+void ReceiveView::insertQueued(bool untilEmpty)
+{
+    if (m_statusWaiting) {
+        m_statusWaiting = false;
+        m_area->setPlainText(m_status);
+    }
+    if (m_offset == m_queue.size())
+        return;
+
+    const qsizetype sliceEnd = untilEmpty ? m_queue.size() : std::min(m_queue.size(), m_offset + kSliceChars);
+    QScrollBar *bar = m_area->verticalScrollBar();
+    const bool following = bar->value() == bar->maximum();
+    QTextCursor end(m_area->document());
+    end.movePosition(QTextCursor::End);
+    qsizetype length = end.block().length() - 1;
+    const QStringView queue(m_queue);
+    m_inserting = true;
+    end.beginEditBlock();
+    while (m_offset < sliceEnd) {
+        if (queue[m_offset] == u'\n') {
+            end.insertBlock(QTextBlockFormat());
+            length = 0;
+            ++m_offset;
+            continue;
+        }
+        if (length >= kMaxParagraph) {
+            end.insertBlock(continuationFormat());
+            length = 0;
+        }
+        const qsizetype room = std::min(kMaxParagraph - length, sliceEnd - m_offset);
+        QStringView piece = queue.sliced(m_offset, room);
+        const qsizetype paragraphEnd = piece.indexOf(u'\n');
+        if (paragraphEnd >= 0) {
+            piece.truncate(paragraphEnd);
+        } else if (room == kMaxParagraph - length) {
+            // The paragraph is full: end it at its last line break, where a
+            // paragraph end looks and reads the same.
+            const qsizetype lineEnd = piece.lastIndexOf(QChar::LineSeparator);
+            if (lineEnd >= 0) {
+                end.insertText(piece.first(lineEnd).toString());
+                end.insertBlock(QTextBlockFormat());
+                length = 0;
+                m_offset += lineEnd + 1;
+                continue;
+            }
+        }
+        end.insertText(piece.toString());
+        length += piece.size();
+        m_offset += piece.size();
+    }
+    end.endEditBlock();
+    m_inserting = false;
+    if (m_offset == m_queue.size()) {
+        m_queue.clear();
+        m_offset = 0;
+    } else if (m_offset > 1024 * 1024 && m_offset > m_queue.size() / 2) {
+        m_queue.remove(0, m_offset);
+        m_offset = 0;
+    }
+    if (following)
+        bar->setValue(bar->maximum());
+}
+
+void ReceiveView::clearNewContinuations(int position, int added)
+{
+    // A paragraph end that the operator types or pastes is a line break,
+    // though the new paragraph takes its format from the one it was split
+    // from. Clearing the mark is made part of the operator's own edit, so
+    // that undo takes both back together.
+    QTextDocument *document = m_area->document();
+    QTextBlock block = document->findBlock(position);
+    if (!block.isValid())
+        return;
+    m_inserting = true;
+    for (block = block.next(); block.isValid() && block.position() <= position + added; block = block.next()) {
+        if (!continues(block))
+            continue;
+        QTextCursor cursor(block);
+        cursor.joinPreviousEditBlock();
+        QTextBlockFormat format = block.blockFormat();
+        format.clearProperty(kContinues);
+        cursor.setBlockFormat(format);
+        cursor.endEditBlock();
+    }
+    m_inserting = false;
+}

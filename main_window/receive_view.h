@@ -1,0 +1,66 @@
+#pragma once
+
+#include "main_window/line_break_joiner.h"
+
+#include <QObject>
+#include <QString>
+
+class QPlainTextEdit;
+class QTimer;
+
+// Puts received text, the capture status and loaded text into the text area,
+// and reads the area back as the program's text.
+//
+// The area lays out a whole paragraph again on every change, and a paragraph
+// without break opportunities costs more than its length to lay out. So no
+// paragraph in the area grows past kMaxParagraph characters: a group of lines
+// ends at a line break where it can, and a single line longer than that is
+// continued in a new paragraph marked as a continuation, whose start reads
+// back as nothing. What the area reads back is exactly what was put in.
+//
+// Text waits in a queue and goes into the area in slices between turns of
+// the event loop, so the window keeps answering whatever arrives or is
+// loaded.
+class ReceiveView : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ReceiveView(QPlainTextEdit *area, QObject *parent = nullptr);
+
+    // Received text, appended after what the area holds.
+    void append(QStringView received);
+    // The capture status, which replaces the area's text.
+    void showStatus(const QString &status);
+    // Replaces the area's text; CR LF, CR and LF each become a break.
+    void setText(QStringView text);
+    // Forgets what waits for the area.
+    void drop();
+
+    // The area's text with CR LF at every line break, after taking in
+    // everything that waits.
+    QString text();
+
+    bool isCaughtUp() const { return !m_statusWaiting && m_offset == m_queue.size(); }
+
+    static constexpr qsizetype kMaxParagraph = 1024;
+
+private:
+    void insertSlice();
+    void insertAll();
+    void schedule();
+    void insertQueued(bool untilEmpty);
+    void clearNewContinuations(int position, int added);
+
+    QPlainTextEdit *m_area = nullptr;
+    LineBreakJoiner m_joiner;
+    // Text in the area's form (line separators and paragraph ends), from
+    // m_offset on still to be inserted.
+    QString m_queue;
+    qsizetype m_offset = 0;
+    QString m_status;
+    bool m_statusWaiting = false;
+    bool m_inserting = false;
+    int m_blockCount = 1;
+    QTimer *m_timer = nullptr;
+};
