@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <functional>
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
