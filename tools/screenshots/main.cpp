@@ -22,7 +22,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
