@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds Korvela and starts it.
+#   ./run.sh --simulated    starts the simulated device korvela-device and
+#                           opens its line, whatever ports the machine has
 #   ./run.sh /dev/ttyUSB0   opens that serial device
 #   ./run.sh                opens the first serial port the system lists; with
-#                           none present, starts the simulated device
-#                           korvela-device and opens its line
+#                           none present, as --simulated
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scripts/packages.sh"
@@ -11,13 +12,18 @@ need_packages build-essential cmake qt6-base-dev qt6-serialport-dev fonts-noto-c
 
 build="$here/build/normal"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target korvela korvela-device korvela-ports
+cmake --build "$build" -j"$(nproc)" --target korvela korvela-device
 
-if [ $# -gt 0 ] || [ -n "$("$build/tools/korvela-ports")" ]; then
+simulated=
+if [ "${1:-}" = "--simulated" ]; then
+    simulated=asked
+    shift
+elif [ $# -gt 0 ] || [ -n "$("$build/app/korvela" --list-ports)" ]; then
     exec "$build/app/korvela" "$@"
 fi
 
-# No device named and no serial port present: a simulated device stands in.
+# Asked for, or no device named and no serial port present: a simulated
+# device stands in.
 work=$(mktemp -d)
 "$build/tools/korvela-device" --log "$work/received.log" >"$work/path" 2>"$work/device.err" &
 device=$!
@@ -32,7 +38,11 @@ if [ -z "$line" ]; then
     cat "$work/device.err" >&2
     exit 1
 fi
-echo "No serial port found: started the simulated device korvela-device on $line."
+if [ -n "$simulated" ]; then
+    echo "Started the simulated device korvela-device on $line."
+else
+    echo "No serial port found: started the simulated device korvela-device on $line."
+fi
 echo "It echoes every line, answers DUMP with a hex dump and BIN n with n raw bytes."
 echo "What it receives is logged in $work/received.log while Korvela runs."
-"$build/app/korvela" "$line"
+"$build/app/korvela" "$@" "$line"

@@ -1,23 +1,63 @@
+#include "app/command_line.h"
 #include "app/look.h"
 #include "app/program.h"
 #include "main_window/form1.h"
 #include "main_window/message_box_notifier.h"
 #include "platform/clock.h"
 #include "platform/qt_serial_port.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QStringList>
 
+#include <cstdio>
+
+namespace {
+
+// Answers the command lines that need no window, before any display is
+// opened, so that they work on a terminal without one.
+int answerWithoutWindow(const CommandLine &command)
+{
+    switch (command.action) {
+    case CommandLine::Action::Help:
+        std::fputs(qPrintable(commandLineHelpText()), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::fputs(qPrintable(versionText()), stdout);
+        return 0;
+    case CommandLine::Action::ListPorts:
+        for (const QString &port : listedPorts())
+            std::printf("%s\n", qPrintable(port));
+        return 0;
+    case CommandLine::Action::Refused:
+        std::fprintf(stderr, "korvela: %s\n", qPrintable(command.error));
+        return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+    return -1;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine command = parseCommandLine(arguments);
+    if (command.action != CommandLine::Action::Run)
+        return answerWithoutWindow(command);
+
     QApplication app(argc, argv);
     InstallClassicLook();
     QApplication::setApplicationName(QStringLiteral("Korvela"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kKorvelaVersion));
+    QApplication::setDesktopFileName(QStringLiteral("korvela"));
 
-    // The device is the first argument (korvela /dev/ttyUSB0); without one,
-    // the first port the system lists.
-    const QStringList args = QApplication::arguments();
-    const QString device = args.size() > 1 ? args.at(1) : QtSerialPort::defaultDevice();
+    // The device named (korvela /dev/ttyUSB0); without one, the first port
+    // the system lists.
+    const QString device = command.device.isEmpty() ? QtSerialPort::defaultDevice() : command.device;
 
     QtSerialPort port(device, ApplicationEventPump());
     MessageBoxNotifier notifier;

@@ -7,6 +7,7 @@
 #include "platform/number_text.h"
 #include "platform/serial_port.h"
 #include "platform/twips.h"
+#include "version.h"
 
 #include <QAction>
 #include <QApplication>
@@ -341,10 +342,10 @@ void Form1::Command7_Click()
 
 void Form1::about_Click()
 {
-    m_notifier.message(QStringLiteral("Korvela Ver0.2.0\r\n"
+    m_notifier.message(QStringLiteral("Korvela Ver%1\r\n"
                                       "作者: Korvela 開発チーム\r\n"
-                                      "制作 Qt %1    2002/10")
-                           .arg(QString::fromLatin1(QT_VERSION_STR)),
+                                      "制作 Qt %2    2002/10")
+                           .arg(QString::fromLatin1(kKorvelaVersion), QString::fromLatin1(QT_VERSION_STR)),
                        QStringLiteral("Korvela"));
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/device_process.h"
 
+#include "version.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -468,8 +470,17 @@ private slots:
         QVERIFY(device.waitForEnd());
         QCOMPARE(device.process().exitCode(), 0);
         const QByteArray text = device.path().toUtf8() + device.process().readAllStandardOutput();
-        for (const char *option : {"--image", "--link", "--log", "--min-gap", "--exit-on-close", "DUMP", "BIN n"})
+        for (const char *option : {"--image", "--link", "--log", "--min-gap", "--exit-on-close", "--version", "DUMP", "BIN n"})
             QVERIFY2(text.contains(option), option);
+    }
+
+    void version()
+    {
+        DeviceRun device({"--version"});
+        QVERIFY(device.waitForEnd());
+        QCOMPARE(device.process().exitCode(), 0);
+        const QByteArray text = device.path().toUtf8() + '\n' + device.process().readAllStandardOutput();
+        QCOMPARE(text, QByteArray("korvela-device ") + kKorvelaVersion + '\n');
     }
 };
 

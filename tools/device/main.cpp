@@ -4,6 +4,7 @@
 #include "tools/device/options.h"
 #include "tools/device/receive_log.h"
 #include "tools/device/responder.h"
+#include "version.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -294,6 +295,10 @@ int main(int argc, char *argv[])
     const DeviceOptions &options = *parsed.options;
     if (options.help) {
         std::fputs(qPrintable(deviceHelpText()), stdout);
+        return Ok;
+    }
+    if (options.version) {
+        std::printf("korvela-device %s\n", kKorvelaVersion);
         return Ok;
     }
 

@@ -33,6 +33,12 @@ ParsedOptions parseDeviceOptions(const QStringList &arguments)
             options.help = true;
             continue;
         }
+        if (name == u"--version") {
+            if (value)
+                return {{}, QStringLiteral("%1 takes no value").arg(name)};
+            options.version = true;
+            continue;
+        }
         if (name == u"--exit-on-close") {
             if (value)
                 return {{}, QStringLiteral("%1 takes no value").arg(name)};
@@ -124,6 +130,7 @@ Options:
                    option it keeps the line usable across any number of opens
                    and closes.
   --help           Show this text.
+  --version        Show the version, the same as Korvela's.
 
 The device ends cleanly on SIGINT (Ctrl+C), SIGTERM or SIGHUP with exit
 status 0, removing the link and completing the log. A refused command line

@@ -14,6 +14,7 @@ struct DeviceOptions {
     std::chrono::milliseconds minGap{0};
     bool exitOnClose = false;
     bool help = false;
+    bool version = false;
 };
 
 // The options, or the reason the command line was refused.

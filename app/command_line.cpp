@@ -1,0 +1,130 @@
+#include "app/command_line.h"
+
+#include "version.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QSerialPortInfo>
+
+namespace {
+
+// QApplication's own options. They are accepted here, hidden from the help,
+// so that QApplication finds them in the arguments and removes them itself.
+constexpr const char *kQtValueOptions[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "display", "geometry",
+    "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "style", "stylesheet",
+};
+constexpr const char *kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// The argument as the operator typed it, for an option the parser reports by
+// its bare name.
+QString typedOption(const QStringList &arguments, const QString &name)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == u"--")
+            break;
+        QString bare = argument.section(u'=', 0, 0);
+        while (bare.startsWith(u'-'))
+            bare.remove(0, 1);
+        if (argument.startsWith(u'-') && bare == name)
+            return argument.section(u'=', 0, 0);
+    }
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    // Qt's options are single-dash words; the program's short ones are single
+    // letters, so reading every single-dash argument as one name serves both.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption listPorts(QStringLiteral("list-ports"));
+    parser.addOptions({help, version, listPorts});
+    for (const char *name : kQtValueOptions) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char *name : kQtFlagOptions) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+
+    CommandLine command;
+    const QString seeHelp = QStringLiteral("\n使い方は korvela --help で表示します。");
+    if (!parser.parse(arguments)) {
+        command.action = CommandLine::Action::Refused;
+        const QStringList unknown = parser.unknownOptionNames();
+        command.error = unknown.isEmpty()
+            ? QStringLiteral("コマンドラインを読めません: %1").arg(parser.errorText())
+            : QStringLiteral("オプション %1 はありません。").arg(typedOption(arguments, unknown.first()));
+        command.error += seeHelp;
+        return command;
+    }
+    if (parser.isSet(help)) {
+        command.action = CommandLine::Action::Help;
+        return command;
+    }
+    if (parser.isSet(version)) {
+        command.action = CommandLine::Action::Version;
+        return command;
+    }
+    const QStringList devices = parser.positionalArguments();
+    if (devices.size() > 1) {
+        command.action = CommandLine::Action::Refused;
+        command.error = QStringLiteral("装置は一つだけ指定してください: %1").arg(devices.join(u' ')) + seeHelp;
+        return command;
+    }
+    if (parser.isSet(listPorts)) {
+        command.action = CommandLine::Action::ListPorts;
+        return command;
+    }
+    if (!devices.isEmpty() && devices.first().isEmpty()) {
+        command.action = CommandLine::Action::Refused;
+        command.error = QStringLiteral("装置の名前が空です。") + seeHelp;
+        return command;
+    }
+    command.device = devices.value(0);
+    return command;
+}
+
+QString commandLineHelpText()
+{
+    return QStringLiteral(R"(使い方: korvela [オプション] [装置]
+
+RS-232 シリアル回線の先にある装置一台とデータをやり取りします。
+装置 (/dev/ttyUSB0 など) を指定しないときは、システムが最初に挙げる
+シリアルポートを開きます。回線は 9600 baud、パリティ無し、8 データビット、
+1 ストップビット、フロー制御無しで始まります。
+
+オプション:
+  -h, --help      この説明を表示します。
+  -v, --version   バージョンを表示します。
+  --list-ports    システムが挙げるシリアルポートを、装置を指定しないときに
+                  選ぶ順に一行に一つずつ表示します。
+
+Qt の標準オプション (-platform、-style など) も使えます。
+シリアルポートを使うには、利用者が dialout グループに入っている必要があります。
+終了コード: 0 正常終了、2 コマンドラインの誤り。
+詳しくは man korvela を見てください。
+)");
+}
+
+QString versionText()
+{
+    return QStringLiteral("korvela %1\n").arg(QString::fromLatin1(kKorvelaVersion));
+}
+
+QStringList listedPorts()
+{
+    QStringList paths;
+    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts())
+        paths.append(port.systemLocation());
+    return paths;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the program's command line asks for: the window on a device, or one
+// of the answers that end the program before any window opens.
+struct CommandLine {
+    enum class Action { Run, Help, Version, ListPorts, Refused };
+
+    Action action = Action::Run;
+    QString device; // Run: the device named; empty for the first listed port
+    QString error;  // Refused: why, for the terminal
+};
+
+// Reads the whole argument list, the program's name first. Qt's own window
+// options (-platform, -style, ...) are let through for QApplication to take.
+CommandLine parseCommandLine(const QStringList &arguments);
+
+QString commandLineHelpText();
+QString versionText();
+
+// The serial ports the system lists, in the order the program picks from
+// when no device is named.
+QStringList listedPorts();

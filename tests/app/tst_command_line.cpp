@@ -1,0 +1,119 @@
+#include "app/command_line.h"
+#include "version.h"
+
+#include <QProcess>
+#include <QTest>
+
+Q_DECLARE_METATYPE(CommandLine::Action)
+
+// The program's command line: what each argument list asks for, and the
+// built program's answers on its standard output, error and exit status.
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void program_data();
+    void program();
+};
+
+void TestCommandLine::parse_data()
+{
+    using Action = CommandLine::Action;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("errorNames");
+
+    QTest::newRow("nothing: the first listed port") << QStringList{} << Action::Run << QString() << QString();
+    QTest::newRow("a device") << QStringList{"/dev/ttyUSB0"} << Action::Run << "/dev/ttyUSB0" << QString();
+    QTest::newRow("a device after --") << QStringList{"--", "-odd"} << Action::Run << "-odd" << QString();
+    QTest::newRow("Qt's options pass")
+        << QStringList{"-platform", "offscreen", "-style=fusion", "-reverse", "/dev/pts/3"} << Action::Run
+        << "/dev/pts/3" << QString();
+    QTest::newRow("--help") << QStringList{"--help"} << Action::Help << QString() << QString();
+    QTest::newRow("-h with a device") << QStringList{"/dev/ttyS0", "-h"} << Action::Help << QString() << QString();
+    QTest::newRow("--version") << QStringList{"--version"} << Action::Version << QString() << QString();
+    QTest::newRow("-v") << QStringList{"-v"} << Action::Version << QString() << QString();
+    QTest::newRow("--list-ports") << QStringList{"--list-ports"} << Action::ListPorts << QString() << QString();
+
+    QTest::newRow("unknown long option") << QStringList{"--bogus"} << Action::Refused << QString() << "--bogus";
+    QTest::newRow("unknown with a value")
+        << QStringList{"--speed=9600", "/dev/ttyS0"} << Action::Refused << QString() << "--speed";
+    QTest::newRow("unknown single dash") << QStringList{"-x"} << Action::Refused << QString() << "-x";
+    QTest::newRow("unknown beside --help") << QStringList{"--help", "--bogus"} << Action::Refused << QString()
+                                           << "--bogus";
+    QTest::newRow("a Qt option without its value")
+        << QStringList{"-platform"} << Action::Refused << QString() << "platform";
+    QTest::newRow("a value where none is taken")
+        << QStringList{"--version=2"} << Action::Refused << QString() << "version";
+    QTest::newRow("two devices") << QStringList{"/dev/ttyS0", "/dev/ttyS1"} << Action::Refused << QString()
+                                 << "/dev/ttyS0 /dev/ttyS1";
+    QTest::newRow("an empty device") << QStringList{""} << Action::Refused << QString() << QString();
+}
+
+void TestCommandLine::parse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(CommandLine::Action, action);
+    QFETCH(QString, device);
+    QFETCH(QString, errorNames);
+
+    arguments.prepend(QStringLiteral("korvela"));
+    const CommandLine command = parseCommandLine(arguments);
+    QCOMPARE(command.action, action);
+    QCOMPARE(command.device, device);
+    if (action == CommandLine::Action::Refused) {
+        QVERIFY2(command.error.contains(errorNames), qPrintable(command.error));
+        QVERIFY(command.error.contains(QStringLiteral("korvela --help")));
+    } else {
+        QCOMPARE(command.error, QString());
+    }
+}
+
+void TestCommandLine::program_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    QTest::newRow("--version") << QStringList{"--version"} << 0
+                               << QStringLiteral("korvela %1\n").arg(QLatin1String(kKorvelaVersion)) << QString();
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "使い方: korvela [オプション] [装置]\n" << QString();
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QString() << "korvela: オプション --bogus はありません。";
+    QTest::newRow("two devices") << QStringList{"a", "b"} << 2 << QString() << "korvela: 装置は一つだけ";
+}
+
+// Run without a display: these answers must not need one.
+void TestCommandLine::program()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    QProcess korvela;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    korvela.setProcessEnvironment(environment);
+    korvela.start(QStringLiteral(KORVELA_PATH), arguments);
+    QVERIFY(korvela.waitForFinished(10000));
+    QCOMPARE(korvela.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(korvela.exitCode(), exitCode);
+    const QString stdOut = QString::fromUtf8(korvela.readAllStandardOutput());
+    const QString stdErr = QString::fromUtf8(korvela.readAllStandardError());
+    if (exitCode == 0) {
+        QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
+        QCOMPARE(stdErr, QString());
+    } else {
+        QCOMPARE(stdOut, QString());
+        QVERIFY2(stdErr.startsWith(err), qPrintable(stdErr));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_command_line.moc"

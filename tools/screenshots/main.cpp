@@ -1,0 +1,157 @@
+// korvela-screenshots: pictures of the program's three windows for the
+// README, made from the real windows on a real line. A pseudo-terminal stands
+// in for the serial line; a sample hexadecimal dump arrives on it as a device
+// would send it, is arranged, and the file dialog is opened on a folder of
+// sample files. Run offscreen; each window is saved with QWidget::grab().
+
+#include "app/program.h"
+#include "arrange/form2.h"
+#include "file_dialog/form3.h"
+#include "main_window/form1.h"
+#include "platform/clock.h"
+#include "platform/notifier.h"
+#include "platform/qt_serial_port.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QThread>
+
+#include <cstdio>
+#include <functional>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// Nothing should be said while the pictures are made; if something is, it
+// goes to the terminal rather than into a modal box that would wait forever.
+class TerminalNotifier final : public Notifier
+{
+public:
+    void message(const QString &text, const QString &) override
+    {
+        std::fprintf(stderr, "korvela-screenshots: the program said: %s\n", qPrintable(text));
+        m_said = true;
+    }
+    bool said() const { return m_said; }
+
+private:
+    bool m_said = false;
+};
+
+// Four lines of the dump the simulated device sends for DUMP, from its
+// built-in image (byte i is (i*7 + i/256) & 0xFF).
+QByteArray sampleDump()
+{
+    QByteArray dump;
+    for (int i = 0; i < 64; ++i) {
+        dump += QByteArray::number((i * 7 + i / 256) & 0xFF, 16).toUpper().rightJustified(2, '0') + ',';
+        if (i % 16 == 15)
+            dump += "\r\n";
+    }
+    return dump;
+}
+
+bool waitFor(const std::function<bool()> &done)
+{
+    const QDeadlineTimer deadline(5000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    QApplication::processEvents();
+    return true;
+}
+
+bool save(QWidget &window, const QString &path)
+{
+    window.raise();
+    QApplication::processEvents();
+    if (window.grab().save(path))
+        return true;
+    std::fprintf(stderr, "korvela-screenshots: cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+// A folder with a few files of the kinds the file dialog works with.
+QString sampleFolder()
+{
+    const QString folder = QDir::temp().filePath(QStringLiteral("korvela-samples"));
+    QDir().mkpath(folder);
+    const std::pair<const char *, QByteArray> files[] = {
+        {"dump.txt", sampleDump()},
+        {"items.dat", "1200,3400,5600\r\n7800,9000\r\n"},
+        {"program.bin", QByteArray(1024, '\x5A')},
+    };
+    for (const auto &[name, bytes] : files) {
+        QFile file(QDir(folder).filePath(QString::fromLatin1(name)));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(bytes);
+    }
+    return folder;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Korvela"));
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() != 2) {
+        std::fprintf(stderr, "Usage: korvela-screenshots FOLDER (run with QT_QPA_PLATFORM=offscreen)\n");
+        return 2;
+    }
+    const QDir out(arguments[1]);
+    if (!QDir().mkpath(out.path())) {
+        std::fprintf(stderr, "korvela-screenshots: cannot make %s\n", qPrintable(out.path()));
+        return 1;
+    }
+
+    int device = -1;
+    int line = -1;
+    char name[256] = {};
+    termios raw{};
+    cfmakeraw(&raw);
+    if (openpty(&device, &line, name, &raw, nullptr) != 0) {
+        std::perror("korvela-screenshots: openpty");
+        return 1;
+    }
+
+    QDir::setCurrent(sampleFolder());
+    QtSerialPort port(QString::fromLocal8Bit(name), ApplicationEventPump());
+    TerminalNotifier notifier;
+    SteadyClock clock;
+    Program program(port, notifier, clock, ApplicationEventPump());
+    program.start();
+
+    const QByteArray dump = sampleDump();
+    if (::write(device, dump.constData(), size_t(dump.size())) != dump.size()) {
+        std::perror("korvela-screenshots: write");
+        return 1;
+    }
+    const QString expected = QString::fromLatin1(dump);
+    if (!waitFor([&] { return program.form1().textAreaText() == expected; })) {
+        std::fprintf(stderr, "korvela-screenshots: the sample dump did not arrive in the text area\n");
+        return 1;
+    }
+
+    bool ok = save(program.form1(), out.filePath(QStringLiteral("main-window.png")));
+    program.form1().findChild<QPushButton *>(QStringLiteral("Command4"))->click();
+    ok = waitFor([&] { return program.form2().isVisible(); }) && ok;
+    ok = save(program.form2(), out.filePath(QStringLiteral("arranged-dump.png"))) && ok;
+    program.form3().openDialog();
+    ok = waitFor([&] { return program.form3().isVisible(); }) && ok;
+    ok = save(program.form3(), out.filePath(QStringLiteral("file-dialog.png"))) && ok;
+
+    ::close(line);
+    ::close(device);
+    return ok && !notifier.said() ? 0 : 1;
+}
