@@ -97,7 +97,7 @@ check_install() {
     contents=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./||' | sort)
     [ "$contents" = "$expected" ] || fail "the package holds other files:"$'\n'"$(diff <(echo "$expected") <(echo "$contents"))"
     info=$(dpkg-deb --info "$deb")
-    for f in "Package: korvela" "Version: $version" fonts-noto-cjk qt6-qpa-plugins libqt6widgets6 libqt6serialport6; do
+    for f in "Package: korvela" "Version: $version" fonts-noto-cjk fonts-vlgothic qt6-qpa-plugins libqt6widgets6 libqt6serialport6; do
         echo "$info" | grep -q -- "$f" || fail "the package's control lacks $f"
     done
     echo "install check: installed files, entry, metainfo, manual pages, command line and $(basename "$deb") are in order"

@@ -4,6 +4,7 @@
 // would send it, is arranged, and the file dialog is opened on a folder of
 // sample files. Run offscreen; each window is saved with QWidget::grab().
 
+#include "app/look.h"
 #include "app/program.h"
 #include "arrange/form2.h"
 #include "file_dialog/form3.h"
@@ -103,6 +104,7 @@ QString sampleFolder()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    InstallClassicLook();
     QApplication::setApplicationName(QStringLiteral("Korvela"));
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() != 2) {
