@@ -163,7 +163,9 @@ void Form1::buildControls()
     m_check = new QCheckBox(QStringLiteral("Check1"), central);
     m_check->setObjectName(QStringLiteral("Check1"));
     place(m_check, {240, 3840, 255, 255});
-    connect(m_check, &QCheckBox::clicked, this, &Form1::Check1_Click);
+    // The mode follows the box however it changes: a click, the Space key, or
+    // the accessibility Toggle action, which emits no clicked.
+    connect(m_check, &QCheckBox::toggled, this, &Form1::Check1_Click);
 
     auto *label1 = new QLabel(QStringLiteral("Binary Mode"), central);
     label1->setObjectName(QStringLiteral("Label1"));
@@ -327,6 +329,7 @@ void Form1::Command3_Click()
 void Form1::Check1_Click()
 {
     m_port.setInputMode(m_check->isChecked() ? 1 : 0);
+    m_port.restartDecoder();
 }
 
 void Form1::Command2_Click()
@@ -342,6 +345,7 @@ void Form1::Command2_Click()
 void Form1::Command5_Click()
 {
     dropReceived();
+    m_port.restartDecoder();
     m_text->clear();
 }
 

@@ -39,6 +39,10 @@ public:
     // code page 932, keeping a character split between two reads.
     QString inputText();
     QByteArray inputBytes();
+    // Starts the text decoding afresh: a lead byte held back for the next read
+    // is dropped, so it cannot join bytes that come after the text area was
+    // cleared or the input mode changed.
+    void restartDecoder() { m_decoder.reset(); }
 
     // Output: handed to the operating system before these return (waiting,
     // with the event pump running, while the line cannot take more). False

@@ -84,6 +84,10 @@ private slots:
     void binaryCapture();
     void captureStopsAtTheBuffersEnd();
     void settingAndBinaryDataClear();
+    void binaryBoxFollowsItsState_data();
+    void binaryBoxFollowsItsState();
+    void heldLeadByteDoesNotOutlive_data();
+    void heldLeadByteDoesNotOutlive();
     void lostPortIsReportedOnce();
     void exitClosesThePort(); // last: it ends the application's event loops
 };
@@ -495,6 +499,68 @@ void TestForm1::settingAndBinaryDataClear()
 
     click(form, "Command5");
     QCOMPARE(form.textAreaText(), QString());
+}
+
+void TestForm1::binaryBoxFollowsItsState_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("mouse click") << "click";
+    QTest::newRow("Space key") << "space";
+    QTest::newRow("toggle (the accessibility action)") << "toggle";
+}
+
+void TestForm1::binaryBoxFollowsItsState()
+{
+    QFETCH(QString, how);
+    PortDouble port;
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.Load();
+    auto *box = child<QCheckBox>(form, "Check1");
+    auto change = [&] {
+        if (how == u"click")
+            QTest::mouseClick(box, Qt::LeftButton);
+        else if (how == u"space")
+            QTest::keyClick(box, Qt::Key_Space);
+        else
+            box->toggle();
+    };
+    change();
+    QVERIFY(box->isChecked());
+    QCOMPARE(port.inputMode(), 1);
+    port.receive("AB");
+    QCOMPARE(form.capture().CaptureCount, 2);
+    change();
+    QVERIFY(!box->isChecked());
+    QCOMPARE(port.inputMode(), 0);
+    port.receive("cd");
+    QCOMPARE(form.capture().CaptureCount, 2);
+    QVERIFY(form.textAreaText().endsWith(QStringLiteral("cd")));
+}
+
+void TestForm1::heldLeadByteDoesNotOutlive_data()
+{
+    QTest::addColumn<QStringList>("clicks"); // between the two receptions
+    QTest::addColumn<QString>("area");
+    QTest::newRow("text Clear") << QStringList{"Command5"} << "abc\r\n";
+    QTest::newRow("Binary Mode on and off") << QStringList{"Check1", "Check1"} << "dataabc\r\n";
+}
+
+void TestForm1::heldLeadByteDoesNotOutlive()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, area);
+    PortDouble port;
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.Load();
+    // 82 waits for its second byte; joined with the next "a" it would be "Ｂ".
+    port.receive("data\x82");
+    QCOMPARE(form.textAreaText(), QStringLiteral("data"));
+    for (const QString &name : clicks)
+        click(form, qPrintable(name));
+    port.receive("abc\r\n");
+    QCOMPARE(form.textAreaText(), area);
 }
 
 void TestForm1::lostPortIsReportedOnce()
