@@ -108,6 +108,50 @@ constexpr std::chrono::milliseconds kFlushDelay{15};
 constexpr qsizetype kFlushSize = 256 * 1024;
 constexpr Place kText1{240, 4440, 6255, 1935};
 
+QString parityText(char parity)
+{
+    switch (parity) {
+    case 'E': return QStringLiteral("偶数パリティ");
+    case 'O': return QStringLiteral("奇数パリティ");
+    default: return QStringLiteral("パリティなし");
+    }
+}
+
+QString flowText(int handshaking)
+{
+    switch (handshaking) {
+    case HandshakeXonXoff: return QStringLiteral("フロー制御 Xon/Xoff");
+    case HandshakeRts: return QStringLiteral("フロー制御 RTS");
+    case HandshakeRtsXonXoff: return QStringLiteral("フロー制御 Xon/RTS");
+    default: return QStringLiteral("フロー制御なし");
+    }
+}
+
+// The notice for a line that took a write but kept some values of its own:
+// which values it runs with, and which of those asked it cannot take.
+QString keptLineText(const LineState &asked, const LineState &runs)
+{
+    QStringList kept;
+    QStringList refused;
+    auto differ = [&](bool different, const QString &line, const QString &choice) {
+        if (different) {
+            kept << line;
+            refused << choice;
+        }
+    };
+    const LineSettings &a = asked.settings;
+    const LineSettings &r = runs.settings;
+    differ(a.baud != r.baud, QStringLiteral("%1 ボー").arg(r.baud), QStringLiteral("%1 ボー").arg(a.baud));
+    differ(a.dataBits != r.dataBits, QStringLiteral("%1 ビット").arg(r.dataBits),
+           QStringLiteral("%1 ビット").arg(a.dataBits));
+    differ(a.parity != r.parity, parityText(r.parity), parityText(a.parity));
+    differ(a.stopBits != r.stopBits, QStringLiteral("ストップビット %1").arg(r.stopBits),
+           QStringLiteral("ストップビット %1").arg(a.stopBits));
+    differ(asked.handshaking != runs.handshaking, flowText(runs.handshaking), flowText(asked.handshaking));
+    const QString dot = QStringLiteral("・");
+    return QStringLiteral("この回線は %1で動作します (%2は使えません)。").arg(kept.join(dot), refused.join(dot));
+}
+
 } // namespace
 
 Form1::Form1(SerialPort &port, Notifier &notifier, QWidget *parent)
@@ -282,19 +326,36 @@ bool Form1::ApplyLineOptions(bool setInputMode)
     const QString data = field(kData);
     const QString stop = field(kStop);
     const QString parity = field(kParity);
-    if (QAbstractButton *flow = m_groups[kFlow]->checkedButton()) {
-        if (!m_port.setHandshaking(m_groups[kFlow]->id(flow))) {
-            m_notifier.message(m_port.errorString());
-            return false;
-        }
-    }
+    QAbstractButton *flow = m_groups[kFlow]->checkedButton();
+    const int handshaking = flow ? m_groups[kFlow]->id(flow) : m_port.handshaking();
     if (setInputMode)
         m_port.setInputMode(m_check->isChecked() ? 1 : 0);
-    if (!m_port.setSettings(baud + u',' + parity + u',' + data + u',' + stop)) {
+    // One write with everything the options say now: a value the line
+    // refused before cannot stand in the way of this one.
+    if (!m_port.setLine(baud + u',' + parity + u',' + data + u',' + stop, handshaking)) {
         m_notifier.message(m_port.errorString());
         return false;
     }
+    noticeKeptLine();
     return true;
+}
+
+void Form1::noticeKeptLine()
+{
+    // The options stay as the operator chose them; the notice says what the
+    // line kept instead. It comes once for each choice the line keeps
+    // something of, not again on every send while nothing changes.
+    const LineState asked = m_port.askedLine();
+    const LineState runs = m_port.line();
+    if (asked == runs) {
+        m_keptNotice.reset();
+        return;
+    }
+    const std::pair<LineState, LineState> kept{asked, runs};
+    if (m_keptNotice == kept)
+        return;
+    m_keptNotice = kept;
+    m_notifier.message(keptLineText(asked, runs));
 }
 
 void Form1::Command1_Click()

@@ -19,9 +19,19 @@ void PortDouble::closeDevice()
     m_open = false;
 }
 
-bool PortDouble::applyLine(const LineSettings &settings, int handshaking, QString *)
+bool PortDouble::applyLine(const LineSettings &settings, int handshaking, LineState *runs,
+                           QString *error)
 {
     calls << QStringLiteral("line %1 h%2").arg(SettingsText(settings)).arg(handshaking);
+    if (!m_lineError.isEmpty()) {
+        *error = m_lineError;
+        return false;
+    }
+    *runs = {settings, handshaking};
+    if (m_eightNone) {
+        runs->settings.dataBits = 8;
+        runs->settings.parity = 'N';
+    }
     return true;
 }
 
