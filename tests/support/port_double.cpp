@@ -28,10 +28,6 @@ bool PortDouble::applyLine(const LineSettings &settings, int handshaking, LineSt
         return false;
     }
     *runs = {settings, handshaking};
-    if (m_eightNone) {
-        runs->settings.dataBits = 8;
-        runs->settings.parity = 'N';
-    }
     return true;
 }
 

@@ -22,9 +22,6 @@ public:
     void receive(const QByteArray &bytes);
     // The next `okCount` outputs succeed, every one after fails (-1: never).
     void failOutputAfter(int okCount) { m_okOutputs = okCount; }
-    // A line that runs 8 bits without parity whatever it is asked, as a
-    // pseudo-terminal does.
-    void runEightBitsNoParity() { m_eightNone = true; }
     // Line writes fail with this reason (empty: they succeed).
     void failLineWrites(const QString &reason) { m_lineError = reason; }
 
@@ -44,7 +41,6 @@ protected:
 private:
     bool m_open = false;
     int m_okOutputs = -1;
-    bool m_eightNone = false;
     QString m_lineError;
     QByteArray m_input;
 };
