@@ -104,6 +104,50 @@ constexpr Place kWindow{1305, 1485, 6780, 6540};
 
 constexpr Place kText1{240, 4440, 6255, 1935};
 
+QString parityText(char parity)
+{
+    switch (parity) {
+    case 'E': return QStringLiteral("偶数パリティ");
+    case 'O': return QStringLiteral("奇数パリティ");
+    default: return QStringLiteral("パリティなし");
+    }
+}
+
+QString flowText(int handshaking)
+{
+    switch (handshaking) {
+    case HandshakeXonXoff: return QStringLiteral("フロー制御 Xon/Xoff");
+    case HandshakeRts: return QStringLiteral("フロー制御 RTS");
+    case HandshakeRtsXonXoff: return QStringLiteral("フロー制御 Xon/RTS");
+    default: return QStringLiteral("フロー制御なし");
+    }
+}
+
+// The notice for a line that took a write but kept some values of its own:
+// which values it runs with, and which of those asked it cannot take.
+QString keptLineText(const LineState &asked, const LineState &runs)
+{
+    QStringList kept;
+    QStringList refused;
+    auto differ = [&](bool different, const QString &line, const QString &choice) {
+        if (different) {
+            kept << line;
+            refused << choice;
+        }
+    };
+    const LineSettings &a = asked.settings;
+    const LineSettings &r = runs.settings;
+    differ(a.baud != r.baud, QStringLiteral("%1 ボー").arg(r.baud), QStringLiteral("%1 ボー").arg(a.baud));
+    differ(a.dataBits != r.dataBits, QStringLiteral("%1 ビット").arg(r.dataBits),
+           QStringLiteral("%1 ビット").arg(a.dataBits));
+    differ(a.parity != r.parity, parityText(r.parity), parityText(a.parity));
+    differ(a.stopBits != r.stopBits, QStringLiteral("ストップビット %1").arg(r.stopBits),
+           QStringLiteral("ストップビット %1").arg(a.stopBits));
+    differ(asked.handshaking != runs.handshaking, flowText(runs.handshaking), flowText(asked.handshaking));
+    const QString dot = QStringLiteral("・");
+    return QStringLiteral("この回線は %1で動作します (%2は使えません)。").arg(kept.join(dot), refused.join(dot));
+}
+
 } // namespace
 
 Form1::Form1(SerialPort &port, Notifier &notifier, QWidget *parent)
@@ -156,7 +200,9 @@ void Form1::buildControls()
     m_check = new QCheckBox(QStringLiteral("Check1"), central);
     m_check->setObjectName(QStringLiteral("Check1"));
     place(m_check, {240, 3840, 255, 255});
-    connect(m_check, &QCheckBox::clicked, this, &Form1::Check1_Click);
+    // The mode follows the box however it changes: a click, the Space key, or
+    // the accessibility Toggle action, which emits no clicked.
+    connect(m_check, &QCheckBox::toggled, this, &Form1::Check1_Click);
 
     auto *label1 = new QLabel(QStringLiteral("Binary Mode"), central);
     label1->setObjectName(QStringLiteral("Label1"));
@@ -270,19 +316,36 @@ bool Form1::ApplyLineOptions(bool setInputMode)
     const QString data = field(kData);
     const QString stop = field(kStop);
     const QString parity = field(kParity);
-    if (QAbstractButton *flow = m_groups[kFlow]->checkedButton()) {
-        if (!m_port.setHandshaking(m_groups[kFlow]->id(flow))) {
-            m_notifier.message(m_port.errorString());
-            return false;
-        }
-    }
+    QAbstractButton *flow = m_groups[kFlow]->checkedButton();
+    const int handshaking = flow ? m_groups[kFlow]->id(flow) : m_port.handshaking();
     if (setInputMode)
         m_port.setInputMode(m_check->isChecked() ? 1 : 0);
-    if (!m_port.setSettings(baud + u',' + parity + u',' + data + u',' + stop)) {
+    // One write with everything the options say now: a value the line
+    // refused before cannot stand in the way of this one.
+    if (!m_port.setLine(baud + u',' + parity + u',' + data + u',' + stop, handshaking)) {
         m_notifier.message(m_port.errorString());
         return false;
     }
+    noticeKeptLine();
     return true;
+}
+
+void Form1::noticeKeptLine()
+{
+    // The options stay as the operator chose them; the notice says what the
+    // line kept instead. It comes once for each choice the line keeps
+    // something of, not again on every send while nothing changes.
+    const LineState asked = m_port.askedLine();
+    const LineState runs = m_port.line();
+    if (asked == runs) {
+        m_keptNotice.reset();
+        return;
+    }
+    const std::pair<LineState, LineState> kept{asked, runs};
+    if (m_keptNotice == kept)
+        return;
+    m_keptNotice = kept;
+    m_notifier.message(keptLineText(asked, runs));
 }
 
 void Form1::Command1_Click()
@@ -317,6 +380,7 @@ void Form1::Command3_Click()
 void Form1::Check1_Click()
 {
     m_port.setInputMode(m_check->isChecked() ? 1 : 0);
+    m_port.restartDecoder();
 }
 
 void Form1::Command2_Click()
@@ -332,6 +396,7 @@ void Form1::Command2_Click()
 void Form1::Command5_Click()
 {
     dropReceived();
+    m_port.restartDecoder();
     m_text->clear();
 }
 

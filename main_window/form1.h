@@ -1,8 +1,12 @@
 #pragma once
 
 #include "main_window/capture.h"
+#include "platform/line_settings.h"
 
 #include <QMainWindow>
+
+#include <optional>
+#include <utility>
 
 class QAction;
 class QButtonGroup;
@@ -61,6 +65,7 @@ private:
     void MSComm1_OnComm();
     void MSComm1_lost(const QString &reason);
     bool ApplyLineOptions(bool setInputMode);
+    void noticeKeptLine();
     bool requirePortOpen();
     void dropReceived();
 
@@ -73,4 +78,6 @@ private:
     QAction *m_pc21out = nullptr;
     QButtonGroup *m_groups[5] = {};
     bool m_ending = false;
+    // The choice and what the line kept of it, when last told to the operator.
+    std::optional<std::pair<LineState, LineState>> m_keptNotice;
 };

@@ -140,3 +140,32 @@ void ApplyToTermios(const LineSettings &settings, int handshaking, termios &tio)
     tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
 }
+
+LineState ReadTermios(const termios &tio)
+{
+    LineState state;
+    const speed_t speed = cfgetospeed(&tio);
+    state.settings.baud = 0;
+    for (const BaudCode &b : kBauds) {
+        if (b.code == speed)
+            state.settings.baud = b.baud;
+    }
+    switch (tio.c_cflag & CSIZE) {
+    case CS5: state.settings.dataBits = 5; break;
+    case CS6: state.settings.dataBits = 6; break;
+    case CS7: state.settings.dataBits = 7; break;
+    default: state.settings.dataBits = 8; break;
+    }
+    if (!(tio.c_cflag & PARENB))
+        state.settings.parity = 'N';
+    else
+        state.settings.parity = (tio.c_cflag & PARODD) ? 'O' : 'E';
+    state.settings.stopBits = (tio.c_cflag & CSTOPB) ? 2 : 1;
+    const bool rtsCts = tio.c_cflag & CRTSCTS;
+    const bool xonXoff = (tio.c_iflag & (IXON | IXOFF)) == (IXON | IXOFF);
+    if (rtsCts)
+        state.handshaking = xonXoff ? HandshakeRtsXonXoff : HandshakeRts;
+    else
+        state.handshaking = xonXoff ? HandshakeXonXoff : HandshakeNone;
+    return state;
+}

@@ -21,6 +21,14 @@ struct LineSettings {
 // Flow control codes: 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 RTS/CTS with XON/XOFF.
 enum Handshaking : int { HandshakeNone = 0, HandshakeXonXoff = 1, HandshakeRts = 2, HandshakeRtsXonXoff = 3 };
 
+// What a line runs as: its settings and its flow code.
+struct LineState {
+    LineSettings settings;
+    int handshaking = HandshakeNone;
+
+    friend bool operator==(const LineState &, const LineState &) = default;
+};
+
 struct SettingsParse {
     std::optional<LineSettings> settings;
     QString error; // set when settings is empty
@@ -37,3 +45,7 @@ QString SettingsText(const LineSettings &settings);
 // CRTSCTS / IXON|IXOFF for the flow codes. IXANY is never set: after XOFF
 // only XON restarts output.
 void ApplyToTermios(const LineSettings &settings, int handshaking, termios &tio);
+
+// Reads back what a line's termios runs as. A speed outside the known bauds
+// reads as baud 0; XON/XOFF needs both IXON and IXOFF.
+LineState ReadTermios(const termios &tio);

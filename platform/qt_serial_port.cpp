@@ -82,7 +82,8 @@ bool QtSerialPort::isDeviceOpen() const
     return m_serial->isOpen();
 }
 
-bool QtSerialPort::applyLine(const LineSettings &settings, int handshaking, QString *error)
+bool QtSerialPort::applyLine(const LineSettings &settings, int handshaking, LineState *runs,
+                             QString *error)
 {
     const int fd = int(m_serial->handle());
     termios tio{};
@@ -91,10 +92,23 @@ bool QtSerialPort::applyLine(const LineSettings &settings, int handshaking, QStr
         return false;
     }
     ApplyToTermios(settings, handshaking, tio);
-    if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+    // A line that runs 8 bits without parity only (a pseudo-terminal, some
+    // USB adapters) takes the speed, stop bits and flow control of a write
+    // for 7 bits or parity and keeps its own character format; the C library
+    // then returns EINVAL for some of these writes and not for others. So
+    // EINVAL is no verdict: what the line reads back afterwards is.
+    const int written = tcsetattr(fd, TCSANOW, &tio);
+    const int writeError = errno;
+    if (written != 0 && writeError != EINVAL) {
+        *error = systemError(writeError);
+        return false;
+    }
+    termios now{};
+    if (tcgetattr(fd, &now) != 0) {
         *error = systemError(errno);
         return false;
     }
+    *runs = ReadTermios(now);
     return true;
 }
 

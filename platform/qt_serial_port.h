@@ -26,7 +26,8 @@ protected:
     bool openDevice(QString *error) override;
     void closeDevice() override;
     bool isDeviceOpen() const override;
-    bool applyLine(const LineSettings &settings, int handshaking, QString *error) override;
+    bool applyLine(const LineSettings &settings, int handshaking, LineState *runs,
+                   QString *error) override;
     QByteArray takeInput() override;
     bool writeAll(QByteArrayView bytes, QString *error) override;
 

@@ -35,43 +35,46 @@ bool SerialPort::setPortOpen(bool open)
         setError(error);
         return false;
     }
-    if (!applyLine(m_settings, m_handshaking, &error)) {
+    if (!writeLine(line())) {
         closeDevice();
-        setError(error);
         return false;
     }
     m_decoder.reset();
     return true;
 }
 
-bool SerialPort::setSettings(QStringView text)
+bool SerialPort::setLine(QStringView settingsText, int handshaking)
 {
-    const SettingsParse parsed = ParseSettings(text, m_settings);
+    if (handshaking < HandshakeNone || handshaking > HandshakeRtsXonXoff) {
+        setError(QStringLiteral("フロー制御 %1 は扱えません (0 から 3)").arg(handshaking));
+        return false;
+    }
+    const SettingsParse parsed = ParseSettings(settingsText, m_settings);
     if (!parsed.settings) {
         setError(parsed.error);
         return false;
     }
-    QString error;
-    if (isDeviceOpen() && !applyLine(*parsed.settings, m_handshaking, &error)) {
-        setError(error);
-        return false;
-    }
-    m_settings = *parsed.settings;
+    const LineState asked{*parsed.settings, handshaking};
+    if (isDeviceOpen())
+        return writeLine(asked);
+    m_asked = asked;
+    m_settings = asked.settings;
+    m_handshaking = asked.handshaking;
     return true;
 }
 
-bool SerialPort::setHandshaking(int code)
+bool SerialPort::writeLine(const LineState &asked)
 {
-    if (code < HandshakeNone || code > HandshakeRtsXonXoff) {
-        setError(QStringLiteral("フロー制御 %1 は扱えません (0 から 3)").arg(code));
-        return false;
-    }
+    LineState runs;
     QString error;
-    if (isDeviceOpen() && !applyLine(m_settings, code, &error)) {
+    if (!applyLine(asked.settings, asked.handshaking, &runs, &error)) {
         setError(error);
         return false;
     }
-    m_handshaking = code;
+    // What the line took, not what was asked: the next change starts from it.
+    m_asked = asked;
+    m_settings = runs.settings;
+    m_handshaking = runs.handshaking;
     return true;
 }
 

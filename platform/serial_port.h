@@ -22,13 +22,26 @@ public:
     bool portOpen() const { return isDeviceOpen(); }
     virtual QString deviceName() const = 0;
 
-    // Settings: "baud,parity,data,stop"; the line is reconfigured at once.
-    // A refused text leaves the line as it was and returns false.
-    bool setSettings(QStringView text);
+    // The settings text ("baud,parity,data,stop", an empty field keeps the
+    // line's value) and the flow code 0 to 3 together, in one write to the
+    // line. A text or code that cannot be a setting is refused with a reason
+    // and the line stays as it was; so it does when the write itself fails
+    // (the device gone, an I/O error), with the system's reason.
+    // A line may take the write and keep values of its own (a pseudo-terminal
+    // and some USB adapters run 8 bits without parity only): that is no
+    // failure. settings() and handshaking() then say what the line runs as,
+    // and askedLine() what was asked.
+    bool setLine(QStringView settingsText, int handshaking);
+    // What the last accepted setLine() (or the opening) asked for.
+    LineState askedLine() const { return m_asked; }
+    LineState line() const { return {m_settings, m_handshaking}; }
+
+    // Settings alone, the flow code kept; the line is reconfigured at once.
+    bool setSettings(QStringView text) { return setLine(text, m_handshaking); }
     QString settings() const { return SettingsText(m_settings); }
 
-    // Handshaking 0 to 3; anything else is refused.
-    bool setHandshaking(int code);
+    // Handshaking 0 to 3 alone, the settings kept; anything else is refused.
+    bool setHandshaking(int code) { return setLine(QStringView(), code); }
     int handshaking() const { return m_handshaking; }
 
     // InputMode: 0 text, 1 binary.
@@ -39,6 +52,10 @@ public:
     // code page 932, keeping a character split between two reads.
     QString inputText();
     QByteArray inputBytes();
+    // Starts the text decoding afresh: a lead byte held back for the next read
+    // is dropped, so it cannot join bytes that come after the text area was
+    // cleared or the input mode changed.
+    void restartDecoder() { m_decoder.reset(); }
 
     // Output: handed to the operating system before these return (waiting,
     // with the event pump running, while the line cannot take more). False
@@ -62,15 +79,22 @@ protected:
     virtual bool openDevice(QString *error) = 0;
     virtual void closeDevice() = 0;
     virtual bool isDeviceOpen() const = 0;
-    virtual bool applyLine(const LineSettings &settings, int handshaking, QString *error) = 0;
+    // Writes the settings and the flow control to the line in one go and reads
+    // back what it runs as into `runs`. False only when the line could not be
+    // written or read back; `error` says why.
+    virtual bool applyLine(const LineSettings &settings, int handshaking, LineState *runs,
+                           QString *error) = 0;
     virtual QByteArray takeInput() = 0;
     virtual bool writeAll(QByteArrayView bytes, QString *error) = 0;
 
     void setError(const QString &error) { m_error = error; }
 
 private:
+    bool writeLine(const LineState &asked);
+
     LineSettings m_settings;
     int m_handshaking = HandshakeNone;
+    LineState m_asked;
     int m_inputMode = 0;
     Cp932StreamDecoder m_decoder;
     QString m_error;

@@ -91,6 +91,12 @@ private slots:
     void binaryCapture();
     void captureStopsAtTheBuffersEnd();
     void settingAndBinaryDataClear();
+    void lineThatKeepsItsFormatIsToldOnce();
+    void failedLineWriteIsReported();
+    void binaryBoxFollowsItsState_data();
+    void binaryBoxFollowsItsState();
+    void heldLeadByteDoesNotOutlive_data();
+    void heldLeadByteDoesNotOutlive();
     void lostPortIsReportedOnce();
     void exitClosesThePort(); // last: it ends the application's event loops
 };
@@ -604,6 +610,145 @@ void TestForm1::settingAndBinaryDataClear()
 
     click(form, "Command5");
     QCOMPARE(form.textAreaText(), QString());
+}
+
+void TestForm1::lineThatKeepsItsFormatIsToldOnce()
+{
+    // A pseudo-terminal runs 8 bits without parity only.
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    QtSerialPort port(pty.devicePath(), [] { QCoreApplication::processEvents(); });
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.Load();
+    QVERIFY(port.portOpen());
+    const QString sevenEven =
+        QStringLiteral("この回線は 8 ビット・パリティなしで動作します (7 ビット・偶数パリティは使えません)。");
+
+    for (const char *option : {"Option4", "Option7", "Option10", "Option12", "Option15"})
+        select(form, option);
+    click(form, "Command3");
+    QCOMPARE(notifier.texts, QStringList{sevenEven});
+    QCOMPARE(port.settings(), QStringLiteral("2400,N,8,2"));
+    termios tio{};
+    QVERIFY(pty.farAttributes(&tio));
+    QCOMPARE(cfgetospeed(&tio), speed_t(B2400));
+    QVERIFY(tio.c_cflag & CSTOPB);
+    QVERIFY(tio.c_iflag & IXON);
+
+    // Nothing changed: no second notice, and sending goes on. The options
+    // stay as chosen.
+    click(form, "Command3");
+    form.setTextAreaText(QStringLiteral("ab"));
+    click(form, "Command1");
+    QCOMPARE(pty.read(2, 2s), QByteArray("ab"));
+    QCOMPARE(notifier.texts.size(), 1);
+    QVERIFY(child<QRadioButton>(form, "Option7")->isChecked());
+    QVERIFY(child<QRadioButton>(form, "Option12")->isChecked());
+
+    // 8 bits without parity and no flow control: taken as asked, and sent.
+    for (const char *option : {"Option8", "Option11", "Option9", "Option14"})
+        select(form, option);
+    form.setTextAreaText(QStringLiteral("hello"));
+    click(form, "Command1");
+    QCOMPARE(pty.read(5, 2s), QByteArray("hello"));
+    click(form, "Command6");
+    QCOMPARE(pty.read(1, 2s), QByteArray("\r"));
+    QCOMPARE(notifier.texts.size(), 1);
+    QCOMPARE(port.settings(), QStringLiteral("2400,N,8,1"));
+    QVERIFY(pty.farAttributes(&tio));
+    QVERIFY(!(tio.c_cflag & (CSTOPB | CRTSCTS)));
+    QVERIFY(!(tio.c_iflag & (IXON | IXOFF)));
+
+    // A new choice the line cannot take is told again.
+    select(form, "Option13");
+    click(form, "Command3");
+    QCOMPARE(notifier.texts.size(), 2);
+    QCOMPARE(notifier.texts[1], QStringLiteral("この回線は パリティなしで動作します (奇数パリティは使えません)。"));
+}
+
+void TestForm1::failedLineWriteIsReported()
+{
+    PortDouble port;
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.Load();
+    port.failLineWrites(QStringLiteral("Input/output error"));
+    select(form, "Option4");
+    form.setTextAreaText(QStringLiteral("x"));
+    click(form, "Command1");
+    QCOMPARE(notifier.texts, QStringList{QStringLiteral("Input/output error")});
+    QVERIFY(port.outputs.isEmpty());
+    QCOMPARE(port.settings(), QStringLiteral("9600,N,8,1"));
+
+    // The line back: the same options are written and the area sent.
+    port.failLineWrites(QString());
+    click(form, "Command1");
+    QCOMPARE(port.outputs, QList<QByteArray>{"x"});
+    QCOMPARE(port.settings(), QStringLiteral("2400,N,8,1"));
+    QCOMPARE(notifier.texts.size(), 1);
+}
+
+void TestForm1::binaryBoxFollowsItsState_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("mouse click") << "click";
+    QTest::newRow("Space key") << "space";
+    QTest::newRow("toggle (the accessibility action)") << "toggle";
+}
+
+void TestForm1::binaryBoxFollowsItsState()
+{
+    QFETCH(QString, how);
+    PortDouble port;
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.Load();
+    auto *box = child<QCheckBox>(form, "Check1");
+    auto change = [&] {
+        if (how == u"click")
+            QTest::mouseClick(box, Qt::LeftButton);
+        else if (how == u"space")
+            QTest::keyClick(box, Qt::Key_Space);
+        else
+            box->toggle();
+    };
+    change();
+    QVERIFY(box->isChecked());
+    QCOMPARE(port.inputMode(), 1);
+    port.receive("AB");
+    QCOMPARE(form.capture().CaptureCount, 2);
+    change();
+    QVERIFY(!box->isChecked());
+    QCOMPARE(port.inputMode(), 0);
+    port.receive("cd");
+    QCOMPARE(form.capture().CaptureCount, 2);
+    QVERIFY(form.textAreaText().endsWith(QStringLiteral("cd")));
+}
+
+void TestForm1::heldLeadByteDoesNotOutlive_data()
+{
+    QTest::addColumn<QStringList>("clicks"); // between the two receptions
+    QTest::addColumn<QString>("area");
+    QTest::newRow("text Clear") << QStringList{"Command5"} << "abc\r\n";
+    QTest::newRow("Binary Mode on and off") << QStringList{"Check1", "Check1"} << "dataabc\r\n";
+}
+
+void TestForm1::heldLeadByteDoesNotOutlive()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, area);
+    PortDouble port;
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.Load();
+    // 82 waits for its second byte; joined with the next "a" it would be "Ｂ".
+    port.receive("data\x82");
+    QCOMPARE(form.textAreaText(), QStringLiteral("data"));
+    for (const QString &name : clicks)
+        click(form, qPrintable(name));
+    port.receive("abc\r\n");
+    QCOMPARE(form.textAreaText(), area);
 }
 
 void TestForm1::lostPortIsReportedOnce()

@@ -138,6 +138,8 @@ private slots:
             << QList<QByteArray>{hex("82"), QByteArray(" x")} << QStringList{"", kReplacement + " x"};
         QTest::newRow("empty chunk keeps the lead byte")
             << QList<QByteArray>{hex("82"), QByteArray(), hex("a0")} << QStringList{"", "", "あ"};
+        QTest::newRow("a fault in each chunk")
+            << QList<QByteArray>{hex("80"), hex("80"), hex("61ff")} << QStringList{kReplacement, kReplacement, "a" + kReplacement};
     }
     void splitCharacter()
     {
@@ -156,6 +158,8 @@ private slots:
         QCOMPARE(decoder.decode(hex("6182")), "a");
         decoder.reset();
         QCOMPARE(decoder.decode(QByteArray("A")), "A");
+        // Afresh means faults are still seen after the reset.
+        QCOMPARE(decoder.decode(hex("80")), kReplacement);
     }
 };
 

@@ -70,6 +70,7 @@ void TestLineSettings::termiosTranslation_data()
     QTest::newRow("300,E,7,2 xon") << "300,E,7,2" << 1 << uint(B300) << uint(CS7) << true << false << true << false << true;
     QTest::newRow("2400,O,8,1 rts") << "2400,O,8,1" << 2 << uint(B2400) << uint(CS8) << true << true << false << true << false;
     QTest::newRow("4800,N,7,1 both") << "4800,N,7,1" << 3 << uint(B4800) << uint(CS7) << false << false << false << true << true;
+    QTest::newRow("1200,O,6,2 none") << "1200,O,6,2" << 0 << uint(B1200) << uint(CS6) << true << true << true << false << false;
 }
 
 void TestLineSettings::termiosTranslation()
@@ -87,7 +88,8 @@ void TestLineSettings::termiosTranslation()
     termios tio{};
     tio.c_iflag = IXANY | ICRNL; // what a cooked line may hold before
     tio.c_lflag = ECHO | ICANON;
-    ApplyToTermios(*ParseSettings(text, LineSettings{}).settings, handshaking, tio);
+    const LineSettings settings = *ParseSettings(text, LineSettings{}).settings;
+    ApplyToTermios(settings, handshaking, tio);
 
     QCOMPARE(uint(cfgetospeed(&tio)), speed);
     QCOMPARE(uint(cfgetispeed(&tio)), speed);
@@ -102,6 +104,8 @@ void TestLineSettings::termiosTranslation()
     QVERIFY(!(tio.c_iflag & ICRNL));
     QVERIFY(!(tio.c_lflag & (ECHO | ICANON)));
     QVERIFY(tio.c_cflag & CREAD);
+    // Read back, a line that took everything runs as asked.
+    QCOMPARE(ReadTermios(tio), (LineState{settings, handshaking}));
 }
 
 QTEST_APPLESS_MAIN(TestLineSettings)

@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <termios.h>
 
 using namespace std::chrono_literals;
@@ -23,6 +25,8 @@ private slots:
     void textInputKeepsASplitCharacter();
     void settingsReadBackAtTheFarEnd_data();
     void settingsReadBackAtTheFarEnd();
+    void refusedFormatDoesNotLockTheLine();
+    void failedLineWriteKeepsThePortTrue();
     void emptyFieldKeepsTheLinesValue();
     void refusedTextKeepsTheLine_data();
     void refusedTextKeepsTheLine();
@@ -130,11 +134,15 @@ void TestSerialPort::settingsReadBackAtTheFarEnd_data()
     QTest::addColumn<bool>("twoStops");
     QTest::addColumn<bool>("rtsCts");
     QTest::addColumn<bool>("xonXoff");
+    QTest::addColumn<QString>("runs"); // what the port records: a pseudo-terminal runs 8 bits, no parity
 
-    QTest::newRow("2400 none") << "2400,N,8,1" << 0 << uint(B2400) << false << false << false;
-    QTest::newRow("300 two stops xon") << "300,N,8,2" << 1 << uint(B300) << true << false << true;
-    QTest::newRow("1200 rts") << "1200,N,8,1" << 2 << uint(B1200) << false << true << false;
-    QTest::newRow("9600 rts and xon") << "9600,N,8,1" << 3 << uint(B9600) << false << true << true;
+    QTest::newRow("2400 none") << "2400,N,8,1" << 0 << uint(B2400) << false << false << false << "2400,N,8,1";
+    QTest::newRow("300 two stops xon") << "300,N,8,2" << 1 << uint(B300) << true << false << true << "300,N,8,2";
+    QTest::newRow("1200 rts") << "1200,N,8,1" << 2 << uint(B1200) << false << true << false << "1200,N,8,1";
+    QTest::newRow("9600 rts and xon") << "9600,N,8,1" << 3 << uint(B9600) << false << true << true << "9600,N,8,1";
+    QTest::newRow("4800 7E2 xon") << "4800,E,7,2" << 1 << uint(B4800) << true << false << true << "4800,N,8,2";
+    QTest::newRow("600 odd rts") << "600,O,8,1" << 2 << uint(B600) << false << true << false << "600,N,8,1";
+    QTest::newRow("7 bits both") << "2400,N,7,2" << 3 << uint(B2400) << true << true << true << "2400,N,8,2";
 }
 
 void TestSerialPort::settingsReadBackAtTheFarEnd()
@@ -145,9 +153,12 @@ void TestSerialPort::settingsReadBackAtTheFarEnd()
     QFETCH(bool, twoStops);
     QFETCH(bool, rtsCts);
     QFETCH(bool, xonXoff);
+    QFETCH(QString, runs);
 
-    QVERIFY(m_port->setHandshaking(handshaking));
-    QVERIFY2(m_port->setSettings(settings), qPrintable(m_port->errorString()));
+    // Twice: the same write to a line that keeps its own format can succeed
+    // once and be answered with EINVAL the next time.
+    for (int i = 0; i < 2; ++i)
+        QVERIFY2(m_port->setLine(settings, handshaking), qPrintable(m_port->errorString()));
     const termios tio = farLine();
     QCOMPARE(uint(cfgetospeed(&tio)), speed);
     QCOMPARE(bool(tio.c_cflag & CSTOPB), twoStops);
@@ -155,6 +166,38 @@ void TestSerialPort::settingsReadBackAtTheFarEnd()
     QCOMPARE(bool(tio.c_iflag & IXON), xonXoff);
     QCOMPARE(bool(tio.c_iflag & IXOFF), xonXoff);
     QVERIFY(!(tio.c_iflag & IXANY));
+    QCOMPARE(m_port->settings(), runs);
+    QCOMPARE(m_port->handshaking(), handshaking);
+    QCOMPARE(SettingsText(m_port->askedLine().settings), settings);
+}
+
+void TestSerialPort::refusedFormatDoesNotLockTheLine()
+{
+    // 7 bits with even parity, then the flow control alone, then 8 bits
+    // without parity: each is written, and what follows is sent.
+    QVERIFY2(m_port->setLine(u"9600,E,7,1", 0), qPrintable(m_port->errorString()));
+    QVERIFY2(m_port->setHandshaking(2), qPrintable(m_port->errorString()));
+    QVERIFY(farLine().c_cflag & CRTSCTS);
+    QVERIFY2(m_port->setLine(u"2400,N,8,1", 0), qPrintable(m_port->errorString()));
+    QCOMPARE(m_port->settings(), QStringLiteral("2400,N,8,1"));
+    QCOMPARE(m_port->askedLine(), m_port->line());
+    const termios tio = farLine();
+    QCOMPARE(uint(cfgetospeed(&tio)), uint(B2400));
+    QVERIFY(!(tio.c_cflag & CRTSCTS));
+    QVERIFY(m_port->output(QByteArrayView("hello")));
+    QCOMPARE(m_pty->read(5, 2s), QByteArray("hello"));
+}
+
+void TestSerialPort::failedLineWriteKeepsThePortTrue()
+{
+    QVERIFY(m_port->setLine(u"4800,N,8,1", 1));
+    // The far end gone and no event loop turn yet to notice it: the write
+    // itself fails, with the system's reason.
+    m_pty->closeFar();
+    QVERIFY(!m_port->setLine(u"2400,N,8,2", 0));
+    QCOMPARE(m_port->errorString(), QString::fromLocal8Bit(std::strerror(EIO)));
+    QCOMPARE(m_port->settings(), QStringLiteral("4800,N,8,1"));
+    QCOMPARE(m_port->handshaking(), 1);
 }
 
 void TestSerialPort::emptyFieldKeepsTheLinesValue()

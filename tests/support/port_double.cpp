@@ -19,9 +19,15 @@ void PortDouble::closeDevice()
     m_open = false;
 }
 
-bool PortDouble::applyLine(const LineSettings &settings, int handshaking, QString *)
+bool PortDouble::applyLine(const LineSettings &settings, int handshaking, LineState *runs,
+                           QString *error)
 {
     calls << QStringLiteral("line %1 h%2").arg(SettingsText(settings)).arg(handshaking);
+    if (!m_lineError.isEmpty()) {
+        *error = m_lineError;
+        return false;
+    }
+    *runs = {settings, handshaking};
     return true;
 }
 

@@ -22,6 +22,8 @@ public:
     void receive(const QByteArray &bytes);
     // The next `okCount` outputs succeed, every one after fails (-1: never).
     void failOutputAfter(int okCount) { m_okOutputs = okCount; }
+    // Line writes fail with this reason (empty: they succeed).
+    void failLineWrites(const QString &reason) { m_lineError = reason; }
 
     // "open", "close", "line 2400,N,8,1 h0", "output <hex>" in order.
     QStringList calls;
@@ -31,12 +33,14 @@ protected:
     bool openDevice(QString *error) override;
     void closeDevice() override;
     bool isDeviceOpen() const override { return m_open; }
-    bool applyLine(const LineSettings &settings, int handshaking, QString *error) override;
+    bool applyLine(const LineSettings &settings, int handshaking, LineState *runs,
+                   QString *error) override;
     QByteArray takeInput() override;
     bool writeAll(QByteArrayView bytes, QString *error) override;
 
 private:
     bool m_open = false;
     int m_okOutputs = -1;
+    QString m_lineError;
     QByteArray m_input;
 };
