@@ -106,15 +106,17 @@ QString decodeAroundFaults(QByteArrayView bytes)
 }
 
 // Decodes bytes that end on a character boundary. `decoder` is kept only while
-// it has seen no fault, because its error flag never clears.
-QString decodeWhole(QStringDecoder &decoder, QByteArrayView bytes)
+// it has seen no fault, because its error flag never clears; a fresh one is
+// built in place, since a decoder that has been moved never reports an error
+// again (its converter still calls back to the object it was moved from).
+QString decodeWhole(std::optional<QStringDecoder> &decoder, QByteArrayView bytes)
 {
-    QString text = decoder.decode(bytes);
-    if (!decoder.hasError()) {
+    QString text = decoder->decode(bytes);
+    if (!decoder->hasError()) {
         restoreDecodedControls(text);
         return text;
     }
-    decoder = QStringDecoder(kCodecName);
+    decoder.emplace(kCodecName);
     return decodeAroundFaults(bytes);
 }
 
@@ -200,11 +202,11 @@ QString DecodeCp932(QByteArrayView bytes)
 {
     if (endsInsideCharacter(bytes))
         return decodeAroundFaults(bytes);
-    QStringDecoder decoder(kCodecName);
+    std::optional<QStringDecoder> decoder(std::in_place, kCodecName);
     return decodeWhole(decoder, bytes);
 }
 
-Cp932StreamDecoder::Cp932StreamDecoder() : m_decoder(kCodecName) {}
+Cp932StreamDecoder::Cp932StreamDecoder() : m_decoder(std::in_place, kCodecName) {}
 
 QString Cp932StreamDecoder::decode(QByteArrayView chunk)
 {
@@ -226,5 +228,5 @@ QString Cp932StreamDecoder::decode(QByteArrayView chunk)
 void Cp932StreamDecoder::reset()
 {
     m_pendingLead.clear();
-    m_decoder = QStringDecoder(kCodecName);
+    m_decoder.emplace(kCodecName);
 }

@@ -6,6 +6,8 @@
 #include <QStringDecoder>
 #include <QStringView>
 
+#include <optional>
+
 // Code page 932 (Shift_JIS), the encoding of every text that crosses the
 // serial line or a file. Bytes that are not valid code page 932 decode to
 // U+FFFD.
@@ -31,8 +33,9 @@ public:
     void reset();
 
 private:
-    // Fed only whole characters; the split ones wait in m_pendingLead.
-    QStringDecoder m_decoder;
+    // Fed only whole characters; the split ones wait in m_pendingLead. Always
+    // built in place: a moved decoder stops reporting errors.
+    std::optional<QStringDecoder> m_decoder;
     // The lead byte of a double-byte character whose second byte has not come yet.
     QByteArray m_pendingLead;
 };
