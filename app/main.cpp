@@ -1,4 +1,5 @@
 #include "app/program.h"
+#include "app/quit_on_signal.h"
 #include "main_window/form1.h"
 #include "main_window/message_box_notifier.h"
 #include "platform/clock.h"
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
     SteadyClock clock;
     Program program(port, notifier, clock, ApplicationEventPump());
     notifier.setParent(&program.form1());
+    QuitOnSignals(program.form1());
     program.start();
     return QApplication::exec();
 }
