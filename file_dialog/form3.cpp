@@ -412,12 +412,12 @@ void Form3::Command2_Click()
     const QString path = selectedPath();
     if (path.isEmpty())
         return;
-    const LoadedText loaded = LoadText(path, m_main.notifier());
+    LoadedText loaded = LoadText(path, m_main.notifier());
     if (!loaded.error.isEmpty()) {
         m_main.notifier().message(loaded.error);
         return;
     }
-    m_main.setTextAreaText(loaded.text);
+    m_main.setTextAreaText(std::move(loaded.text));
     close();
 }
 

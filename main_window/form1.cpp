@@ -243,11 +243,13 @@ QString Form1::textAreaText()
     return WithCrLf(m_text->toPlainText());
 }
 
-void Form1::setTextAreaText(const QString &text)
+void Form1::setTextAreaText(QString text)
 {
     LineBreakJoiner joiner;
     dropReceived();
-    m_text->setPlainText(joiner.join(text));
+    const QString joined = joiner.join(text);
+    text = QString();
+    m_text->setPlainText(joined);
 }
 
 void Form1::setFileCommandEnabled(bool enabled)
