@@ -20,14 +20,11 @@ bool lineEnd(QChar c) { return c == u'\r' || c == u'\n'; }
 
 QStringList referenceItems(const QString &text)
 {
-    // Split into lines first; a line of blanks only is no line at all.
     QStringList items;
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n) {
-        // One logical line: items up to a line end that is not inside quotes.
-        qsizetype lineStart = i;
-        // Blank line?
+        // A line of blanks only, or the blanks at the very end, add no item.
         qsizetype j = i;
         while (j < n && blank(text[j]))
             ++j;
@@ -37,8 +34,7 @@ QStringList referenceItems(const QString &text)
             i = j + 1;
             continue;
         }
-        Q_UNUSED(lineStart);
-        // Items of this line.
+        // The items of one line; quotes may carry it over line ends.
         while (true) {
             while (i < n && blank(text[i]))
                 ++i;
