@@ -1,5 +1,7 @@
 #include "app/quit_on_signal.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -38,6 +40,12 @@ void QuitOnSignals(QWidget &mainWindow)
         while (::read(g_wakeFds[1], bytes, sizeof bytes) > 0) {
         }
         mainWindow.close();
+        // Closing ends the event loops that run now. A signal that comes while
+        // the program is still starting (a message box about the port, before
+        // the main loop runs) would leave the main loop to start afterwards
+        // and run on with no window; this ends it once it runs.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
 
     struct sigaction action = {};

@@ -82,6 +82,25 @@ private slots:
         QCOMPARE(program.exitCode(), 0);
         QVERIFY2(!anyExists(locks), qPrintable(locks.join(u' ')));
     }
+
+    // A missing device is reported in a box that waits for the operator; the
+    // signal still ends the program.
+    void signalEndsWhileMessageWaits()
+    {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.start(KORVELA_PROGRAM_PATH, {"/dev/korvela-no-such-device"});
+        QVERIFY(program.waitForStarted(5000));
+        // Long enough for the box to be up; the program must not end by itself.
+        QVERIFY(!program.waitForFinished(1500));
+
+        QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestQuitOnSignal)
