@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Korvela and runs every test: once in a normal build and once with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
-#   ./test.sh          both builds
+# AddressSanitizer and UndefinedBehaviorSanitizer; then builds the libFuzzer
+# targets with clang and runs each for a short while from its corpus.
+#   ./test.sh          both builds and the fuzz targets
 #   ./test.sh --quick  the normal build only
 # Both then install the normal build into a temporary folder and check what
 # landed, and build the Debian package.
@@ -26,6 +27,10 @@ if [ "${1:-}" != "--quick" ]; then
     export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     run_build "$here/build/sanitize" -DKORVELA_SANITIZE=ON
+    unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+
+    need_packages clang libclang-rt-14-dev
+    "$here/scripts/fuzz.sh" 10
 fi
 
 # --- install check -------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "app/look.h"
 #include "app/program.h"
+#include "app/quit_on_signal.h"
 #include "main_window/form1.h"
 #include "main_window/message_box_notifier.h"
 #include "platform/clock.h"
@@ -64,6 +65,7 @@ int main(int argc, char *argv[])
     SteadyClock clock;
     Program program(port, notifier, clock, ApplicationEventPump());
     notifier.setParent(&program.form1());
+    QuitOnSignals(program.form1());
     program.start();
     return QApplication::exec();
 }

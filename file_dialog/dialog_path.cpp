@@ -1,5 +1,13 @@
 #include "file_dialog/dialog_path.h"
 
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+
 namespace {
 
 QString withoutTrailingSeparators(const QString &path)
@@ -39,4 +47,36 @@ int DriveOf(const QStringList &roots, const QString &folder)
         }
     }
     return best;
+}
+
+QList<ListedFile> FilesIn(const QString &folder)
+{
+    QList<ListedFile> files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        files.append({name, true});
+
+    // QDir leaves out every name that is not valid UTF-8; those are found here.
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return files;
+    bool added = false;
+    while (const dirent *entry = ::readdir(dir)) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString shown = utf8.decode(QByteArrayView(entry->d_name));
+        if (!utf8.hasError())
+            continue;
+        // Files and links to files, as QDir::Files takes them.
+        struct stat info;
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        files.append({shown, false});
+        added = true;
+    }
+    ::closedir(dir);
+    if (added) {
+        std::stable_sort(files.begin(), files.end(), [](const ListedFile &a, const ListedFile &b) {
+            return a.name.compare(b.name) < 0;
+        });
+    }
+    return files;
 }

@@ -11,3 +11,13 @@ QString DialogPath(const QString &folder, const QString &name);
 // The index of the drive in `roots` that holds `folder`: the longest root that
 // is the folder itself or one of its ancestors; -1 when none is.
 int DriveOf(const QStringList &roots, const QString &folder);
+
+// The files of a folder as File1 lists them, sorted by name, hidden ones
+// included. A name that is not valid UTF-8 is listed too, with U+FFFD in place
+// of the bytes that cannot be read; such a name does not lead back to its
+// file, and `openable` is false.
+struct ListedFile {
+    QString name;
+    bool openable = true;
+};
+QList<ListedFile> FilesIn(const QString &folder);

@@ -71,6 +71,8 @@ const QString kDelayDefault = QStringLiteral("８");
 // Dir1's rows carry the folder they lead to; the first row names the folder
 // shown and leads nowhere.
 constexpr int kTargetRole = Qt::UserRole;
+// Set on a File1 entry whose name, as shown, does not lead back to its file.
+constexpr int kUnopenableRole = Qt::UserRole + 1;
 
 QRect pixels(const Place &p, qreal dpi)
 {
@@ -341,7 +343,11 @@ void Form3::Dir1_Change()
     m_listed = m_folder;
     const QSignalBlocker quiet(m_file1);
     m_file1->clear();
-    m_file1->addItems(QDir(m_folder).entryList(QDir::Files | QDir::Hidden, QDir::Name));
+    for (const ListedFile &file : FilesIn(m_folder)) {
+        auto *item = new QListWidgetItem(file.name, m_file1);
+        if (!file.openable)
+            item->setData(kUnopenableRole, true);
+    }
     // A refresh of the same folder keeps the selection without touching Text1.
     if (!kept.isEmpty()) {
         const QList<QListWidgetItem *> same = m_file1->findItems(kept, Qt::MatchExactly);
@@ -367,6 +373,13 @@ QString Form3::selectedPath()
     const QString name = selectedFile();
     if (name.isEmpty()) {
         m_main.notifier().message(QStringLiteral("ファイルが選択されていません"));
+        return {};
+    }
+    if (m_file1->selectedItems().first()->data(kUnopenableRole).toBool()) {
+        m_main.notifier().message(
+            QStringLiteral("ファイル %1 を開けません: 名前が UTF-8 ではないため、表示した名前では開けません。"
+                           "ファイル名を変えてください。")
+                .arg(DialogPath(m_folder, name)));
         return {};
     }
     return DialogPath(m_folder, name);
@@ -399,12 +412,12 @@ void Form3::Command2_Click()
     const QString path = selectedPath();
     if (path.isEmpty())
         return;
-    const LoadedText loaded = LoadText(path, m_main.notifier());
+    LoadedText loaded = LoadText(path, m_main.notifier());
     if (!loaded.error.isEmpty()) {
         m_main.notifier().message(loaded.error);
         return;
     }
-    m_main.setTextAreaText(loaded.text);
+    m_main.setTextAreaText(std::move(loaded.text));
     close();
 }
 

@@ -15,18 +15,38 @@ QString SaveText(const QString &path, const QString &text)
     return WriteFileReplacing(path, encoded.bytes);
 }
 
+namespace {
+
+QString tooLarge(const QString &path, qint64 length)
+{
+    return QStringLiteral("ファイル %1 は %2 バイトあり、大きすぎるため読み込みません (読み込めるのは %3 バイトまでです)")
+        .arg(path)
+        .arg(length)
+        .arg(kLoadLimit);
+}
+
+} // namespace
+
 LoadedText LoadText(const QString &path, Notifier &notifier)
 {
     LoadedText loaded;
     const std::optional<qint64> length = FileLength(path, &loaded.error);
     if (!length)
         return loaded;
+    if (*length > kLoadLimit) {
+        loaded.error = tooLarge(path, *length);
+        return loaded;
+    }
     notifier.message(QStringLiteral("File Size:") + SignedNumberText(*length));
 
     // The file is read after the box is dismissed, and what is read then counts.
     FileReadResult read = ReadWholeFile(path);
     if (!read.bytes) {
         loaded.error = read.error;
+        return loaded;
+    }
+    if (read.bytes->size() > kLoadLimit) {
+        loaded.error = tooLarge(path, read.bytes->size());
         return loaded;
     }
     loaded.text = DecodeCp932(*read.bytes);

@@ -19,8 +19,16 @@ struct LoadedText {
     QString error;
 };
 
+// The largest file "入力" takes: 256 MiB. The text area costs about 3 bytes of
+// memory per byte of a Japanese text, 4 for plain ASCII and up to 5.5 for very
+// short lines while it takes the text in (load_bench), so a file at the limit
+// needs at most about 1.4 GB.
+constexpr qint64 kLoadLimit = qint64(256) * 1024 * 1024;
+
 // "入力": tells the operator "File Size:" and the length, then reads the whole
 // file and decodes it from code page 932. An empty file gives an empty text.
+// A file larger than kLoadLimit is refused, naming its size, before the size
+// box and before any of it is read.
 LoadedText LoadText(const QString &path, Notifier &notifier);
 
 // "バイナリ保存": tells the operator the count of captured bytes, then writes

@@ -281,7 +281,7 @@ QString Form1::textAreaText()
     return m_view->text();
 }
 
-void Form1::setTextAreaText(const QString &text)
+void Form1::setTextAreaText(QString text)
 {
     m_view->setText(text);
 }

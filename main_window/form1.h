@@ -37,7 +37,9 @@ public:
     // The text area's text, with CR LF at every line break.
     QString textAreaText();
     // Replaces the text area's text; CR LF, CR and LF each become a break.
-    void setTextAreaText(const QString &text);
+    // Taken by value, so a caller that moves a large text in does not keep a
+    // third copy of it alive while the area takes its own.
+    void setTextAreaText(QString text);
 
     // The menu command that opens the file dialog; off while an upload runs.
     void setFileCommandEnabled(bool enabled);

@@ -106,8 +106,9 @@ QString decodeAroundFaults(QByteArrayView bytes)
 }
 
 // Decodes bytes that end on a character boundary. `decoder` is kept only while
-// it has seen no fault, because its error flag never clears. It is replaced by
-// one built in place: a move-assigned decoder never reports a fault again.
+// it has seen no fault, because its error flag never clears; a fresh one is
+// built in place, since a decoder that has been moved never reports an error
+// again (its converter still calls back to the object it was moved from).
 QString decodeWhole(std::optional<QStringDecoder> &decoder, QByteArrayView bytes)
 {
     QString text = decoder->decode(bytes);

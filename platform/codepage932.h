@@ -34,7 +34,7 @@ public:
 
 private:
     // Fed only whole characters; the split ones wait in m_pendingLead. Always
-    // built in place (see decodeWhole).
+    // built in place: a moved decoder stops reporting errors.
     std::optional<QStringDecoder> m_decoder;
     // The lead byte of a double-byte character whose second byte has not come yet.
     QByteArray m_pendingLead;

@@ -71,10 +71,25 @@ QString WriteFileReplacing(const QString &path, const QByteArray &bytes)
         return noNameError();
     // QSaveFile refuses a folder and a read-only file, and drops its temporary
     // file unless commit() succeeds.
+    // Unbuffered, so that every byte has reached the file system before
+    // commit(): a buffered tail would meet a full disk only inside commit(),
+    // which then puts the short file in place of the earlier one anyway.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return cannotOpen(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
+    // A write that stops short reports no reason; the next one, with nothing
+    // written, carries the system's (such as "No space left on device").
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return cannotWrite(path, reason);
+        }
+        written += n;
+    }
+    if (!file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return cannotWrite(path, reason);

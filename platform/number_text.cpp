@@ -3,6 +3,8 @@
 #include <QVarLengthArray>
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 QString SignedNumberText(qint64 n)
@@ -66,7 +68,8 @@ std::optional<int> hexDigitValue(char16_t c)
     return std::nullopt;
 }
 
-// Hex after "&h" has no sign and no width: "&hFFFF" is 65535, not -1.
+// Hex after "&h" has no sign and no width: "&hFFFF" is 65535, not -1. A
+// number too large for a double reads as the largest one.
 double readHex(NumberCursor &cursor)
 {
     double value = 0;
@@ -74,7 +77,7 @@ double readHex(NumberCursor &cursor)
         value = value * 16 + *digit;
         cursor.advance();
     }
-    return value;
+    return std::isfinite(value) ? value : std::numeric_limits<double>::max();
 }
 
 // The digits are gathered into plain ASCII and converted in one step, so a
@@ -87,7 +90,9 @@ double readDecimal(NumberCursor &cursor)
         cursor.advance();
     }
     bool any = false;
+    bool wholePart = false; // a digit other than 0 before the point
     while (isDecimalDigit(cursor.peek())) {
+        wholePart = wholePart || cursor.peek() != u'0';
         digits.append(char(cursor.peek()));
         cursor.advance();
         any = true;
@@ -108,7 +113,13 @@ double readDecimal(NumberCursor &cursor)
     if (*first == '+')
         ++first;
     double value = 0;
-    std::from_chars(first, digits.data() + digits.size(), value);
+    const auto [end, failure] = std::from_chars(first, digits.data() + digits.size(), value);
+    // Out of range is either too large (a whole part of 309 digits or more),
+    // which reads as the largest double, or too small, which reads as 0.
+    if (failure == std::errc::result_out_of_range) {
+        const double largest = std::numeric_limits<double>::max();
+        return wholePart ? (digits.front() == '-' ? -largest : largest) : 0.0;
+    }
     return value == 0 ? 0.0 : value; // "-0" reads as plain 0
 }
 
@@ -126,4 +137,16 @@ double LeadingNumber(QStringView text)
         return readHex(cursor);
     }
     return readDecimal(cursor);
+}
+
+HexDigits LeadingHexDigits(QStringView text)
+{
+    NumberCursor cursor(text);
+    HexDigits value;
+    while (const auto digit = hexDigitValue(cursor.peek())) {
+        value.wider = value.wider || (value.low >> 60) != 0;
+        value.low = value.low << 4 | quint64(*digit);
+        cursor.advance();
+    }
+    return value;
 }

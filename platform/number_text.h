@@ -13,5 +13,15 @@ QString SignedNumberText(qint64 n);
 // and LF are skipped wherever they stand; full-width digits (and full-width
 // A-F after "&h") read as their ASCII forms.
 // Reading stops at the first character that cannot continue the number; a
-// text without a number gives 0.
+// text without a number gives 0. A number too large for a double reads as the
+// largest finite double, with its sign.
 double LeadingNumber(QStringView text);
+
+// The hexadecimal digits at the start of a text, read exactly as LeadingNumber
+// reads those after "&h" (white space skipped, full-width forms), without the
+// rounding of a double: the value's low 64 bits, and whether it has more.
+struct HexDigits {
+    quint64 low = 0;
+    bool wider = false;
+};
+HexDigits LeadingHexDigits(QStringView text);

@@ -79,10 +79,20 @@ void TestArrangeHex::arrange_data()
         << repeated(" 01 ,", 16) << repeated(" 01 ,", 16) + "  :10\r\n";
     QTest::newRow("field longer than two digits counts whole")
         << "1FF," + repeated("00,", 15) << "1FF," + repeated("00,", 15) + "  :FF\r\n";
-    // Hundreds of digits overflow the sum; the line still gets its checksum.
-    QTest::newRow("field too long for a number")
+    // Wide values: the checksum is the low byte of the exact sum, however
+    // wide the values and however far the sum passes what a double holds.
+    QTest::newRow("value above 2^53")
+        << "FFFFFFFFFFFFFF," + repeated("0,", 15) << "FFFFFFFFFFFFFF," + repeated("0,", 15) + "  :FF\r\n";
+    QTest::newRow("values below 2^53, sum above")
+        << repeated("1FFFFFFFFFFFFF,", 16) << repeated("1FFFFFFFFFFFFF,", 16) + "  :F0\r\n";
+    QTest::newRow("value wider than 64 bits")
+        << "1000000000000000001," + repeated("0,", 15)
+        << "1000000000000000001," + repeated("0,", 15) + "  :01\r\n";
+    QTest::newRow("field of hundreds of digits")
         << QString(300, u'F') + "," + repeated("01,", 15)
-        << QString(300, u'F') + "," + repeated("01,", 15) + "  :00\r\n";
+        << QString(300, u'F') + "," + repeated("01,", 15) + "  :0E\r\n";
+    QTest::newRow("sum of 256 is two digits")
+        << repeated("10,", 16) << repeated("10,", 16) + "  :00\r\n";
     QTest::newRow("non-hex field reads as 0")
         << "zz," + repeated("01,", 15) << "zz," + repeated("01,", 15) + "  :F\r\n";
     QTest::newRow("Japanese text between values is copied")

@@ -18,11 +18,15 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +63,9 @@ private slots:
     void binarySaveStaysOpenAndListsTheFile();
     void commandsWithoutAName_data();
     void commandsWithoutAName();
+
+    void nameNotUtf8IsListedAndRefused_data();
+    void nameNotUtf8IsListedAndRefused();
 
     void uploads_data();
     void uploads();
@@ -441,6 +448,58 @@ void TestForm3::commandsWithoutAName()
     QVERIFY(m_port->outputs.isEmpty());
     QCOMPARE(m_form1->textAreaText(), QStringLiteral("area"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+void TestForm3::nameNotUtf8IsListedAndRefused_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("入力") << 2;
+    QTest::newRow("テキストファイル転送") << 3;
+    QTest::newRow("データファイル転送") << 6;
+}
+
+// Names are bytes on Linux; one that is not UTF-8 is shown with U+FFFD, and
+// since that shown name is another file's, using it says why it cannot open.
+void TestForm3::nameNotUtf8IsListedAndRefused()
+{
+    QFETCH(int, button);
+    const QByteArray folder = QFile::encodeName(m_dir->path());
+    // The temporary folder cannot remove what QDir does not list.
+    const auto removeThem = qScopeGuard([folder] {
+        ::unlink((folder + "/b\xff.txt").constData());
+        ::unlink((folder + "/\x82\xa0").constData());
+        ::rmdir((folder + "/dir\xfe").constData());
+    });
+    for (const QByteArray &name : {QByteArray("b\xff.txt"), QByteArray("\x82\xa0")}) {
+        const int fd = ::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "secret", 6), ssize_t(6));
+        ::close(fd);
+    }
+    QVERIFY(::mkdir((folder + "/dir\xfe").constData(), 0755) == 0);
+    m_form3->setFolder(m_dir->path());
+    const QString bad = QStringLiteral("b\uFFFD.txt");
+    QCOMPARE(texts(control<QListWidget>("File1")),
+             (QStringList{".hidden", "a.txt", bad, QStringLiteral("\uFFFD\uFFFD")}));
+
+    m_port->setPortOpen(true);
+    m_form1->setTextAreaText("area");
+    selectFile(bad);
+    command(button)->click();
+    QCOMPARE(m_notifier->texts,
+             QStringList{"ファイル " + path(bad)
+                         + " を開けません: 名前が UTF-8 ではないため、表示した名前では開けません。"
+                           "ファイル名を変えてください。"});
+    QVERIFY(m_form3->isVisible());
+    QVERIFY(m_port->outputs.isEmpty());
+    QCOMPARE(m_form1->textAreaText(), QStringLiteral("area"));
+
+    // The files beside it still work.
+    m_notifier->texts.clear();
+    selectFile("a.txt");
+    command(2)->click();
+    QVERIFY(m_notifier->texts.size() == 1); // the size box only
+    QCOMPARE(m_form1->textAreaText(), QStringLiteral("A"));
 }
 
 void TestForm3::uploads_data()

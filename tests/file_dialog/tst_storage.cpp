@@ -25,6 +25,8 @@ private slots:
     void loadOfEmptyFile();
     void loadFailures_data();
     void loadFailures();
+    void loadRefusesTooLargeFile_data();
+    void loadRefusesTooLargeFile();
 
     void captureSaveWritesExactlyTheCount_data();
     void captureSaveWritesExactlyTheCount();
@@ -130,6 +132,31 @@ void TestStorage::loadFailures()
     QVERIFY(QDir(m_dir->path()).mkdir("folder"));
     const LoadedText loaded = LoadText(path(name), m_notifier);
     QVERIFY2(loaded.error.contains(path(name)), qPrintable(loaded.error));
+    QCOMPARE(loaded.text, QString());
+    QVERIFY(m_notifier.texts.isEmpty());
+}
+
+void TestStorage::loadRefusesTooLargeFile_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("one byte over the limit") << kLoadLimit + 1;
+    QTest::newRow("100 GB") << qint64(100) * 1000 * 1000 * 1000;
+}
+
+// Sparse files: the size is there, the disk space is not.
+void TestStorage::loadRefusesTooLargeFile()
+{
+    QFETCH(qint64, size);
+    QFile file(path("huge.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(size));
+    file.close();
+
+    const LoadedText loaded = LoadText(path("huge.txt"), m_notifier);
+    QCOMPARE(loaded.error, QStringLiteral("ファイル %1 は %2 バイトあり、大きすぎるため読み込みません"
+                                          " (読み込めるのは 268435456 バイトまでです)")
+                               .arg(path("huge.txt"))
+                               .arg(size));
     QCOMPARE(loaded.text, QString());
     QVERIFY(m_notifier.texts.isEmpty());
 }

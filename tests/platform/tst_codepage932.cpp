@@ -161,6 +161,32 @@ private slots:
         // Afresh means faults are still seen after the reset.
         QCOMPARE(decoder.decode(hex("80")), kReplacement);
     }
+
+    // The stream decoder starts afresh at reset() and after every fault; each
+    // fresh start must still see invalid bytes as faults.
+    void streamShowsFaultsAfterFreshStart_data()
+    {
+        QTest::addColumn<int>("resets");
+        QTest::addColumn<int>("earlierFaults");
+        QTest::newRow("new decoder") << 0 << 0;
+        QTest::newRow("after reset") << 1 << 0;
+        QTest::newRow("after two resets") << 2 << 0;
+        QTest::newRow("after a fault") << 0 << 1;
+        QTest::newRow("after reset and two faults") << 1 << 2;
+    }
+    void streamShowsFaultsAfterFreshStart()
+    {
+        QFETCH(int, resets);
+        QFETCH(int, earlierFaults);
+        Cp932StreamDecoder decoder;
+        for (int i = 0; i < resets; ++i)
+            decoder.reset();
+        for (int i = 0; i < earlierFaults; ++i)
+            QCOMPARE(decoder.decode(hex("ff")), kReplacement);
+        QCOMPARE(decoder.decode(QByteArray("A\x80" "B")), "A" + kReplacement + "B");
+        QCOMPARE(decoder.decode(hex("93fa8540")), "日" + kReplacement);
+        QCOMPARE(decoder.decode(QByteArray("ok")), "ok");
+    }
 };
 
 QTEST_APPLESS_MAIN(TestCodePage932)

@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <memory>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -44,6 +46,44 @@ public:
 private:
     rlimit m_saved{};
     void (*m_savedHandler)(int) = nullptr;
+};
+
+// A 64 KB file system of its own (tmpfs), mounted over a fresh folder and
+// unmounted when done. Mounting needs root; isValid() says whether it worked.
+class SmallDisk
+{
+public:
+    SmallDisk()
+    {
+        if (m_folder.isValid())
+            m_mounted = ::mount("tmpfs", qPrintable(m_folder.path()), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(qPrintable(m_folder.path()), MNT_DETACH);
+    }
+    bool isValid() const { return m_mounted; }
+    QString filePath(const QString &name) const { return m_folder.filePath(name); }
+
+    // Fills the disk with a file of its own, then gives back `freeBytes` of it.
+    bool leaveFree(qint64 freeBytes)
+    {
+        const int fd = ::open(qPrintable(filePath("filler")), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0)
+            return false;
+        const QByteArray block(4096, 'f');
+        qint64 size = 0;
+        for (ssize_t n; (n = ::write(fd, block.constData(), block.size())) > 0;)
+            size += n;
+        const bool ok = errno == ENOSPC && size >= freeBytes && ::ftruncate(fd, size - freeBytes) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+private:
+    QTemporaryDir m_folder;
+    bool m_mounted = false;
 };
 
 } // namespace
@@ -103,6 +143,34 @@ private slots:
         QVERIFY2(error.startsWith("ファイル " + path + " に書き込めません: "), qPrintable(error));
         QCOMPARE(contents(path), QByteArray("earlier"));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"text.txt"});
+    }
+
+    // The error comes at the last bytes, which a buffered write would hand to
+    // the disk only inside commit().
+    void fullDiskLeavesEarlierFileWhole_data()
+    {
+        QTest::addColumn<qint64>("freeBytes");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("12 KB into 4 KB free") << qint64(4096) << qint64(12 * 1024);
+        QTest::newRow("10 bytes into a full disk") << qint64(0) << qint64(10);
+        QTest::newRow("100 KB into 4 KB free") << qint64(4096) << qint64(100 * 1024);
+    }
+    void fullDiskLeavesEarlierFileWhole()
+    {
+        QFETCH(qint64, freeBytes);
+        QFETCH(qint64, size);
+        SmallDisk disk;
+        if (!disk.isValid())
+            QSKIP("cannot mount a small tmpfs here (needs root)");
+        const QString path = disk.filePath("text.txt");
+        const QByteArray earlier = QByteArray("line\r\n").repeated(500);
+        QCOMPARE(WriteFileReplacing(path, earlier), QString());
+        QVERIFY(disk.leaveFree(freeBytes));
+
+        const QString error = WriteFileReplacing(path, QByteArray(size, 'n'));
+        QCOMPARE(error, "ファイル " + path + " に書き込めません: No space left on device");
+        QCOMPARE(contents(path), earlier);
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), (QStringList{"filler", "text.txt"}));
     }
 
     void folderWhereFileShouldBe()

@@ -72,12 +72,46 @@ private slots:
         QTest::newRow("three hex digits") << "&h1FF" << 511.0;
         QTest::newRow("hex wider than 32 bits") << "&h10000000000" << 1099511627776.0;
         QTest::newRow("hex minus is not a digit") << "&h-1" << 0.0;
+
+        // Too large for a double: the largest one, never 0 or infinity.
+        const double largest = std::numeric_limits<double>::max();
+        QTest::newRow("309 digits past the largest") << "2" + QString(308, u'0') << largest;
+        QTest::newRow("400 nines with a fraction") << QString(400, u'9') + ".5" << largest;
+        QTest::newRow("minus 400 digits") << "-" + QString(400, u'7') << -largest;
+        QTest::newRow("308 digits still read") << "1" + QString(307, u'0') << 1e307;
+        QTest::newRow("400 zeros then 1") << QString(400, u'0') + "1" << 1.0;
+        QTest::newRow("fraction too small") << "0." + QString(400, u'0') + "1" << 0.0;
+        QTest::newRow("hex too large") << "&h" + QString(300, u'F') << largest;
     }
     void leadingNumber()
     {
         QFETCH(QString, text);
         QFETCH(double, value);
         QCOMPARE(LeadingNumber(text), value);
+    }
+
+    void leadingHexDigits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<quint64>("low");
+        QTest::addColumn<bool>("wider");
+        QTest::newRow("none") << "" << quint64(0) << false;
+        QTest::newRow("stops at comma") << "1F,20" << quint64(0x1F) << false;
+        QTest::newRow("spaces and full-width") << " Ｆ f\r\n" << quint64(0xFF) << false;
+        QTest::newRow("above 2^53 exactly") << "FFFFFFFFFFFFFF" << quint64(0xFFFFFFFFFFFFFF) << false;
+        QTest::newRow("64 bits") << QString(16, u'F') << ~quint64(0) << false;
+        QTest::newRow("65 bits") << "1" + QString(16, u'0') << quint64(0) << true;
+        QTest::newRow("leading zeros are not width") << QString(40, u'0') + "AB" << quint64(0xAB) << false;
+        QTest::newRow("no prefix inside") << "&h12" << quint64(0) << false;
+    }
+    void leadingHexDigits()
+    {
+        QFETCH(QString, text);
+        QFETCH(quint64, low);
+        QFETCH(bool, wider);
+        const HexDigits digits = LeadingHexDigits(text);
+        QCOMPARE(digits.low, low);
+        QCOMPARE(digits.wider, wider);
     }
 };
 

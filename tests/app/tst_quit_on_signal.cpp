@@ -1,0 +1,107 @@
+#include "tests/support/pty_pair.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+
+namespace {
+
+// Where this system keeps serial lock files, and the name of the one for a
+// device such as /dev/pts/3 ("LCK..pts_3").
+QStringList lockFilePaths(const QString &device)
+{
+    QString name = device;
+    name.remove(0, QStringLiteral("/dev/").size());
+    name.replace(u'/', u'_');
+    QStringList paths;
+    for (const char *folder : {"/run/lock", "/var/lock"})
+        paths << QStringLiteral("%1/LCK..%2").arg(QLatin1String(folder), name);
+    return paths;
+}
+
+bool anyExists(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (QFileInfo::exists(path))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The real program on a pseudo-terminal, ended by a signal as a session's end
+// or `kill` would end it.
+class TestQuitOnSignal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void signalEndsCleanly_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void signalEndsCleanly()
+    {
+        QFETCH(int, signalNumber);
+        PtyPair pty;
+        QVERIFY(pty.isValid());
+        // The pseudo-terminal is ours alone, so a lock for its name is stale,
+        // left by an earlier program on a terminal of the same number.
+        const QStringList locks = lockFilePaths(pty.devicePath());
+        for (const QString &path : locks)
+            QFile::remove(path);
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.start(KORVELA_PROGRAM_PATH, {pty.devicePath()});
+        QVERIFY(program.waitForStarted(5000));
+
+        // The lock file shows the port is open.
+        const QDeadlineTimer opened(std::chrono::seconds(10));
+        while (!anyExists(locks) && !opened.hasExpired() && program.state() == QProcess::Running)
+            QThread::msleep(20);
+        QVERIFY2(anyExists(locks), qPrintable(program.readAllStandardError()));
+        // A line from the device while the program runs; it is received, not lost.
+        QVERIFY(pty.write("hello\r\n"));
+        QThread::msleep(100);
+
+        QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(!anyExists(locks), qPrintable(locks.join(u' ')));
+    }
+
+    // A missing device is reported in a box that waits for the operator; the
+    // signal still ends the program.
+    void signalEndsWhileMessageWaits()
+    {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.start(KORVELA_PROGRAM_PATH, {"/dev/korvela-no-such-device"});
+        QVERIFY(program.waitForStarted(5000));
+        // Long enough for the box to be up; the program must not end by itself.
+        QVERIFY(!program.waitForFinished(1500));
+
+        QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQuitOnSignal)
+#include "tst_quit_on_signal.moc"
