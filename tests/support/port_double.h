@@ -22,6 +22,8 @@ public:
     void receive(const QByteArray &bytes);
     // The next `okCount` outputs succeed, every one after fails (-1: never).
     void failOutputAfter(int okCount) { m_okOutputs = okCount; }
+    // The device goes away: the port closes and raises portLost.
+    void loseLine(const QString &reason);
 
     // "open", "close", "line 2400,N,8,1 h0", "output <hex>" in order.
     QStringList calls;
