@@ -123,7 +123,7 @@ bool pacing(const char *field, int units)
     }
     SteadyClock clock;
     UploadContext context{port, clock, ApplicationEventPump()};
-    const Clock::Duration delay = DelayFromField(QString::fromUtf8(field));
+    const Clock::Duration delay = DelayFromField(QString::fromUtf8(field)).value();
 
     Drain drain(pty.farFd(), units, true);
     const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -133,10 +133,10 @@ bool pacing(const char *field, int units)
     // one before, so these gaps are the pauses plus the time to hand a byte over.
     std::vector<SteadyTime> asked;
     asked.reserve(size_t(units) + 1);
-    const UnitSource bytes = ByteUnits(randomBytes(units));
-    const UnitSource next = [&] {
+    const UnitSource bytes = ByteUnits(BytesOf(randomBytes(units)));
+    const UnitSource next = [&](QString *error) {
         asked.push_back(std::chrono::steady_clock::now());
-        return bytes();
+        return bytes(error);
     };
     const UploadOutcome outcome = PacedSend(next, delay, context, [](qint64) {});
     const double wall = seconds(std::chrono::steady_clock::now() - wall0);
@@ -203,7 +203,7 @@ double blockUpload(const QByteArray &file, EventPump pump = ApplicationEventPump
     UploadContext context{port, clock, std::move(pump)};
     Drain drain(pty.farFd(), file.size(), false);
     const SteadyTime t0 = std::chrono::steady_clock::now();
-    const UploadOutcome outcome = BlockUpload(file, context);
+    const UploadOutcome outcome = BlockUpload(BytesOf(file), context);
     drain.finish();
     const double elapsed = seconds(std::chrono::steady_clock::now() - t0);
     return outcome.ok() && drain.received() == file.size() ? elapsed : -1;
