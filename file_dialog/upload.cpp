@@ -26,7 +26,7 @@ constexpr Clock::Duration kSpinMargin = 300us;
 
 // The event pump runs at least this often during an upload, so the window
 // answers within a few milliseconds however long the delay.
-constexpr Clock::Duration kPumpInterval = 5ms;
+constexpr Clock::Duration kPumpInterval = 10ms;
 // The last part of a pause runs no pump: a pump that takes long (a repaint)
 // would make the pause longer than asked. Pauses no longer than this get the
 // pump between units instead.

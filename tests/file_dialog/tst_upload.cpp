@@ -296,14 +296,16 @@ void TestUpload::pumpRunsThroughoutAndNotAtThePauseEnd()
     QVERIFY(run.run(ByteUnits(BytesOf(file)), delay).ok());
     QCOMPARE(run.port.outputs.size(), file.size());
 
-    // The window answers within a few milliseconds however long the pause.
-    QVERIFY2(run.longestWithoutPump() <= 8ms,
+    // The window answers within a few milliseconds however long the pause:
+    // the pump every 10 ms, or a little later when that falls in the last
+    // 2 ms of a pause.
+    QVERIFY2(run.longestWithoutPump() <= 13ms,
              qPrintable(QString::number(run.longestWithoutPump().count())));
     // A pump near the end of a pause could make it longer than asked.
     for (const Pause &p : run.pauses()) {
         QVERIFY(p.length > delay);
         QVERIFY(p.length <= delay + 2ms);
-        if (delay >= 10ms) {
+        if (delay >= 20ms) {
             QVERIFY(!p.pumpsBeforeEnd.isEmpty());
             for (Clock::Duration beforeEnd : p.pumpsBeforeEnd)
                 QVERIFY(beforeEnd >= 2ms);
