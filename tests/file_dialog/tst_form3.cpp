@@ -604,8 +604,9 @@ void TestForm3::uploadStoppedByTheOperator()
         if (m_port->outputs.size() != 3)
             return;
         m_duringPump = nullptr;
+        // Escape reaches the dialog from the file list, which has no use for it.
         if (escape)
-            QTest::keyClick(m_form3.get(), Qt::Key_Escape);
+            QTest::keyClick(control<QListWidget>("File1"), Qt::Key_Escape);
         else
             m_form3->close();
         // The dialog stays until the upload has stopped.

@@ -172,8 +172,9 @@ void TestForm3Pty::stopDuringTheLongPause()
         fired = true;
         running = !command(button)->isEnabled();
         counter = edit("Text3")->text();
+        // Escape where the operator's focus would be: in the delay field.
         if (escape)
-            QTest::keyClick(m_form3.get(), Qt::Key_Escape);
+            QTest::keyClick(edit("Text2"), Qt::Key_Escape);
         else
             m_form3->close();
     });

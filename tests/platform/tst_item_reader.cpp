@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <utility>
+
 class TestItemReader : public QObject
 {
     Q_OBJECT
