@@ -1,7 +1,8 @@
 // Measures the uploads over a pseudo-terminal with the real port and clock:
 // how exact the paced pause is at the far end, how much processor time the
-// pacing takes, and how fast the block upload goes next to plain write() of
-// the same bytes in the same run.
+// pacing takes, how long the event loop goes unanswered during it, and how
+// fast the block upload goes next to plain write() of the same bytes in the
+// same run.
 
 #include "file_dialog/upload.h"
 
@@ -9,6 +10,7 @@
 #include "tests/support/pty_pair.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -30,6 +32,8 @@ using namespace std::chrono_literals;
 using SteadyTime = std::chrono::steady_clock::time_point;
 
 namespace {
+
+constexpr std::chrono::milliseconds kTickerInterval{2};
 
 // Empties the far end in a thread of its own until `count` bytes came, noting
 // when each read found data. When it keeps times it asks for real-time
@@ -123,7 +127,7 @@ bool pacing(const char *field, int units)
     }
     SteadyClock clock;
     UploadContext context{port, clock, ApplicationEventPump()};
-    const Clock::Duration delay = DelayFromField(QString::fromUtf8(field));
+    const Clock::Duration delay = DelayFromField(QString::fromUtf8(field)).value();
 
     Drain drain(pty.farFd(), units, true);
     const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -133,12 +137,27 @@ bool pacing(const char *field, int units)
     // one before, so these gaps are the pauses plus the time to hand a byte over.
     std::vector<SteadyTime> asked;
     asked.reserve(size_t(units) + 1);
-    const UnitSource bytes = ByteUnits(randomBytes(units));
-    const UnitSource next = [&] {
+    const UnitSource bytes = ByteUnits(BytesOf(randomBytes(units)));
+    const UnitSource next = [&](QString *error) {
         asked.push_back(std::chrono::steady_clock::now());
-        return bytes();
+        return bytes(error);
     };
+    // A timer as a window would have one: the longest gap between its
+    // events is the longest the program went without answering.
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(kTickerInterval);
+    SteadyTime lastTick = wall0;
+    std::chrono::steady_clock::duration longestStall{};
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const SteadyTime now = std::chrono::steady_clock::now();
+        longestStall = std::max(longestStall, now - lastTick);
+        lastTick = now;
+    });
+    ticker.start();
     const UploadOutcome outcome = PacedSend(next, delay, context, [](qint64) {});
+    ticker.stop();
+    longestStall = std::max(longestStall, std::chrono::steady_clock::now() - lastTick);
     const double wall = seconds(std::chrono::steady_clock::now() - wall0);
     const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
     const double threadCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
@@ -161,6 +180,10 @@ bool pacing(const char *field, int units)
     };
     report("at the far end (goal: p99 < 1 ms)", drain.times());
     report("at the sender", asked);
+    std::printf("pacing \"%s\": longest event-loop stall %.1f ms, with a timer every %lld ms "
+                "(goal: < 50 ms)\n",
+                field, std::chrono::duration<double, std::milli>(longestStall).count(),
+                qint64(kTickerInterval.count()));
     std::printf("pacing \"%s\": processor time %.2f%% of a core for the process, %.2f%% for the "
                 "sending thread (goal: < 5%%)\n",
                 field, 100.0 * cpu / wall, 100.0 * threadCpu / wall);
@@ -203,7 +226,7 @@ double blockUpload(const QByteArray &file, EventPump pump = ApplicationEventPump
     UploadContext context{port, clock, std::move(pump)};
     Drain drain(pty.farFd(), file.size(), false);
     const SteadyTime t0 = std::chrono::steady_clock::now();
-    const UploadOutcome outcome = BlockUpload(file, context);
+    const UploadOutcome outcome = BlockUpload(BytesOf(file), context);
     drain.finish();
     const double elapsed = seconds(std::chrono::steady_clock::now() - t0);
     return outcome.ok() && drain.received() == file.size() ? elapsed : -1;
@@ -246,6 +269,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     bool ok = pacing("1", 200);
     ok = pacing("8", 200) && ok;
+    // Two units at a second each: long enough to show a stall.
+    ok = pacing("100", 2) && ok;
     ok = throughput() && ok;
     return ok ? 0 : 1;
 }

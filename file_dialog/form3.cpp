@@ -10,9 +10,11 @@
 #include "platform/serial_port.h"
 #include "platform/twips.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +26,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -442,6 +446,30 @@ void Form3::setCommandsEnabled(bool enabled)
     m_main.setFileCommandEnabled(enabled);
 }
 
+void Form3::closeEvent(QCloseEvent *event)
+{
+    // "終了" closes every window under a running upload: the dialog goes
+    // at once, and the upload ends on the closed port without a word.
+    if (!m_uploading || m_main.isEnding()) {
+        m_stop = m_uploading ? Stop::Close : Stop::None;
+        event->accept();
+        return;
+    }
+    m_stop = Stop::Close;
+    event->ignore();
+}
+
+void Form3::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_uploading) {
+        if (m_stop == Stop::None)
+            m_stop = Stop::Stay;
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void Form3::runUpload(Upload kind)
 {
     const QString path = selectedPath();
@@ -452,46 +480,76 @@ void Form3::runUpload(Upload kind)
         m_main.notifier().message(port.closedText());
         return;
     }
-    FileReadResult file = ReadWholeFile(path);
-    if (!file.bytes) {
-        m_main.notifier().message(file.error);
+    // The block upload takes no pause; the others refuse one that would
+    // hold the line, and the operator, for longer than a minute a unit.
+    std::optional<Clock::Duration> delay;
+    if (kind != Upload::Blocks) {
+        const QString field = m_text2->text();
+        delay = DelayFromField(field);
+        if (!delay) {
+            const QString shown = field.size() > 20 ? field.left(20) + u'…' : field;
+            m_main.notifier().message(
+                QStringLiteral("ディレイ %1 は扱えません (0 から 6000 まで、1/100 秒単位: 6000 で 60 秒)").arg(shown));
+            return;
+        }
+    }
+    auto file = std::make_shared<FileReader>(path);
+    if (!file->error().isEmpty()) {
+        m_main.notifier().message(file->error());
         return;
     }
 
     UploadOutcome outcome;
+    std::optional<QString> lost;
     {
         // The event pump runs during the upload; another file command started
         // from there would send over this one.
         const CommandsOff off([this](bool enabled) { setCommandsEnabled(enabled); });
-        UploadContext context{port, m_clock, m_pump};
+        m_uploading = true;
+        m_stop = Stop::None;
+        port.holdLossMessage();
+        UploadContext context{port, m_clock, m_pump, [this] { return m_stop != Stop::None; }};
         const auto showCount = [this](qint64 count) { m_text3->setText(SignedNumberText(count)); };
-        const Clock::Duration delay = DelayFromField(m_text2->text());
         switch (kind) {
         case Upload::Bytes:
-            outcome = PacedSend(ByteUnits(std::move(*file.bytes)), delay, context, showCount);
+            outcome = PacedSend(ByteUnits(FileBytes(file)), *delay, context, showCount);
             break;
         case Upload::Items:
-            outcome = PacedSend(ItemUnits(*file.bytes), delay, context, showCount);
+            outcome = PacedSend(ItemUnits(FileBytes(file)), *delay, context, showCount);
             break;
         case Upload::Blocks:
-            outcome = BlockUpload(*file.bytes, context);
+            outcome = BlockUpload(FileBytes(file), context);
             break;
         }
+        lost = port.endLossMessageHold();
+        m_uploading = false;
     }
+    const Stop stop = std::exchange(m_stop, Stop::None);
+    // "終了" closes the port under a running upload; the program is ending
+    // then and the operator asked for it.
+    if (m_main.isEnding())
+        return;
     if (outcome.ok()) {
+        // Every unit went out; a loss in the last pause is still told.
+        if (lost)
+            m_main.notifier().message(port.lostText(*lost));
         close();
         return;
     }
-    // "終了" closes the port under a running upload; the program is ending
-    // then and the operator asked for it.
-    if (!m_main.isEnding())
-        reportUploadFailure(kind, outcome);
+    reportUploadFailure(kind, outcome, lost);
+    if (stop == Stop::Close)
+        close();
 }
 
-void Form3::reportUploadFailure(Upload kind, const UploadOutcome &outcome)
+void Form3::reportUploadFailure(Upload kind, const UploadOutcome &outcome, const std::optional<QString> &lost)
 {
     const QString unit = kind == Upload::Items ? QStringLiteral("項目") : QStringLiteral("バイト");
-    m_main.notifier().message(QStringLiteral("転送を中止しました: %1 %2送信済み。%3")
-                                  .arg(outcome.sent)
-                                  .arg(unit, outcome.error));
+    QString text = QStringLiteral("転送を中止しました: %1 %2送信済み。").arg(outcome.sent).arg(unit);
+    // A lost line: the loss and its reason first, then what went out. The
+    // upload's own error then only repeats the loss.
+    if (lost)
+        text = m_main.MSComm1().lostText(*lost) + u'\n' + text;
+    else
+        text += outcome.error;
+    m_main.notifier().message(text);
 }

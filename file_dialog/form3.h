@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class Clock;
 class Form1;
 class QComboBox;
@@ -35,8 +37,17 @@ public:
     // Moves Dir1 to `path` and lists its files in File1.
     void setFolder(const QString &path);
 
+protected:
+    // Closing the dialog, from its frame or with Escape, while an upload runs
+    // stops the upload after the unit in flight.
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     enum class Upload { Bytes, Items, Blocks };
+    // What the operator asked of a running upload: nothing yet, to stop it
+    // (Escape, the dialog stays), or to stop it and close the dialog.
+    enum class Stop { None, Stay, Close };
 
     void buildControls();
     void startAfresh();
@@ -60,7 +71,7 @@ private:
     // The path of the name in Text1; reports and gives empty when the name is empty.
     QString newNamePath();
     void setCommandsEnabled(bool enabled);
-    void reportUploadFailure(Upload kind, const UploadOutcome &outcome);
+    void reportUploadFailure(Upload kind, const UploadOutcome &outcome, const std::optional<QString> &lost);
 
     Form1 &m_main;
     Clock &m_clock;
@@ -68,6 +79,8 @@ private:
     QString m_folder;
     // The folder File1 listed last, so a refresh can keep its selection.
     QString m_listed;
+    bool m_uploading = false;
+    Stop m_stop = Stop::None;
 
     QLabel *m_labels[6] = {};
     QComboBox *m_drive1 = nullptr;

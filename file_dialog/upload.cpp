@@ -1,123 +1,223 @@
 #include "file_dialog/upload.h"
 
-#include "platform/codepage932.h"
+#include "platform/file_access.h"
 #include "platform/item_reader.h"
 #include "platform/number_text.h"
 #include "platform/serial_port.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <limits>
-#include <memory>
+
+using namespace std::chrono_literals;
 
 namespace {
 
 constexpr qsizetype kBlockSize = 512;
-constexpr qint64 kUnitsPerPump = 20;
+// How much of the file the byte and item uploads read at a time.
+constexpr qsizetype kPieceSize = 64 * 1024;
 
 // How long before the end of a pause the sleeping stops and the clock is read
 // in a loop. A sleep on Linux wakes about 0.1-0.2 ms late on an idle machine,
 // so this margin keeps the pause exact while the loop spins for a few percent
 // of even the shortest usual delay (10 ms). A sleep that wakes later than the
 // margin makes the pause longer by the difference, never shorter.
-constexpr Clock::Duration kSpinMargin = std::chrono::microseconds(300);
+constexpr Clock::Duration kSpinMargin = 300us;
 
-// Returns once more than `delay` has passed since t0, never sooner: a delay
-// of 0 still lasts until the clock has moved past t0.
-void waitPast(Clock &clock, Clock::Duration t0, Clock::Duration delay)
+// The event pump runs at least this often during an upload, so the window
+// answers within a few milliseconds however long the delay.
+constexpr Clock::Duration kPumpInterval = 10ms;
+// The last part of a pause runs no pump: a pump that takes long (a repaint)
+// would make the pause longer than asked. Pauses no longer than this get the
+// pump between units instead.
+constexpr Clock::Duration kPumpGuard = 2ms;
+
+// Runs the pump on the upload's clock and tells whether a stop was asked.
+class Pacer
 {
-    for (;;) {
-        const Clock::Duration elapsed = clock.now() - t0;
-        if (elapsed > delay)
-            return;
-        const Clock::Duration remaining = delay - elapsed;
-        if (remaining > kSpinMargin)
-            clock.sleepFor(remaining - kSpinMargin);
+public:
+    explicit Pacer(UploadContext &context) : m_context(context), m_lastPump(context.clock.now()) {}
+
+    bool stopRequested() const { return m_context.stopRequested && m_context.stopRequested(); }
+
+    // Returns once more than `delay` has passed since t0, never sooner (a
+    // delay of 0 still lasts until the clock has moved past t0), or as soon
+    // as a pump in it brought a stop. Sleeps in slices with the pump between
+    // them, then sleeps and spins to the end without one; a pause too short
+    // for that runs the pump at its end when one is due.
+    void pause(Clock::Duration t0, Clock::Duration delay)
+    {
+        Clock &clock = m_context.clock;
+        for (;;) {
+            const Clock::Duration now = clock.now();
+            const Clock::Duration elapsed = now - t0;
+            const Clock::Duration sincePump = now - m_lastPump;
+            if (elapsed > delay) {
+                if (delay <= kPumpGuard && sincePump >= kPumpInterval)
+                    pump(now);
+                return;
+            }
+            const Clock::Duration remaining = delay - elapsed;
+            if (remaining > kPumpGuard && sincePump >= kPumpInterval) {
+                pump(now);
+                if (stopRequested())
+                    return;
+                continue;
+            }
+            Clock::Duration sleep = remaining - kSpinMargin;
+            const Clock::Duration untilPump = kPumpInterval - sincePump;
+            if (untilPump > Clock::Duration::zero() && remaining - untilPump > kPumpGuard)
+                sleep = std::min(sleep, untilPump);
+            if (sleep > Clock::Duration::zero())
+                clock.sleepFor(sleep);
+        }
     }
-}
+
+private:
+    // The interval runs from the start of one pump to the start of the next.
+    void pump(Clock::Duration now)
+    {
+        m_context.pump();
+        m_lastPump = now;
+    }
+
+    UploadContext &m_context;
+    Clock::Duration m_lastPump;
+};
 
 } // namespace
 
-UnitSource ByteUnits(QByteArray file)
+ByteSource BytesOf(QByteArray bytes)
+{
+    return [bytes = std::move(bytes), pos = qsizetype(0)](qsizetype max, QString *) mutable {
+        const QByteArray piece = bytes.mid(pos, max);
+        pos += piece.size();
+        return piece;
+    };
+}
+
+ByteSource FileBytes(std::shared_ptr<FileReader> file)
+{
+    return [file = std::move(file)](qsizetype max, QString *error) {
+        QByteArray piece = file->read(max);
+        if (piece.isEmpty() && !file->error().isEmpty())
+            *error = file->error();
+        return piece;
+    };
+}
+
+UnitSource ByteUnits(ByteSource bytes)
 {
     // Each byte goes out as itself. Sending it as a one-character code page
     // 932 text instead would turn a lone lead byte (0x81-0x9F, 0xE0-0xFC) into
     // a replacement character and alter the file on the line.
-    return [file = std::move(file), pos = qsizetype(0)]() mutable -> std::optional<QByteArray> {
-        if (pos >= file.size())
-            return std::nullopt;
-        return file.sliced(pos++, 1);
+    return [bytes = std::move(bytes), piece = QByteArray(), pos = qsizetype(0)](
+               QString *error) mutable -> std::optional<QByteArray> {
+        if (pos >= piece.size()) {
+            piece = bytes(kPieceSize, error);
+            pos = 0;
+            if (piece.isEmpty())
+                return std::nullopt;
+        }
+        return piece.sliced(pos++, 1);
     };
 }
 
-UnitSource ItemUnits(const QByteArray &file)
+UnitSource ItemUnits(ByteSource bytes)
 {
-    auto reader = std::make_shared<ItemReader>(DecodeCp932(file));
-    return [reader]() -> std::optional<QByteArray> {
-        if (reader->atEnd())
+    // The reader pulls pieces without a way to fail; a read failure is kept
+    // here and ends the items.
+    auto readError = std::make_shared<QString>();
+    auto reader = std::make_shared<ByteItemReader>(
+        [bytes = std::move(bytes), readError] { return bytes(kPieceSize, readError.get()); }, kLongestItem);
+    return [reader, readError](QString *error) -> std::optional<QByteArray> {
+        if (reader->atEnd()) {
+            *error = *readError;
             return std::nullopt;
-        QByteArray unit = EncodeCp932(reader->next()).bytes;
-        unit.append('\r');
+        }
+        std::optional<QByteArray> unit = reader->next();
+        // An item cut short by a failed read is not sent.
+        if (!readError->isEmpty()) {
+            *error = *readError;
+            return std::nullopt;
+        }
+        if (!unit) {
+            *error = QStringLiteral("%1 バイトより長い項目は送信できません。").arg(kLongestItem);
+            return std::nullopt;
+        }
+        unit->append('\r');
         return unit;
     };
 }
 
-Clock::Duration DelayFromField(QStringView text)
+std::optional<Clock::Duration> DelayFromHundredths(double hundredths)
 {
-    // Hundredths of a second are 10^7 ns each. Multiplying the field's number
+    // Hundredths of a second are 10^7 ns each. Multiplying the number
     // directly keeps whole hundredths exact; dividing by 100 first would turn
-    // "201" into 2.01 s less a nanosecond, a pause shorter than asked.
-    const double nanoseconds = std::round(LeadingNumber(text) * 1e7);
-    // A field of many digits must not overflow the conversion.
-    if (!(nanoseconds < double(std::numeric_limits<Clock::Duration::rep>::max())))
-        return Clock::Duration::max();
+    // "201" into 2.01 s less a nanosecond, a pause shorter than asked. The
+    // comparison is false for NaN.
+    const double nanoseconds = std::round(hundredths * 1e7);
+    if (!(nanoseconds >= 0 && nanoseconds <= double(kLongestDelay.count())))
+        return std::nullopt;
     return Clock::Duration(static_cast<Clock::Duration::rep>(nanoseconds));
+}
+
+std::optional<Clock::Duration> DelayFromField(QStringView text)
+{
+    return DelayFromHundredths(LeadingNumber(text));
 }
 
 UploadOutcome PacedSend(const UnitSource &next, Clock::Duration delay, UploadContext &context,
                         const std::function<void(qint64 count)> &showCount)
 {
     UploadOutcome outcome;
+    Pacer pacer(context);
     for (;;) {
         showCount(outcome.sent);
-        const std::optional<QByteArray> unit = next();
-        if (!unit)
+        QString problem;
+        const std::optional<QByteArray> unit = next(&problem);
+        if (!unit) {
+            outcome.error = problem;
             break;
+        }
+        if (pacer.stopRequested()) {
+            outcome.stopped = true;
+            break;
+        }
         if (!context.port.output(*unit)) {
             outcome.error = context.port.errorString();
             break;
         }
-        waitPast(context.clock, context.clock.now(), delay);
         ++outcome.sent;
-        if (outcome.sent % kUnitsPerPump == 0)
-            context.pump();
+        pacer.pause(context.clock.now(), delay);
     }
     return outcome;
 }
 
-UploadOutcome BlockUpload(const QByteArray &file, UploadContext &context)
+UploadOutcome BlockUpload(const ByteSource &bytes, UploadContext &context)
 {
     UploadOutcome outcome;
-    const QByteArrayView bytes(file);
-    qsizetype remaining = bytes.size();
-    if (remaining == 0)
-        return outcome;
-
-    // Strictly greater: a file whose length is a multiple of the block size
-    // ends with a full block sent after the loop, without a pump after it.
-    while (remaining > kBlockSize) {
-        if (!context.port.output(bytes.sliced(outcome.sent, kBlockSize))) {
+    Pacer pacer(context);
+    QString problem;
+    QByteArray block = bytes(kBlockSize, &problem);
+    // A block is sent once the one after it has been read: the last block
+    // goes without a pump after it, also when it is a full one.
+    while (!block.isEmpty()) {
+        const QByteArray following = block.size() == kBlockSize ? bytes(kBlockSize, &problem) : QByteArray();
+        if (!context.port.output(block)) {
             outcome.error = context.port.errorString();
             return outcome;
         }
-        outcome.sent += kBlockSize;
-        remaining -= kBlockSize;
+        outcome.sent += block.size();
+        if (following.isEmpty())
+            break;
         context.pump();
+        if (pacer.stopRequested()) {
+            outcome.stopped = true;
+            return outcome;
+        }
+        block = following;
     }
-    if (!context.port.output(bytes.sliced(outcome.sent, remaining))) {
-        outcome.error = context.port.errorString();
-        return outcome;
-    }
-    outcome.sent += remaining;
+    outcome.error = problem;
     return outcome;
 }

@@ -7,45 +7,71 @@
 #include <QString>
 #include <QStringView>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class FileReader;
 class SerialPort;
 
 // The three uploads of the file dialog, without any window: they take the
-// port, the clock and the event pump they run on.
+// port, the clock and the event pump they run on, and read the file as they
+// send it.
 
 struct UploadContext {
     SerialPort &port;
     Clock &clock;
     EventPump pump;
+    // Asked after the pump has run: true once the operator asked the upload
+    // to stop. None: the upload runs to its end.
+    std::function<bool()> stopRequested = {};
 };
 
 struct UploadOutcome {
-    qint64 sent = 0;   // units (paced) or bytes (block) handed to the port
-    QString error;     // empty when the upload went to its end
-    bool ok() const { return error.isEmpty(); }
+    qint64 sent = 0;      // units (paced) or bytes (block) handed to the port
+    QString error;        // why the upload could not go on, else empty
+    bool stopped = false; // the operator stopped it before its end
+    bool ok() const { return error.isEmpty() && !stopped; }
 };
 
-// The next unit to send, as the bytes that go on the line; nullopt at the end.
-using UnitSource = std::function<std::optional<QByteArray>()>;
+// The bytes to upload: the next `max` of them, fewer only at their end. Empty
+// at the end, and when reading failed, with `error` set then.
+using ByteSource = std::function<QByteArray(qsizetype max, QString *error)>;
 
-// Every byte of the file, one at a time, unchanged.
-UnitSource ByteUnits(QByteArray file);
-// Every item of a code page 932 text, encoded back to code page 932 and
-// followed by CR.
-UnitSource ItemUnits(const QByteArray &file);
+// Bytes already in memory.
+ByteSource BytesOf(QByteArray bytes);
+// A file, read piece by piece as the upload asks for it.
+ByteSource FileBytes(std::shared_ptr<FileReader> file);
 
-// The pause after each unit: LeadingNumber of the delay field / 100 seconds.
-Clock::Duration DelayFromField(QStringView text);
+// The next unit to send, as the bytes that go on the line. nullopt at the
+// end, and when the units cannot go on, with `error` set then.
+using UnitSource = std::function<std::optional<QByteArray>(QString *error)>;
+
+// Every byte, one at a time, unchanged.
+UnitSource ByteUnits(ByteSource bytes);
+// Every item (ByteItemReader's rules), its bytes as they stand, followed by
+// CR. An item longer than kLongestItem stops the upload before it.
+UnitSource ItemUnits(ByteSource bytes);
+inline constexpr qsizetype kLongestItem = 1 << 20;
+
+// The longest pause after a unit the delay field may ask for (6000).
+inline constexpr Clock::Duration kLongestDelay = std::chrono::minutes(1);
+// The pause after each unit for a delay in hundredths of a second; nullopt
+// when it is negative, not a number or longer than kLongestDelay.
+std::optional<Clock::Duration> DelayFromHundredths(double hundredths);
+// The same for the delay field: LeadingNumber of its text.
+std::optional<Clock::Duration> DelayFromField(QStringView text);
 
 // Sends unit after unit with `delay` after each, measured from the moment the
 // unit was handed to the operating system and never shorter; shows the count
-// before each unit and at the end; runs the event pump every twentieth unit.
+// before each unit and at the end. The event pump runs every few
+// milliseconds throughout, in the pauses too, and an upload asked to stop
+// stops there, after the unit in flight.
 UploadOutcome PacedSend(const UnitSource &next, Clock::Duration delay, UploadContext &context,
                         const std::function<void(qint64 count)> &showCount);
 
-// Sends the file in blocks of 512 bytes, the event pump after every block
-// while more than 512 bytes remain, then the remaining bytes. An empty file
+// Sends the bytes in blocks of 512, the event pump after every block that
+// has another after it; an upload asked to stop stops there. Nothing at all
 // sends nothing.
-UploadOutcome BlockUpload(const QByteArray &file, UploadContext &context);
+UploadOutcome BlockUpload(const ByteSource &bytes, UploadContext &context);

@@ -440,8 +440,8 @@ void Form1::dropReceived()
 
 void Form1::MSComm1_lost(const QString &reason)
 {
-    if (m_ending)
+    // A running upload tells of the loss in its own message.
+    if (m_ending || m_port.lossMessageHeld())
         return;
-    m_notifier.message(QStringLiteral("シリアルポート %1 との接続が切れました: %2\nポートを閉じました。")
-                           .arg(m_port.deviceName(), reason));
+    m_notifier.message(m_port.lostText(reason));
 }

@@ -98,3 +98,30 @@ QString WriteFileReplacing(const QString &path, const QByteArray &bytes)
         return cannotWrite(path, file.errorString());
     return {};
 }
+
+FileReader::FileReader(const QString &path) : m_file(std::make_unique<QFile>(path))
+{
+    openForReading(*m_file, &m_error);
+}
+
+FileReader::~FileReader() = default;
+
+QByteArray FileReader::read(qsizetype max)
+{
+    if (!m_error.isEmpty() || max <= 0)
+        return {};
+    QByteArray piece(max, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < max) {
+        const qint64 n = m_file->read(piece.data() + got, max - got);
+        if (n < 0) {
+            m_error = cannotRead(m_file->fileName(), m_file->errorString());
+            return {};
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    piece.truncate(got);
+    return piece;
+}

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // File access for the storage and upload commands. Every failure comes back as
@@ -23,3 +24,27 @@ FileReadResult ReadWholeFile(const QString &path);
 // it that takes its place only when complete, so a failed write leaves the
 // earlier file whole. Returns the empty text on success, else the error.
 QString WriteFileReplacing(const QString &path, const QByteArray &bytes);
+
+class QFile;
+
+// A file read from its start to its end in pieces, so that an upload holds
+// only the piece it is sending, however large the file is.
+class FileReader
+{
+public:
+    // Opens the file; error() says why when it cannot.
+    explicit FileReader(const QString &path);
+    ~FileReader();
+    FileReader(const FileReader &) = delete;
+    FileReader &operator=(const FileReader &) = delete;
+
+    // The next `max` bytes, fewer only at the end of the file; empty at the
+    // end, and when reading failed (error() then says why).
+    QByteArray read(qsizetype max);
+    // Empty while the file can be read.
+    QString error() const { return m_error; }
+
+private:
+    std::unique_ptr<QFile> m_file;
+    QString m_error;
+};

@@ -1,5 +1,7 @@
 #include "platform/serial_port.h"
 
+#include <utility>
+
 namespace {
 
 // Set while bytes are being handed over, so that a handler run by the event
@@ -16,9 +18,36 @@ private:
 
 } // namespace
 
+SerialPort::SerialPort(QObject *parent) : QObject(parent)
+{
+    // Connected before any window's handler, so the reason is kept by the
+    // time they run.
+    connect(this, &SerialPort::portLost, this, [this](const QString &reason) {
+        if (m_lossMessageHeld && !m_heldLoss)
+            m_heldLoss = reason;
+    });
+}
+
 QString SerialPort::closedText() const
 {
     return QStringLiteral("シリアルポート %1 が閉じています。").arg(deviceName());
+}
+
+QString SerialPort::lostText(const QString &reason) const
+{
+    return QStringLiteral("シリアルポート %1 との接続が切れました: %2\nポートを閉じました。").arg(deviceName(), reason);
+}
+
+void SerialPort::holdLossMessage()
+{
+    m_lossMessageHeld = true;
+    m_heldLoss.reset();
+}
+
+std::optional<QString> SerialPort::endLossMessageHold()
+{
+    m_lossMessageHeld = false;
+    return std::exchange(m_heldLoss, std::nullopt);
 }
 
 bool SerialPort::setPortOpen(bool open)

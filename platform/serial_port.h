@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 // The serial control the main window holds for the whole run. The property
 // logic (settings text, flow codes, input mode, decoding) lives here; a
 // concrete port supplies the device underneath.
@@ -15,7 +17,7 @@ class SerialPort : public QObject
     Q_OBJECT
 
 public:
-    explicit SerialPort(QObject *parent = nullptr) : QObject(parent) {}
+    explicit SerialPort(QObject *parent = nullptr);
 
     // PortOpen. Opening applies the current settings and flow control.
     bool setPortOpen(bool open);
@@ -67,6 +69,16 @@ public:
     QString errorString() const { return m_error; }
     // What the operator is told when a command needs the port while it is closed.
     QString closedText() const;
+    // What the operator is told when the line is lost for `reason`.
+    QString lostText(const QString &reason) const;
+
+    // An upload tells the operator of a loss of the line itself, together
+    // with what it sent, in one message: while it holds the loss message,
+    // portLost's handlers say nothing. Ending the hold gives the reason of a
+    // loss that came during it.
+    void holdLossMessage();
+    std::optional<QString> endLossMessageHold();
+    bool lossMessageHeld() const { return m_lossMessageHeld; }
 
 signals:
     // Received characters are waiting.
@@ -99,4 +111,6 @@ private:
     Cp932StreamDecoder m_decoder;
     QString m_error;
     bool m_writing = false;
+    bool m_lossMessageHeld = false;
+    std::optional<QString> m_heldLoss;
 };

@@ -72,6 +72,11 @@ private slots:
     void uploadWithPortClosed();
     void uploadLostOnTheWay();
     void uploadEndedByExitShowsNothing();
+    void uploadStoppedByTheOperator_data();
+    void uploadStoppedByTheOperator();
+    void lostLineGivesOneMessage();
+    void absurdDelayIsRefused_data();
+    void absurdDelayIsRefused();
 
 private:
     template<typename T>
@@ -529,6 +534,11 @@ void TestForm3::uploads_data()
     }
     QTest::newRow("data file, item by item") << 6 << items << first20 << " 20";
 
+    // Bytes that are no code page 932 character go out unchanged.
+    QTest::newRow("data file, bytes as they stand")
+        << 6 << QByteArray("\x41\x80\x42\x2c\x43\xff\x0d\x0a") << QList<QByteArray>{"\x41\x80\x42\r", "\x43\xff\r"}
+        << " 2";
+
     const QByteArray block(600, '\xA5');
     QTest::newRow("binary file in blocks") << 5 << block << QList<QByteArray>{block.left(512), block.mid(512)}
                                            << "";
@@ -621,8 +631,121 @@ void TestForm3::uploadEndedByExitShowsNothing()
     command(3)->click();
     QVERIFY(m_form1->isEnding());
     QVERIFY(!m_port->portOpen());
-    QCOMPARE(m_port->outputs.size(), 20);
+    // The pump runs in the pause after the first byte.
+    QCOMPARE(m_port->outputs.size(), 1);
     QVERIFY2(m_notifier->texts.isEmpty(), qPrintable(m_notifier->texts.join('|')));
+}
+
+void TestForm3::uploadStoppedByTheOperator_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("text file, Escape") << 3 << true << QStringLiteral("転送を中止しました: 3 バイト送信済み。");
+    QTest::newRow("text file, closed") << 3 << false << QStringLiteral("転送を中止しました: 3 バイト送信済み。");
+    QTest::newRow("data file, closed") << 6 << false << QStringLiteral("転送を中止しました: 3 項目送信済み。");
+    QTest::newRow("binary file, Escape") << 5 << true << QStringLiteral("転送を中止しました: 1536 バイト送信済み。");
+}
+
+void TestForm3::uploadStoppedByTheOperator()
+{
+    QFETCH(int, button);
+    QFETCH(bool, escape);
+    QFETCH(QString, message);
+
+    const QByteArray file = button == 6 ? QByteArray("a,b,c,d,e,f\r\n") : QByteArray(5000, 'q');
+    put(path("up.dat"), file);
+    m_form3->setFolder(m_dir->path());
+    selectFile("up.dat");
+    QVERIFY(m_port->setPortOpen(true));
+    m_duringPump = [&] {
+        if (m_port->outputs.size() != 3)
+            return;
+        m_duringPump = nullptr;
+        // Escape reaches the dialog from the file list, which has no use for it.
+        if (escape)
+            QTest::keyClick(control<QListWidget>("File1"), Qt::Key_Escape);
+        else
+            m_form3->close();
+        // The dialog stays until the upload has stopped.
+        QVERIFY(m_form3->isVisible());
+    };
+    command(button)->click();
+
+    QCOMPARE(m_port->outputs.size(), 3);
+    QCOMPARE(m_notifier->texts, QStringList{message});
+    // Escape leaves the dialog open; closing it closes it once stopped.
+    QCOMPARE(m_form3->isVisible(), escape);
+    QVERIFY(command(button)->isEnabled());
+    QVERIFY(m_form1->findChild<QAction *>("pc21out")->isEnabled());
+    // Escape without an upload does nothing, and the dialog closes as usual.
+    QTest::keyClick(m_form3.get(), Qt::Key_Escape);
+    QCOMPARE(m_form3->isVisible(), escape);
+    m_form3->close();
+    QVERIFY(!m_form3->isVisible());
+}
+
+void TestForm3::lostLineGivesOneMessage()
+{
+    put(path("a.txt"), "abcde");
+    selectFile("a.txt");
+    QVERIFY(m_port->setPortOpen(true));
+    m_duringPump = [this] {
+        if (m_port->outputs.size() == 2 && m_port->portOpen())
+            m_port->loseLine(QStringLiteral("Input/output error"));
+    };
+    command(3)->click();
+    QCOMPARE(m_port->outputs.size(), 2);
+    QCOMPARE(m_notifier->texts,
+             QStringList{QStringLiteral("シリアルポート /dev/double との接続が切れました: Input/output error\n"
+                                        "ポートを閉じました。\n転送を中止しました: 2 バイト送信済み。")});
+    QVERIFY(m_form3->isVisible());
+
+    // A loss with no upload running is the main window's to tell.
+    QVERIFY(m_port->setPortOpen(true));
+    m_notifier->texts.clear();
+    m_port->loseLine(QStringLiteral("gone"));
+    QCOMPARE(m_notifier->texts,
+             QStringList{QStringLiteral("シリアルポート /dev/double との接続が切れました: gone\nポートを閉じました。")});
+}
+
+void TestForm3::absurdDelayIsRefused_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("6001") << 3 << QStringLiteral("6001") << QStringLiteral("6001");
+    QTest::newRow("negative") << 6 << QStringLiteral("-1") << QStringLiteral("-1");
+    const QString digits = QStringLiteral("1") + QString(299, u'0');
+    QTest::newRow("300 digits") << 3 << digits << digits.left(20) + u'…';
+    const QString hex = QStringLiteral("&h") + QString(300, u'F');
+    QTest::newRow("hex read as infinity") << 6 << hex << hex.left(20) + u'…';
+}
+
+void TestForm3::absurdDelayIsRefused()
+{
+    QFETCH(int, button);
+    QFETCH(QString, field);
+    QFETCH(QString, shown);
+
+    selectFile("a.txt");
+    QVERIFY(m_port->setPortOpen(true));
+    control<QLineEdit>("Text2")->setText(field);
+    command(button)->click();
+    QCOMPARE(m_notifier->texts,
+             QStringList{QStringLiteral("ディレイ %1 は扱えません (0 から 6000 まで、1/100 秒単位: 6000 で 60 秒)").arg(shown)});
+    QVERIFY(m_port->outputs.isEmpty());
+    QCOMPARE(m_pumps, 0);
+    QVERIFY(m_form3->isVisible());
+    QVERIFY(command(button)->isEnabled());
+
+    // The block upload takes no pause and goes on.
+    m_notifier->texts.clear();
+    command(5)->click();
+    QCOMPARE(m_port->outputs, QList<QByteArray>{"A"});
+    QVERIFY(m_notifier->texts.isEmpty());
 }
 
 QTEST_MAIN(TestForm3)

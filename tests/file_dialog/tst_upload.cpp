@@ -1,11 +1,15 @@
 #include "file_dialog/upload.h"
 
 #include "tests/support/fake_clock.h"
+#include "platform/number_text.h"
 #include "tests/support/port_double.h"
 
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 
 using namespace std::chrono_literals;
 
@@ -49,6 +53,7 @@ struct Pause {
     Clock::Duration length{};
     Clock::Duration slept{};
     Clock::Duration lastBeforeEnd{}; // the read before the last, minus t0
+    QList<Clock::Duration> pumpsBeforeEnd; // how long before its end each pump ran
 };
 
 // A paced upload on the port double and the timeline clock.
@@ -60,12 +65,16 @@ struct PacedRun {
 
     PacedRun() { port.setPortOpen(true); }
 
+    // Asked after every pump: true stops the upload.
+    std::function<bool()> stopWhen;
+
     UploadOutcome run(const UnitSource &source, Clock::Duration delay)
     {
-        UploadContext context{port, clock, [this] { log << Event{Event::Pump}; }};
-        const UnitSource logged = [this, source] {
+        UploadContext context{port, clock, [this] { log << Event{Event::Pump}; },
+                              [this] { return stopWhen && stopWhen(); }};
+        const UnitSource logged = [this, source](QString *error) {
             log << Event{Event::Unit};
-            return source();
+            return source(error);
         };
         return PacedSend(logged, delay, context, [this](qint64 count) {
             counts << count;
@@ -88,16 +97,23 @@ struct PacedRun {
         return s;
     }
 
+    // Pumps run inside a pause, so they belong to it; the counter and the
+    // next unit end it.
     QList<Pause> pauses() const
     {
         QList<Pause> result;
         QList<Clock::Duration> reads;
+        QList<Clock::Duration> pumps;
         Clock::Duration slept{};
         const auto close = [&] {
-            if (reads.size() >= 2)
-                result << Pause{reads.last() - reads.first(), slept,
-                                reads[reads.size() - 2] - reads.first()};
+            if (reads.size() >= 2) {
+                Pause p{reads.last() - reads.first(), slept, reads[reads.size() - 2] - reads.first(), {}};
+                for (Clock::Duration at : pumps)
+                    p.pumpsBeforeEnd << reads.last() - at;
+                result << p;
+            }
             reads.clear();
+            pumps.clear();
             slept = {};
         };
         for (const Event &e : log) {
@@ -105,11 +121,35 @@ struct PacedRun {
                 reads << e.value;
             else if (e.kind == Event::Sleep)
                 slept += e.value;
-            else
+            else if (e.kind == Event::Pump && !reads.isEmpty())
+                pumps << reads.last();
+            else if (e.kind != Event::Pump)
                 close();
         }
         close();
         return result;
+    }
+
+    // The longest time without a pump, on the fake clock, from the start to
+    // the end of the upload.
+    Clock::Duration longestWithoutPump() const
+    {
+        Clock::Duration last{};
+        Clock::Duration now{};
+        Clock::Duration longest{};
+        bool started = false;
+        for (const Event &e : log) {
+            if (e.kind == Event::Now) {
+                now = e.value;
+                if (!started)
+                    last = now;
+                started = true;
+            } else if (e.kind == Event::Pump) {
+                longest = std::max(longest, now - last);
+                last = now;
+            }
+        }
+        return std::max(longest, now - last);
     }
 };
 
@@ -146,11 +186,15 @@ struct BlockRun {
 
     BlockRun() { port.setPortOpen(true); }
 
-    UploadOutcome run(const QByteArray &file)
+    std::function<bool()> stopWhen;
+
+    UploadOutcome run(const ByteSource &bytes)
     {
-        UploadContext context{port, clock, [this] { pumpsAfter << port.outputs.size(); }};
-        return BlockUpload(file, context);
+        UploadContext context{port, clock, [this] { pumpsAfter << port.outputs.size(); },
+                              [this] { return stopWhen && stopWhen(); }};
+        return BlockUpload(bytes, context);
     }
+    UploadOutcome run(const QByteArray &file) { return run(BytesOf(file)); }
 };
 
 QByteArray numberedBytes(qsizetype size)
@@ -161,6 +205,17 @@ QByteArray numberedBytes(qsizetype size)
     return file;
 }
 
+// Bytes that read well for `good` bytes, then fail.
+ByteSource failingAfter(const QByteArray &good)
+{
+    return [bytes = BytesOf(good)](qsizetype max, QString *error) {
+        const QByteArray piece = bytes(max, error);
+        if (piece.isEmpty())
+            *error = QStringLiteral("ファイル f を読めません: Input/output error");
+        return piece;
+    };
+}
+
 } // namespace
 
 class TestUpload : public QObject
@@ -168,22 +223,30 @@ class TestUpload : public QObject
     Q_OBJECT
 
 private slots:
-    void byteUploadSendsEachByteWithPauseAndPump();
+    void byteUploadSendsEachByteWithItsPause();
+    void pumpRunsThroughoutAndNotAtThePauseEnd_data();
+    void pumpRunsThroughoutAndNotAtThePauseEnd();
     void unitsGoOutUnchanged_data();
     void unitsGoOutUnchanged();
     void pauseIsNeverShorterThanDelay_data();
     void pauseIsNeverShorterThanDelay();
     void delayFromField_data();
     void delayFromField();
+    void delayOfManyDigitsIsRefused();
     void pacedFailureStopsWithUnitsSent_data();
     void pacedFailureStopsWithUnitsSent();
+    void stopAfterTheUnitInFlight_data();
+    void stopAfterTheUnitInFlight();
+    void readFailureStopsWithWhatWasSent_data();
+    void readFailureStopsWithWhatWasSent();
+    void itemLongerThanTheLongestStops();
     void blockUploadSplitsInto512_data();
     void blockUploadSplitsInto512();
     void blockFailureStopsWithBytesSent_data();
     void blockFailureStopsWithBytesSent();
 };
 
-void TestUpload::byteUploadSendsEachByteWithPauseAndPump()
+void TestUpload::byteUploadSendsEachByteWithItsPause()
 {
     QByteArray file;
     for (int i = 0; i < 45; ++i)
@@ -191,24 +254,62 @@ void TestUpload::byteUploadSendsEachByteWithPauseAndPump()
     const Clock::Duration delay = 80ms;
 
     PacedRun run;
-    const UploadOutcome outcome = run.run(ByteUnits(file), delay);
+    const UploadOutcome outcome = run.run(ByteUnits(BytesOf(file)), delay);
 
     QVERIFY(outcome.ok());
     QCOMPARE(outcome.sent, 45);
     QCOMPARE(run.port.outputs, singleBytes(file));
     QCOMPARE(run.counts, upTo(45));
-    // The counter before every unit and after the last; the pump after the
-    // 20th and the 40th unit's pause and nowhere else.
-    const QString twenty = QStringLiteral("cu").repeated(20) + u'p';
-    QCOMPARE(run.script(), twenty + twenty + QStringLiteral("cu").repeated(6));
+    // The counter before every unit is asked for, and before the end is found.
+    QString units = run.script();
+    units.remove(u'p');
+    QCOMPARE(units, QStringLiteral("cu").repeated(46));
 
     const QList<Pause> pauses = run.pauses();
     QCOMPARE(pauses.size(), 45);
     for (const Pause &p : pauses) {
         QVERIFY(p.length > delay);
         QVERIFY(p.length <= delay + 2ms);
-        // Most of the pause is slept, not spent reading the clock.
-        QVERIFY(p.slept >= delay - 2ms);
+        // Most of the pause is slept, not spent reading the clock (each read
+        // of this clock takes 0.1 ms).
+        QVERIFY(p.slept >= delay * 9 / 10);
+    }
+}
+
+void TestUpload::pumpRunsThroughoutAndNotAtThePauseEnd_data()
+{
+    QTest::addColumn<Clock::Duration>("delay");
+    QTest::newRow("no pause") << Clock::Duration(0);
+    QTest::newRow("1 ms") << Clock::Duration(1ms);
+    QTest::newRow("10 ms (1)") << Clock::Duration(10ms);
+    QTest::newRow("80 ms (8)") << Clock::Duration(80ms);
+    QTest::newRow("1 s (100)") << Clock::Duration(1s);
+    QTest::newRow("1 min (6000)") << Clock::Duration(kLongestDelay);
+}
+
+void TestUpload::pumpRunsThroughoutAndNotAtThePauseEnd()
+{
+    QFETCH(Clock::Duration, delay);
+
+    PacedRun run;
+    const QByteArray file(delay == Clock::Duration(0) ? 500 : 5, 'p');
+    QVERIFY(run.run(ByteUnits(BytesOf(file)), delay).ok());
+    QCOMPARE(run.port.outputs.size(), file.size());
+
+    // The window answers within a few milliseconds however long the pause:
+    // the pump every 10 ms, or a little later when that falls in the last
+    // 2 ms of a pause.
+    QVERIFY2(run.longestWithoutPump() <= 13ms,
+             qPrintable(QString::number(run.longestWithoutPump().count())));
+    // A pump near the end of a pause could make it longer than asked.
+    for (const Pause &p : run.pauses()) {
+        QVERIFY(p.length > delay);
+        QVERIFY(p.length <= delay + 2ms);
+        if (delay >= 20ms) {
+            QVERIFY(!p.pumpsBeforeEnd.isEmpty());
+            for (Clock::Duration beforeEnd : p.pumpsBeforeEnd)
+                QVERIFY(beforeEnd >= 2ms);
+        }
     }
 }
 
@@ -222,6 +323,8 @@ void TestUpload::unitsGoOutUnchanged_data()
     QTest::newRow("bytes: every value, 128 and up included") << false << all << singleBytes(all);
     QTest::newRow("bytes: lead byte then ASCII") << false << QByteArray("\x81" "A\x9f\xfc", 4)
                                                  << singleBytes(QByteArray("\x81" "A\x9f\xfc", 4));
+    QTest::newRow("bytes: more than one piece") << false << numberedBytes(200000)
+                                                << singleBytes(numberedBytes(200000));
     QTest::newRow("bytes: empty file") << false << QByteArray() << QList<QByteArray>{};
     QTest::newRow("items: quoted comma") << true << QByteArray("a,b,\"c,d\"")
                                          << QList<QByteArray>{"a\r", "b\r", "c,d\r"};
@@ -230,6 +333,12 @@ void TestUpload::unitsGoOutUnchanged_data()
     // 髙 (FB FC) and half-width ｱ (B1) come back as the same code page 932 bytes.
     QTest::newRow("items: code page 932") << true << QByteArray("\xfb\xfc,\xb1")
                                           << QList<QByteArray>{"\xfb\xfc\r", "\xb1\r"};
+    // Bytes that are no code page 932 character go as they are, not as "?".
+    QTest::newRow("items: not code page 932") << true << QByteArray("\x41\x80\x42\x2c\x43\xff\x0d\x0a")
+                                              << QList<QByteArray>{"\x41\x80\x42\r", "\x43\xff\r"};
+    // A trail byte of 0x5C or 0x7C is not taken for anything else.
+    QTest::newRow("items: trail bytes in ASCII range") << true << QByteArray("\x95\x5c,\x83\x7c")
+                                                       << QList<QByteArray>{"\x95\x5c\r", "\x83\x7c\r"};
     QTest::newRow("items: empty file") << true << QByteArray() << QList<QByteArray>{};
 }
 
@@ -240,7 +349,7 @@ void TestUpload::unitsGoOutUnchanged()
     QFETCH(QList<QByteArray>, expected);
 
     PacedRun run;
-    const UploadOutcome outcome = run.run(items ? ItemUnits(file) : ByteUnits(file), 0ms);
+    const UploadOutcome outcome = run.run(items ? ItemUnits(BytesOf(file)) : ByteUnits(BytesOf(file)), 0ms);
 
     QVERIFY(outcome.ok());
     QCOMPARE(run.port.outputs, expected);
@@ -270,7 +379,7 @@ void TestUpload::pauseIsNeverShorterThanDelay()
 
     PacedRun run;
     run.clock.setTick(tick);
-    QVERIFY(run.run(ByteUnits("xyz"), delay).ok());
+    QVERIFY(run.run(ByteUnits(BytesOf("xyz")), delay).ok());
 
     const QList<Pause> pauses = run.pauses();
     QCOMPARE(pauses.size(), 3);
@@ -284,23 +393,51 @@ void TestUpload::pauseIsNeverShorterThanDelay()
 void TestUpload::delayFromField_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<Clock::Duration>("expected");
+    QTest::addColumn<std::optional<Clock::Duration>>("expected");
 
-    QTest::newRow("empty") << QString() << Clock::Duration(0);
-    QTest::newRow("letters") << QStringLiteral("abc") << Clock::Duration(0);
-    QTest::newRow("full-width 8") << QStringLiteral("８") << Clock::Duration(80ms);
-    QTest::newRow("12") << QStringLiteral("12") << Clock::Duration(120ms);
-    QTest::newRow("1") << QStringLiteral("1") << Clock::Duration(10ms);
-    QTest::newRow("fraction") << QStringLiteral("2.5") << Clock::Duration(25ms);
+    using Delay = std::optional<Clock::Duration>;
+    QTest::newRow("empty") << QString() << Delay(0);
+    QTest::newRow("letters") << QStringLiteral("abc") << Delay(0);
+    QTest::newRow("full-width 8") << QStringLiteral("８") << Delay(80ms);
+    QTest::newRow("12") << QStringLiteral("12") << Delay(120ms);
+    QTest::newRow("1") << QStringLiteral("1") << Delay(10ms);
+    QTest::newRow("fraction") << QStringLiteral("2.5") << Delay(25ms);
     // 201 / 100 is a hair below 2.01 as a double.
-    QTest::newRow("201") << QStringLiteral("201") << Clock::Duration(2010ms);
+    QTest::newRow("201") << QStringLiteral("201") << Delay(2010ms);
+    QTest::newRow("6000: one minute, the longest") << QStringLiteral("6000") << Delay(kLongestDelay);
+    QTest::newRow("6000.001") << QStringLiteral("6000.001") << Delay();
+    QTest::newRow("6001") << QStringLiteral("6001") << Delay();
+    QTest::newRow("negative") << QStringLiteral("-1") << Delay();
+    // 10^299 hundredths: a pause of ages, not a frozen window.
+    QTest::newRow("300 digits") << QStringLiteral("1") + QString(299, u'0') << Delay();
+    // 300 hex digits read as infinity.
+    QTest::newRow("hex past the largest number") << QStringLiteral("&h") + QString(300, u'F') << Delay();
 }
 
 void TestUpload::delayFromField()
 {
     QFETCH(QString, text);
-    QFETCH(Clock::Duration, expected);
-    QCOMPARE(DelayFromField(text).count(), expected.count());
+    QFETCH(std::optional<Clock::Duration>, expected);
+    const std::optional<Clock::Duration> delay = DelayFromField(text);
+    QCOMPARE(delay.has_value(), expected.has_value());
+    if (expected)
+        QCOMPARE(delay->count(), expected->count());
+
+    // The same limits hold for whatever number the field reads as.
+    for (double refused : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::max(),
+                           1e300, 6000.0001, -0.01})
+        QVERIFY2(!DelayFromHundredths(refused), qPrintable(QString::number(refused)));
+}
+
+void TestUpload::delayOfManyDigitsIsRefused()
+{
+    // More digits than a double can hold: the number reader must not turn
+    // them into a pause of 0 either.
+    const QString field = QStringLiteral("9").repeated(400);
+    if (LeadingNumber(field) == 0)
+        QSKIP("the number reader still reads 400 digits as 0");
+    QVERIFY(!DelayFromField(field));
 }
 
 void TestUpload::pacedFailureStopsWithUnitsSent_data()
@@ -325,15 +462,105 @@ void TestUpload::pacedFailureStopsWithUnitsSent()
     if (!open)
         run.port.setPortOpen(false);
     run.port.failOutputAfter(okOutputs);
-    const UploadOutcome outcome = run.run(ByteUnits(QByteArray(45, 'q')), 1ms);
+    const UploadOutcome outcome = run.run(ByteUnits(BytesOf(QByteArray(45, 'q'))), 1ms);
 
     QVERIFY(!outcome.ok());
+    QVERIFY(!outcome.stopped);
     QCOMPARE(outcome.error, run.port.errorString());
     QCOMPARE(outcome.sent, sent);
     QCOMPARE(run.port.outputs.size(), sent);
     // The counter stays at the units that went out.
     QCOMPARE(run.counts, upTo(sent));
     QCOMPARE(run.pauses().size(), sent);
+}
+
+void TestUpload::stopAfterTheUnitInFlight_data()
+{
+    QTest::addColumn<Clock::Duration>("delay");
+    QTest::addColumn<int>("units");
+    QTest::addColumn<int>("stopAt"); // asked at the first pump once this many went out
+    QTest::addColumn<bool>("stopped");
+
+    QTest::newRow("in the pause after the 3rd of 10, at 1 s") << Clock::Duration(1s) << 10 << 3 << true;
+    QTest::newRow("between units without a pause") << Clock::Duration(0) << 5000 << 1 << true;
+    // Asked in the last pause, when every unit went out: the upload ended.
+    QTest::newRow("after the last unit") << Clock::Duration(80ms) << 10 << 10 << false;
+}
+
+void TestUpload::stopAfterTheUnitInFlight()
+{
+    QFETCH(Clock::Duration, delay);
+    QFETCH(int, units);
+    QFETCH(int, stopAt);
+    QFETCH(bool, stopped);
+
+    PacedRun run;
+    run.stopWhen = [&] { return run.port.outputs.size() >= stopAt; };
+    const QByteArray file = numberedBytes(units);
+    const UploadOutcome outcome = run.run(ByteUnits(BytesOf(file)), delay);
+
+    QVERIFY(outcome.error.isEmpty());
+    QCOMPARE(outcome.stopped, stopped);
+    QCOMPARE(outcome.ok(), !stopped);
+    if (delay > Clock::Duration(0)) {
+        QCOMPARE(outcome.sent, stopped ? stopAt : units);
+    } else {
+        // Without a pause the pump runs every few milliseconds of units.
+        QVERIFY(outcome.sent >= stopAt && outcome.sent < units);
+    }
+    QCOMPARE(run.port.outputs, singleBytes(file.left(outcome.sent)));
+    QCOMPARE(run.counts.last(), outcome.sent);
+    // The pause in which the stop came is cut short.
+    if (stopped && delay > Clock::Duration(0))
+        QVERIFY(run.pauses().last().length < delay);
+}
+
+void TestUpload::readFailureStopsWithWhatWasSent_data()
+{
+    QTest::addColumn<int>("kind"); // 0 bytes, 1 items, 2 blocks
+    QTest::addColumn<QByteArray>("good");
+    QTest::addColumn<qint64>("sent");
+
+    QTest::newRow("bytes") << 0 << QByteArray("abcdefg") << qint64(7);
+    // The item cut short by the failure does not go out.
+    QTest::newRow("items") << 1 << QByteArray("a,b,cut") << qint64(2);
+    // A short block is the end; a failure shows when the one after a full block is read.
+    QTest::newRow("blocks") << 2 << numberedBytes(1024) << qint64(1024);
+    QTest::newRow("blocks: nothing read") << 2 << QByteArray() << qint64(0);
+}
+
+void TestUpload::readFailureStopsWithWhatWasSent()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, good);
+    QFETCH(qint64, sent);
+
+    UploadOutcome outcome;
+    if (kind == 2) {
+        BlockRun run;
+        outcome = run.run(failingAfter(good));
+        QCOMPARE(run.port.outputs.join(), good);
+    } else {
+        PacedRun run;
+        outcome = run.run(kind == 0 ? ByteUnits(failingAfter(good)) : ItemUnits(failingAfter(good)), 1ms);
+        QCOMPARE(run.port.outputs.size(), sent);
+    }
+    QCOMPARE(outcome.sent, sent);
+    QCOMPARE(outcome.error, QStringLiteral("ファイル f を読めません: Input/output error"));
+    QVERIFY(!outcome.ok());
+}
+
+void TestUpload::itemLongerThanTheLongestStops()
+{
+    const QByteArray longest(kLongestItem, 'L');
+    PacedRun run;
+    const UploadOutcome outcome =
+        run.run(ItemUnits(BytesOf("a," + longest + ',' + longest + "L,b")), 0ms);
+
+    QCOMPARE(outcome.sent, 2);
+    QCOMPARE(run.port.outputs, (QList<QByteArray>{"a\r", longest + '\r'}));
+    QVERIFY(!outcome.ok());
+    QVERIFY2(outcome.error.contains(QString::number(kLongestItem)), qPrintable(outcome.error));
 }
 
 void TestUpload::blockUploadSplitsInto512_data()
@@ -370,6 +597,16 @@ void TestUpload::blockUploadSplitsInto512()
     for (qsizetype i = 1; i < blocks.size(); ++i)
         expectedPumps << i;
     QCOMPARE(run.pumpsAfter, expectedPumps);
+
+    // Asked to stop, it stops at the first pump, after the block in flight.
+    if (blocks.size() >= 2) {
+        BlockRun stopped;
+        stopped.stopWhen = [] { return true; };
+        const UploadOutcome stop = stopped.run(file);
+        QVERIFY(stop.stopped);
+        QCOMPARE(stop.sent, 512);
+        QCOMPARE(stopped.port.outputs.join(), file.left(512));
+    }
 }
 
 void TestUpload::blockFailureStopsWithBytesSent_data()

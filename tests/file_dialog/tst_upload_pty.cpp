@@ -128,7 +128,7 @@ void TestUploadPty::blockUploadArrivesByteForByte()
 
     const QByteArray file = randomBytes(1 << 20);
     FarReader reader(pty.farFd(), file.size(), 30s);
-    const UploadOutcome outcome = BlockUpload(file, context);
+    const UploadOutcome outcome = BlockUpload(BytesOf(file), context);
 
     QVERIFY2(outcome.ok(), qPrintable(outcome.error));
     QCOMPARE(outcome.sent, file.size());
@@ -150,13 +150,13 @@ void TestUploadPty::pacedGapsAtFarEndAreNeverShort()
     QByteArray file;
     for (int i = 0; i < 45; ++i)
         file.append(char(0x70 + i * 5));
-    const Clock::Duration delay = DelayFromField(u"1");
+    const Clock::Duration delay = DelayFromField(u"1").value();
     QCOMPARE(delay, Clock::Duration(10ms));
 
     FarReader reader(pty.farFd(), file.size(), 10s, FarReader::KeepArrivals);
     qint64 lastCount = -1;
     const UploadOutcome outcome =
-        PacedSend(ByteUnits(file), delay, context, [&](qint64 count) { lastCount = count; });
+        PacedSend(ByteUnits(BytesOf(file)), delay, context, [&](qint64 count) { lastCount = count; });
 
     QVERIFY2(outcome.ok(), qPrintable(outcome.error));
     QCOMPARE(lastCount, 45);

@@ -218,6 +218,25 @@ private slots:
         QVERIFY(!WriteFileReplacing(QString(), "x").isEmpty());
     }
 
+    void readerGivesThePiecesInOrder()
+    {
+        const QString path = m_dir->filePath("pieces.bin");
+        const QByteArray bytes = everyByteValue().repeated(5); // 1280
+        put(path, bytes);
+        FileReader reader(path);
+        QCOMPARE(reader.error(), QString());
+        QCOMPARE(reader.read(512), bytes.left(512));
+        QCOMPARE(reader.read(512), bytes.mid(512, 512));
+        QCOMPARE(reader.read(512), bytes.mid(1024));
+        QCOMPARE(reader.read(512), QByteArray());
+        QCOMPARE(reader.error(), QString());
+
+        const QString absent = m_dir->filePath("absent.bin");
+        FileReader missing(absent);
+        QCOMPARE(missing.error(), "ファイル " + absent + " を開けません: No such file or directory");
+        QCOMPARE(missing.read(512), QByteArray());
+    }
+
     // Root may write anywhere, so this runs only as an ordinary user.
     void readOnlyFolderNamesTheReason()
     {

@@ -1,6 +1,10 @@
 #include "platform/item_reader.h"
 
+#include "platform/codepage932.h"
+
 #include <QTest>
+
+#include <utility>
 
 class TestItemReader : public QObject
 {
@@ -45,6 +49,55 @@ private slots:
         QVERIFY(reader.atEnd());
         QCOMPARE(reader.next(), QString());
         QVERIFY(reader.atEnd());
+
+        // The same items from the text's code page 932 bytes, however the
+        // bytes are cut into pieces.
+        const QByteArray bytes = EncodeCp932(text).bytes;
+        for (qsizetype pieceSize : {qsizetype(1), qsizetype(2), qsizetype(3), bytes.size() + 1}) {
+            qsizetype pos = 0;
+            ByteItemReader byteReader([&] {
+                const QByteArray piece = bytes.mid(pos, pieceSize);
+                pos += piece.size();
+                return piece;
+            }, 1000);
+            QStringList fromBytes;
+            while (!byteReader.atEnd() && fromBytes.size() <= items.size()) {
+                const std::optional<QByteArray> item = byteReader.next();
+                QVERIFY(item);
+                fromBytes << DecodeCp932(*item);
+            }
+            QCOMPARE(fromBytes, items);
+            QVERIFY(byteReader.atEnd());
+        }
+    }
+
+    void longItemIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArrayList>("items");
+
+        // At most 4 bytes an item.
+        QTest::newRow("unquoted") << QByteArray("abcd,abcde,x") << QByteArrayList{"abcd"};
+        QTest::newRow("quoted") << QByteArray("\"ab,d\",\"ab,de\"") << QByteArrayList{"ab,d"};
+        QTest::newRow("the last one") << QByteArray("a\r\nlonger") << QByteArrayList{"a"};
+    }
+    void longItemIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArrayList, items);
+
+        ByteItemReader reader([bytes = bytes]() mutable { return std::exchange(bytes, {}); }, 4);
+        QByteArrayList read;
+        while (!reader.atEnd()) {
+            const std::optional<QByteArray> item = reader.next();
+            if (!item)
+                break;
+            read << *item;
+        }
+        QCOMPARE(read, items);
+        // Refused, and nothing after it.
+        QVERIFY(reader.atEnd());
+        QCOMPARE(reader.next(), std::nullopt);
     }
 };
 

@@ -6,6 +6,12 @@ void PortDouble::receive(const QByteArray &bytes)
     emit OnComm();
 }
 
+void PortDouble::loseLine(const QString &reason)
+{
+    closeDevice();
+    emit portLost(reason);
+}
+
 bool PortDouble::openDevice(QString *)
 {
     calls << QStringLiteral("open");

@@ -24,6 +24,8 @@ public:
     void failOutputAfter(int okCount) { m_okOutputs = okCount; }
     // Line writes fail with this reason (empty: they succeed).
     void failLineWrites(const QString &reason) { m_lineError = reason; }
+    // The device goes away: the port closes and raises portLost.
+    void loseLine(const QString &reason);
 
     // "open", "close", "line 2400,N,8,1 h0", "output <hex>" in order.
     QStringList calls;

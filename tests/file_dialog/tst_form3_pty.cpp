@@ -1,0 +1,270 @@
+// The file dialog's uploads as the operator runs them: through the dialog,
+// offscreen, on a real port whose far end is a pseudo-terminal the test holds.
+
+#include "file_dialog/form3.h"
+
+#include "file_dialog/upload.h"
+#include "main_window/form1.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "platform/qt_serial_port.h"
+#include "tests/support/files.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/recording_notifier.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Empties the far end in a thread of its own, so that a fast upload never
+// finds the line full, and counts what came and how much of it was zero.
+class Drain
+{
+public:
+    explicit Drain(int fd) : m_thread([this, fd] { run(fd); }) {}
+    ~Drain()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    qint64 received() const { return m_received; }
+    qint64 zeros() const { return m_zeros; }
+
+private:
+    void run(int fd)
+    {
+        std::vector<char> buffer(1 << 16);
+        while (!m_stop) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            for (ssize_t i = 0; i < n; ++i)
+                m_zeros += buffer[size_t(i)] == 0;
+            if (n > 0)
+                m_received += n;
+        }
+    }
+
+    std::atomic<qint64> m_received{0};
+    std::atomic<qint64> m_zeros{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+class TestForm3Pty : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void stopDuringTheLongPause_data();
+    void stopDuringTheLongPause();
+    void hugeSparseFileIsReadAsItGoes_data();
+    void hugeSparseFileIsReadAsItGoes();
+    void lostLineGivesOneMessage();
+
+private:
+    QPushButton *command(int n) const
+    {
+        return m_form3->findChild<QPushButton *>(QStringLiteral("Command%1").arg(n));
+    }
+    QLineEdit *edit(const char *name) const { return m_form3->findChild<QLineEdit *>(QLatin1String(name)); }
+    void selectFile(const QString &name);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PtyPair> m_pty;
+    std::unique_ptr<QtSerialPort> m_port;
+    std::unique_ptr<RecordingNotifier> m_notifier;
+    std::unique_ptr<Form1> m_form1;
+    SteadyClock m_clock;
+    std::unique_ptr<Form3> m_form3;
+};
+
+void TestForm3Pty::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_pty = std::make_unique<PtyPair>();
+    QVERIFY(m_pty->isValid());
+    m_port = std::make_unique<QtSerialPort>(m_pty->devicePath(), ApplicationEventPump());
+    m_notifier = std::make_unique<RecordingNotifier>();
+    m_form1 = std::make_unique<Form1>(*m_port, *m_notifier);
+    m_form1->Load();
+    QVERIFY2(m_port->portOpen(), qPrintable(m_notifier->texts.join(u'\n')));
+    m_form3 = std::make_unique<Form3>(*m_form1, m_clock, ApplicationEventPump());
+    m_form3->openDialog();
+    m_form3->setFolder(m_dir->path());
+}
+
+void TestForm3Pty::cleanup()
+{
+    m_form3.reset();
+    m_form1.reset();
+    m_port.reset();
+    m_pty.reset();
+    m_dir.reset();
+}
+
+void TestForm3Pty::selectFile(const QString &name)
+{
+    m_form3->setFolder(m_dir->path());
+    auto *file1 = m_form3->findChild<QListWidget *>(QStringLiteral("File1"));
+    const QList<QListWidgetItem *> found = file1->findItems(name, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    file1->setCurrentItem(found.first());
+}
+
+void TestForm3Pty::stopDuringTheLongPause_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<QByteArray>("firstUnit");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("text file, closed") << 3 << QByteArray("ABCDEF") << false << QByteArray("A")
+                                       << QStringLiteral("転送を中止しました: 1 バイト送信済み。");
+    QTest::newRow("text file, Escape") << 3 << QByteArray("ABCDEF") << true << QByteArray("A")
+                                       << QStringLiteral("転送を中止しました: 1 バイト送信済み。");
+    QTest::newRow("data file, closed") << 6 << QByteArray("a1,b2,c3\r\n") << false << QByteArray("a1\r")
+                                       << QStringLiteral("転送を中止しました: 1 項目送信済み。");
+}
+
+void TestForm3Pty::stopDuringTheLongPause()
+{
+    QFETCH(int, button);
+    QFETCH(QByteArray, file);
+    QFETCH(bool, escape);
+    QFETCH(QByteArray, firstUnit);
+    QFETCH(QString, message);
+
+    put(m_dir->filePath("up.dat"), file);
+    selectFile("up.dat");
+    // A second a unit: the timer's event must come through in the first pause.
+    edit("Text2")->setText("100");
+    bool fired = false;
+    bool running = false;
+    QString counter;
+    QTimer::singleShot(100ms, m_form3.get(), [&] {
+        fired = true;
+        running = !command(button)->isEnabled();
+        counter = edit("Text3")->text();
+        // Escape where the operator's focus would be: in the delay field.
+        if (escape)
+            QTest::keyClick(edit("Text2"), Qt::Key_Escape);
+        else
+            m_form3->close();
+    });
+    command(button)->click();
+
+    QVERIFY(fired);
+    QVERIFY(running);
+    QCOMPARE(counter, QStringLiteral(" 0"));
+    QCOMPARE(m_notifier->texts, QStringList{message});
+    QCOMPARE(m_form3->isVisible(), escape);
+    QVERIFY(command(button)->isEnabled());
+    // The far end has the first unit and nothing after it.
+    QCOMPARE(m_pty->read(firstUnit.size() + 1, 300ms), firstUnit);
+}
+
+void TestForm3Pty::hugeSparseFileIsReadAsItGoes_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("unit");
+
+    QTest::newRow("text file, byte by byte") << 3 << QStringLiteral("バイト");
+    QTest::newRow("binary file in blocks") << 5 << QStringLiteral("バイト");
+    QTest::newRow("data file: one item of 64 GiB") << 6 << QStringLiteral("項目");
+}
+
+void TestForm3Pty::hugeSparseFileIsReadAsItGoes()
+{
+    QFETCH(int, button);
+    QFETCH(QString, unit);
+
+    // 64 GiB of zeros that take no room on the disk, and far more than memory.
+    const QString path = m_dir->filePath("huge.bin");
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(fd >= 0);
+        const bool sized = ::ftruncate(fd, off_t(64) << 30) == 0;
+        ::close(fd);
+        QVERIFY(sized);
+    }
+    selectFile("huge.bin");
+    edit("Text2")->setText("0");
+
+    Drain drain(m_pty->farFd());
+    QTimer::singleShot(200ms, m_form3.get(), [this] { m_form3->close(); });
+    command(button)->click();
+
+    QCOMPARE(m_notifier->texts.size(), 1);
+    const QString text = m_notifier->texts.first();
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^転送を中止しました: (\\d+) %1送信済み。").arg(unit)).match(text);
+    QVERIFY2(match.hasMatch(), qPrintable(text));
+    const qint64 sent = match.captured(1).toLongLong();
+    if (button == 6) {
+        // The single item is refused once it is longer than an item may be.
+        QCOMPARE(sent, 0);
+        QVERIFY2(text.contains(QString::number(kLongestItem)), qPrintable(text));
+        QTest::qWait(100);
+        QCOMPARE(drain.received(), 0);
+        return;
+    }
+    // Stopped by the close, after some of it went out: exactly that reached the far end.
+    QVERIFY(sent > 0);
+    QTRY_COMPARE(drain.received(), sent);
+    QCOMPARE(drain.zeros(), sent);
+    QVERIFY(!m_form3->isVisible());
+}
+
+void TestForm3Pty::lostLineGivesOneMessage()
+{
+    put(m_dir->filePath("up.dat"), QByteArray(500, 'x'));
+    selectFile("up.dat");
+    // The far end takes the few bytes of 100 ms without being read.
+    edit("Text2")->setText("1");
+    QTimer::singleShot(100ms, m_form3.get(), [this] { m_pty->closeFar(); });
+    command(3)->click();
+
+    QCOMPARE(m_notifier->texts.size(), 1);
+    const QString text = m_notifier->texts.first();
+    const QString lost = QStringLiteral("シリアルポート %1 との接続が切れました: ").arg(m_pty->devicePath());
+    QVERIFY2(text.startsWith(lost), qPrintable(text));
+    QVERIFY2(QRegularExpression(QStringLiteral("\nポートを閉じました。\n転送を中止しました: \\d+ バイト送信済み。$"))
+                 .match(text)
+                 .hasMatch(),
+             qPrintable(text));
+    // Neither the hang-up check nor a failed write adds a second message.
+    QTest::qWait(200);
+    QCOMPARE(m_notifier->texts.size(), 1);
+    QVERIFY(!m_port->portOpen());
+    QVERIFY(m_form3->isVisible());
+}
+
+QTEST_MAIN(TestForm3Pty)
+#include "tst_form3_pty.moc"
