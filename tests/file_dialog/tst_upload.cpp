@@ -435,8 +435,6 @@ void TestUpload::delayOfManyDigitsIsRefused()
     // More digits than a double can hold: the number reader must not turn
     // them into a pause of 0 either.
     const QString field = QStringLiteral("9").repeated(400);
-    if (LeadingNumber(field) == 0)
-        QSKIP("the number reader still reads 400 digits as 0");
     QVERIFY(!DelayFromField(field));
 }
 

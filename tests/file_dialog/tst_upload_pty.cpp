@@ -155,6 +155,7 @@ void TestUploadPty::pacedGapsAtFarEndAreNeverShort()
 
     FarReader reader(pty.farFd(), file.size(), 10s, FarReader::KeepArrivals);
     qint64 lastCount = -1;
+    const auto start = std::chrono::steady_clock::now();
     const UploadOutcome outcome =
         PacedSend(ByteUnits(BytesOf(file)), delay, context, [&](qint64 count) { lastCount = count; });
 
@@ -165,25 +166,22 @@ void TestUploadPty::pacedGapsAtFarEndAreNeverShort()
     for (qsizetype i = 0; i < arrivals.size(); ++i)
         QCOMPARE(arrivals[i].byte, file[i]);
     // The far end sees each byte a little after it was handed over, and that
-    // lag varies: by microseconds from byte to byte, and now and then by a
-    // millisecond or two for a single byte (the pseudo-terminal hands bytes
-    // over through a kernel worker, which waits for the processor like
-    // anything else), whose gap after then looks short by as much. So each
-    // gap may fall short by that much, and the span from the first byte to
-    // the last, which holds every pause, may fall short by it only once:
-    // pauses that are all a little short still fail.
-    const auto deliveryJitter = 3ms;
+    // lag varies: now and then by a few milliseconds for a single byte (the
+    // pseudo-terminal hands bytes over through a kernel worker, which waits
+    // for the processor like anything else), so a gap between two arrivals
+    // can look short although the pause before it was not. What lateness
+    // cannot do is make a byte arrive early: byte i is handed over only after
+    // i whole pauses since the upload began, so it never arrives sooner than
+    // that. Pauses that are all a little short fail at once; the exact length
+    // of each pause is checked on a clock of the test's own.
     const auto micros = [](auto d) {
         return QString::number(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
     };
     for (qsizetype i = 1; i < arrivals.size(); ++i) {
-        const auto gap = arrivals[i].at - arrivals[i - 1].at;
-        QVERIFY2(gap >= delay - deliveryJitter,
-                 qPrintable(QStringLiteral("byte %1 came %2 us after the one before").arg(i).arg(micros(gap))));
+        const auto since = arrivals[i].at - start;
+        QVERIFY2(since >= i * delay,
+                 qPrintable(QStringLiteral("byte %1 came %2 us after the start").arg(i).arg(micros(since))));
     }
-    const auto span = arrivals.last().at - arrivals.first().at;
-    QVERIFY2(span >= (arrivals.size() - 1) * delay - deliveryJitter,
-             qPrintable(QStringLiteral("%1 bytes came within %2 us").arg(arrivals.size()).arg(micros(span))));
 }
 
 QTEST_GUILESS_MAIN(TestUploadPty)
