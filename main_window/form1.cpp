@@ -108,6 +108,21 @@ constexpr std::chrono::milliseconds kFlushDelay{15};
 constexpr qsizetype kFlushSize = 256 * 1024;
 constexpr Place kText1{240, 4440, 6255, 1935};
 
+// What the operator can do about a port that would not open, for the reasons
+// that have a remedy.
+QString openFailureHint(const QString &reason)
+{
+    if (reason.contains(QLatin1String("Permission denied"))) {
+        return QStringLiteral("\n\nシリアルポートを使うには、利用者を dialout グループに加えてから"
+                              "ログインし直してください:\n  sudo usermod -aG dialout $USER");
+    }
+    if (reason.contains(QLatin1String("busy")) || reason.contains(QLatin1String("locking"))) {
+        return QStringLiteral("\n\n別のプログラムがこのポートを使っています"
+                              " (または /run/lock に古いロックファイルが残っています)。");
+    }
+    return QString();
+}
+
 } // namespace
 
 Form1::Form1(SerialPort &port, Notifier &notifier, QWidget *parent)
@@ -226,15 +241,8 @@ void Form1::Load()
         return;
     }
     const QString reason = m_port.errorString();
-    QString text = QStringLiteral("シリアルポート %1 を開けません: %2").arg(device, reason);
-    if (reason.contains(QLatin1String("Permission denied"))) {
-        text += QStringLiteral("\n\nシリアルポートを使うには、利用者を dialout グループに加えてから"
-                               "ログインし直してください:\n  sudo usermod -aG dialout $USER");
-    } else if (reason.contains(QLatin1String("busy")) || reason.contains(QLatin1String("locking"))) {
-        text += QStringLiteral("\n\n別のプログラムがこのポートを使っています"
-                               " (または /run/lock に古いロックファイルが残っています)。");
-    }
-    m_notifier.message(text);
+    m_notifier.message(QStringLiteral("シリアルポート %1 を開けません: %2").arg(device, reason)
+                       + openFailureHint(reason));
 }
 
 QString Form1::textAreaText()
@@ -253,6 +261,11 @@ void Form1::setTextAreaText(const QString &text)
 void Form1::setFileCommandEnabled(bool enabled)
 {
     m_pc21out->setEnabled(enabled);
+}
+
+bool Form1::fileCommandEnabled() const
+{
+    return m_pc21out->isEnabled();
 }
 
 void Form1::closeEvent(QCloseEvent *event)
@@ -423,6 +436,18 @@ void Form1::MSComm1_lost(const QString &reason)
 {
     if (m_ending)
         return;
-    m_notifier.message(QStringLiteral("シリアルポート %1 との接続が切れました: %2\nポートを閉じました。")
+    m_notifier.message(QStringLiteral("シリアルポート %1 との接続が切れました: %2\nポートを閉じました。装置が戻ると開き直します。")
                            .arg(m_port.deviceName(), reason));
+}
+
+void Form1::lineReturned()
+{
+    m_notifier.notice(QStringLiteral("シリアルポート %1 が戻りました。前と同じ設定 (%2) で開き直しました。")
+                          .arg(m_port.deviceName(), m_port.settings()));
+}
+
+void Form1::lineRefused(const QString &reason)
+{
+    m_notifier.notice(QStringLiteral("シリアルポート %1 が戻りましたが、開けません: %2").arg(m_port.deviceName(), reason)
+                      + openFailureHint(reason) + QStringLiteral("\n\n開けるようになるまで待ちます。"));
 }

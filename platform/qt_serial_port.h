@@ -40,4 +40,5 @@ private:
     QSerialPort *m_serial = nullptr;
     QTimer *m_hangupCheck = nullptr;
     bool m_lostReported = false;
+    int m_losses = 0;
 };

@@ -1,0 +1,63 @@
+#include "platform/reconnector.h"
+
+#include "platform/serial_port.h"
+
+Reconnector::Reconnector(SerialPort &port, QObject *parent) : QObject(parent), m_port(port)
+{
+    connect(&m_port, &SerialPort::portLost, this, &Reconnector::lost);
+    connect(&m_watch, &DeviceWatch::changed, this, &Reconnector::check);
+}
+
+void Reconnector::remember()
+{
+    m_gone = IdentifyDevice(m_port.deviceName());
+}
+
+void Reconnector::lost()
+{
+    if (ending() || m_port.deviceName().isEmpty())
+        return;
+    m_refused.reset();
+    m_watch.start(m_port.deviceName());
+    // The device may be back already when the loss is noticed late; the
+    // first look waits until the handlers of the loss have had their turn, so
+    // that the return is never told before the loss.
+    QMetaObject::invokeMethod(this, &Reconnector::check, Qt::QueuedConnection);
+}
+
+void Reconnector::check()
+{
+    if (!m_watch.isActive())
+        return;
+    if (ending() || m_port.portOpen()) {
+        m_watch.stop();
+        return;
+    }
+    const std::optional<DeviceIdentity> now = IdentifyDevice(m_port.deviceName());
+    if (!now) {
+        // Gone for good: whatever comes next under the name is its return.
+        m_gone.reset();
+        m_refused.reset();
+        m_watch.setPolling(false);
+        return;
+    }
+    if (now == m_gone)
+        return;
+    if (m_held && m_held()) {
+        m_watch.setPolling(true);
+        return;
+    }
+    if (m_port.setPortOpen(true)) {
+        m_watch.stop();
+        remember();
+        emit reopened();
+        return;
+    }
+    // Permission denied, held by another program: a program letting go of
+    // it leaves no trace in the folder, so the watch looks once a second.
+    m_watch.setPolling(true);
+    if (now != m_refused) {
+        m_refused = now;
+        emit refused(m_port.errorString());
+    }
+}
