@@ -9,6 +9,7 @@
 #include <chrono>
 #include <climits>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +49,13 @@ QString nearestFolder(QString folder)
 }
 
 } // namespace
+
+bool DeviceIdentity::pseudoTerminal() const
+{
+    // The Unix 98 pseudo-terminals' programs' ends have these major numbers.
+    const unsigned int kind = major(node);
+    return kind >= 136 && kind <= 143;
+}
 
 std::optional<DeviceIdentity> IdentifyDevice(const QString &path)
 {
@@ -92,9 +100,14 @@ void DeviceWatch::stop()
     m_active = false;
     m_polling = false;
     m_unwatchable = false;
-    // The watch holds a descriptor of the system's own; it goes with it.
-    delete m_watcher;
-    m_watcher = nullptr;
+    // The watch holds a descriptor of the system's own, which goes with it.
+    // Stopping may happen in the handler of its own signal: it is deleted
+    // once that has returned.
+    if (m_watcher) {
+        m_watcher->disconnect(this);
+        m_watcher->deleteLater();
+        m_watcher = nullptr;
+    }
     updateTimer();
 }
 

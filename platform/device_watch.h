@@ -24,6 +24,19 @@ struct DeviceIdentity {
     qint64 linkChangedNs = 0;
 
     bool operator==(const DeviceIdentity &) const = default;
+    // The same node under the same link, whatever was done to it since.
+    bool sameNode(const DeviceIdentity &other) const
+    {
+        return device == other.device && inode == other.inode && node == other.node
+            && linkInode == other.linkInode;
+    }
+    bool sameLink(const DeviceIdentity &other) const
+    {
+        return linkInode == other.linkInode && linkChangedNs == other.linkChangedNs;
+    }
+    // One end of a pseudo-terminal: their numbers go to whichever program
+    // asks next.
+    bool pseudoTerminal() const;
 };
 
 // The identity of what `path` leads to now; nullopt when nothing is there

@@ -11,6 +11,7 @@ Reconnector::Reconnector(SerialPort &port, QObject *parent) : QObject(parent), m
 void Reconnector::remember()
 {
     m_gone = IdentifyDevice(m_port.deviceName());
+    m_goneLink = m_gone && m_gone->linkInode != 0 ? m_gone : std::nullopt;
 }
 
 void Reconnector::lost()
@@ -43,6 +44,11 @@ void Reconnector::check()
     }
     if (now == m_gone)
         return;
+    // A link left behind by a device that was killed leads to a number that
+    // any program may be given next; only the link put in place again is
+    // the device's return.
+    if (m_goneLink && now->pseudoTerminal() && now->linkInode != 0 && now->sameLink(*m_goneLink))
+        return;
     if (m_held && m_held()) {
         m_watch.setPolling(true);
         return;
@@ -56,7 +62,7 @@ void Reconnector::check()
     // Permission denied, held by another program: a program letting go of
     // it leaves no trace in the folder, so the watch looks once a second.
     m_watch.setPolling(true);
-    if (now != m_refused) {
+    if (!m_refused || !now->sameNode(*m_refused)) {
         m_refused = now;
         emit refused(m_port.errorString());
     }

@@ -54,5 +54,8 @@ private:
     std::function<bool()> m_ending;
     std::function<bool()> m_held;
     std::optional<DeviceIdentity> m_gone;
+    // The link the lost line was opened through, kept while its target is
+    // missing.
+    std::optional<DeviceIdentity> m_goneLink;
     std::optional<DeviceIdentity> m_refused;
 };
