@@ -3,6 +3,7 @@
 #include "platform/codepage932.h"
 #include "platform/notifier.h"
 #include "platform/number_text.h"
+#include "platform/reconnector.h"
 #include "platform/serial_port.h"
 #include "platform/twips.h"
 
@@ -436,8 +437,11 @@ void Form1::MSComm1_lost(const QString &reason)
 {
     if (m_ending)
         return;
-    m_notifier.message(QStringLiteral("シリアルポート %1 との接続が切れました: %2\nポートを閉じました。装置が戻ると開き直します。")
-                           .arg(m_port.deviceName(), reason));
+    m_notifier.message(QStringLiteral("シリアルポート %1 との接続が切れました: %2\nポートを閉じました。")
+                           .arg(m_port.deviceName(), reason)
+                       + (ReopensAfterLoss(m_port.deviceName())
+                              ? QStringLiteral("装置が戻ると開き直します。")
+                              : QStringLiteral("疑似端末の番号は別のプログラムに渡ることがあるため、開き直しません。")));
 }
 
 void Form1::lineReturned()

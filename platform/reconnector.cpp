@@ -2,6 +2,17 @@
 
 #include "platform/serial_port.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+bool ReopensAfterLoss(const QString &device)
+{
+    if (device.isEmpty())
+        return false;
+    const QFileInfo info(device);
+    return info.isSymLink() || !QDir::cleanPath(info.absoluteFilePath()).startsWith(QLatin1String("/dev/pts/"));
+}
+
 Reconnector::Reconnector(SerialPort &port, QObject *parent) : QObject(parent), m_port(port)
 {
     connect(&m_port, &SerialPort::portLost, this, &Reconnector::lost);
@@ -16,7 +27,7 @@ void Reconnector::remember()
 
 void Reconnector::lost()
 {
-    if (ending() || m_port.deviceName().isEmpty())
+    if (ending() || !ReopensAfterLoss(m_port.deviceName()))
         return;
     m_refused.reset();
     m_watch.start(m_port.deviceName());

@@ -10,6 +10,13 @@
 
 class SerialPort;
 
+// Whether a line lost on `device` is opened again when the device comes
+// back. Not on a pseudo-terminal named by its number: the number goes to
+// whichever program asks next, which may be another program's terminal. A
+// link to one (korvela-device --link) is put in place again by the device
+// itself and is followed.
+bool ReopensAfterLoss(const QString &device);
+
 // Brings the line back after a loss: watches the device's path and opens the
 // port again, with the settings and flow control it had, once the path leads
 // to a device other than the one that went away. A device that is back but

@@ -80,6 +80,7 @@ private slots:
     void deviceReturnsUnderItsName();
     void deviceThatStaysAwayCostsNothing_data();
     void deviceThatStaysAwayCostsNothing();
+    void pseudoTerminalNumberIsNotReopened();
     void unopenableReturnIsReportedOnce();
     void uploadStoppedByTheLossStaysStopped();
     void exitDuringTheWait(); // last: it ends the application's event loops
@@ -250,19 +251,27 @@ void TestReconnect::deviceReturnsUnderItsName()
 
 void TestReconnect::deviceThatStaysAwayCostsNothing_data()
 {
-    QTest::addColumn<bool>("byLink");
-    QTest::newRow("link name") << true;
-    QTest::newRow("pseudo-terminal path") << false;
+    QTest::addColumn<bool>("killed");
+    // The link goes with the device: the watch is on the link's folder.
+    QTest::newRow("link taken away") << false;
+    // The link stays, leading nowhere: the pseudo-terminals' folder is
+    // watched too, where other programs' terminals come and go.
+    QTest::newRow("link left behind") << true;
 }
 
 void TestReconnect::deviceThatStaysAwayCostsNothing()
 {
-    QFETCH(bool, byLink);
+    QFETCH(bool, killed);
 
     CHECKED(startDevice());
-    CHECKED(startProgram(byLink ? m_link : m_device->path()));
+    CHECKED(startProgram(m_link));
     CHECKED(exchange(QStringLiteral("kept")));
-    QVERIFY(m_device->stop());
+    if (killed) {
+        m_device->process().kill();
+        QVERIFY(m_device->process().waitForFinished(5000));
+    } else {
+        QVERIFY(m_device->stop());
+    }
     QTRY_COMPARE_WITH_TIMEOUT(m_notifier->texts.size(), 1, kWaitMs);
     QVERIFY(m_program->reconnector().isWaiting());
 
@@ -286,6 +295,26 @@ void TestReconnect::deviceThatStaysAwayCostsNothing()
     QVERIFY(!m_port->portOpen());
     QCOMPARE(m_program->form1().textAreaText(), QStringLiteral("kept\r\n"));
     QCOMPARE(m_notifier->notices, QStringList());
+}
+
+void TestReconnect::pseudoTerminalNumberIsNotReopened()
+{
+    CHECKED(startDevice());
+    CHECKED(startProgram(m_device->path()));
+    const QString number = m_device->path();
+    QVERIFY(m_device->stop());
+    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->texts.size(), 1, kWaitMs);
+    QVERIFY2(lossText().endsWith(QStringLiteral(
+                 "\nポートを閉じました。疑似端末の番号は別のプログラムに渡ることがあるため、開き直しません。")),
+             qPrintable(lossText()));
+    QVERIFY(!m_program->reconnector().isWaiting());
+
+    // A new device is likely to be given the same number.
+    CHECKED(startDevice());
+    QTest::qWait(1200);
+    QVERIFY(!m_port->portOpen());
+    QCOMPARE(m_notifier->notices, QStringList());
+    QCOMPARE(m_port->deviceName(), number);
 }
 
 void TestReconnect::unopenableReturnIsReportedOnce()
