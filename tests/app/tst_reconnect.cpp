@@ -59,6 +59,36 @@ std::chrono::microseconds cpuTime(const rusage &usage)
         + std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
+// Holds every message up as a modal box would, running the event loop under
+// it until a notice comes or some seconds have passed.
+class HoldingNotifier final : public Notifier
+{
+public:
+    void message(const QString &text, const QString & = QString()) override
+    {
+        texts << text;
+        QEventLoop box;
+        m_box = &box;
+        QTimer::singleShot(std::chrono::seconds(2), &box, &QEventLoop::quit);
+        box.exec();
+        m_box = nullptr;
+    }
+    void notice(const QString &text) override
+    {
+        notices << text;
+        noticesUnderBox += m_box ? 1 : 0;
+        if (m_box)
+            m_box->quit();
+    }
+
+    QStringList texts;
+    QStringList notices;
+    int noticesUnderBox = 0;
+
+private:
+    QEventLoop *m_box = nullptr;
+};
+
 } // namespace
 
 #define CHECKED(call)                                                                                  \
@@ -78,10 +108,12 @@ private slots:
 
     void deviceReturnsUnderItsName_data();
     void deviceReturnsUnderItsName();
+    void returnIsToldWhileTheLossBoxIsUp();
     void deviceThatStaysAwayCostsNothing_data();
     void deviceThatStaysAwayCostsNothing();
     void pseudoTerminalNumberIsNotReopened();
     void unopenableReturnIsReportedOnce();
+    void uploadStoppedByTheLossStaysStopped_data();
     void uploadStoppedByTheLossStaysStopped();
     void exitDuringTheWait(); // last: it ends the application's event loops
 
@@ -249,6 +281,26 @@ void TestReconnect::deviceReturnsUnderItsName()
     QCOMPARE(m_notifier->notices.size(), 1);
 }
 
+void TestReconnect::returnIsToldWhileTheLossBoxIsUp()
+{
+    // The loss message waits for the operator; the line must not.
+    CHECKED(startDevice());
+    QtSerialPort port(m_link, ApplicationEventPump());
+    HoldingNotifier notifier;
+    SteadyClock clock;
+    Program program(port, notifier, clock, ApplicationEventPump());
+    program.start();
+    QVERIFY(port.portOpen());
+    QVERIFY(m_device->stop());
+    CHECKED(startDevice());
+
+    QTRY_COMPARE_WITH_TIMEOUT(notifier.notices.size(), 1, kWaitMs);
+    QCOMPARE(notifier.noticesUnderBox, 1);
+    QCOMPARE(notifier.texts.size(), 1);
+    QVERIFY(notifier.texts[0].startsWith(QStringLiteral("シリアルポート %1 との接続が切れました").arg(m_link)));
+    QVERIFY(port.portOpen());
+}
+
 void TestReconnect::deviceThatStaysAwayCostsNothing_data()
 {
     QTest::addColumn<bool>("killed");
@@ -352,19 +404,35 @@ void TestReconnect::unopenableReturnIsReportedOnce()
     QCOMPARE(m_notifier->texts.size(), 1);
 }
 
+void TestReconnect::uploadStoppedByTheLossStaysStopped_data()
+{
+    QTest::addColumn<bool>("lostInPump");
+    // The write after the device went finds the line gone.
+    QTest::newRow("lost at a write") << false;
+    // The line's own watch finds the loss while the upload lets the window
+    // run, and the device is back while the loss message is up.
+    QTest::newRow("lost while the upload lets the window run") << true;
+}
+
 void TestReconnect::uploadStoppedByTheLossStaysStopped()
 {
+    QFETCH(bool, lostInPump);
+
     QByteArray file;
     for (int i = 0; i < 400; ++i)
         file.append(char('a' + i % 26));
     put(path("upload.txt"), file);
     CHECKED(startDevice());
-    CHECKED(startProgram(m_link));
     const QString firstLog = logPath();
+    QtSerialPort port(m_link, ApplicationEventPump());
+    HoldingNotifier notifier;
+    SteadyClock clock;
+    Program program(port, notifier, clock, ApplicationEventPump());
+    program.start();
+    QVERIFY(port.portOpen());
 
-    Form1 &form1 = m_program->form1();
-    form1.findChild<QAction *>(QStringLiteral("pc21out"))->trigger();
-    Form3 &form3 = m_program->form3();
+    program.form1().findChild<QAction *>(QStringLiteral("pc21out"))->trigger();
+    Form3 &form3 = program.form3();
     form3.setFolder(m_dir->path());
     auto *file1 = control<QListWidget>(&form3, "File1");
     const QList<QListWidgetItem *> found = file1->findItems(QStringLiteral("upload.txt"), Qt::MatchExactly);
@@ -372,12 +440,14 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped()
     file1->setCurrentItem(found.first());
     control<QLineEdit>(&form3, "Text2")->setText(QStringLiteral("1"));
 
-    // A byte every 10 ms; a third of a second in, while the upload runs, the
-    // device is replaced by a new one under the same name.
+    // A byte every 10 ms, the window run every twentieth; a third of a
+    // second in, the device is replaced by a new one under the same name.
     bool replaced = false;
     QTimer::singleShot(300, this, [&] {
         QVERIFY(m_device->stop());
         startDevice();
+        if (lostInPump)
+            QTRY_VERIFY_WITH_TIMEOUT(!notifier.texts.isEmpty(), kWaitMs);
         replaced = true;
     });
     click(&form3, "Command3");
@@ -385,14 +455,15 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped()
     const qint64 sent = control<QLineEdit>(&form3, "Text3")->text().trimmed().toLongLong();
     QVERIFY2(sent > 0 && sent < file.size(), qPrintable(QString::number(sent)));
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 1, kWaitMs);
-    QVERIFY(m_port->portOpen());
+    QTRY_COMPARE_WITH_TIMEOUT(notifier.notices.size(), 1, kWaitMs);
+    QVERIFY(port.portOpen());
     QTest::qWait(300);
     QCOMPARE(control<QLineEdit>(&form3, "Text3")->text().trimmed().toLongLong(), sent);
-    m_port->setPortOpen(false);
+    port.setPortOpen(false);
     QVERIFY(m_device->stop());
     // Nothing of the file reached the new device; the old one has the start.
-    QVERIFY2(readLog(logPath()).summary.startsWith("total 0 "), readLog(logPath()).summary.constData());
+    const LogContents second = readLog(logPath());
+    QVERIFY2(second.summary.startsWith("total 0 "), second.summary.constData());
     const QByteArray first = readLog(firstLog).values;
     QVERIFY(!first.isEmpty() && first.size() <= sent);
     QCOMPARE(first, file.left(first.size()));
