@@ -52,7 +52,7 @@ QString nearestFolder(QString folder)
 
 bool DeviceIdentity::pseudoTerminal() const
 {
-    // The Unix 98 pseudo-terminals' programs' ends have these major numbers.
+    // The /dev/pts side of Unix 98 pseudo-terminals.
     const unsigned int kind = major(node);
     return kind >= 136 && kind <= 143;
 }
@@ -161,8 +161,10 @@ void DeviceWatch::refreshFolders()
 
 void DeviceWatch::updateTimer()
 {
-    if (m_active && (m_polling || m_unwatchable))
-        m_poll->start();
-    else
+    if (m_active && (m_polling || m_unwatchable)) {
+        if (!m_poll->isActive())
+            m_poll->start();
+    } else {
         m_poll->stop();
+    }
 }

@@ -47,7 +47,8 @@ std::optional<DeviceIdentity> IdentifyDevice(const QString &path);
 // loop: a file-system watch on the folder the path lies in and on the
 // folders its links lead to (the nearest folder that exists, while one on the
 // way is missing, as /dev/serial/by-id is while no adapter is plugged in).
-// changed() says that something there changed; the watcher decides what.
+// changed() says that something there changed; what it means is for the
+// caller to judge.
 // A folder that cannot be watched, and polling when asked for, add a check
 // once a second.
 class DeviceWatch final : public QObject
