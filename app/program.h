@@ -9,10 +9,12 @@ class Form1;
 class Form2;
 class Form3;
 class Notifier;
+class Reconnector;
 class SerialPort;
 
 // The program's three windows on one port, wired as the program runs them:
-// the main window's arrange button fills Form2, its menu command opens Form3.
+// the main window's arrange button fills Form2, its menu command opens Form3;
+// a lost line is opened again when its device comes back.
 class Program
 {
 public:
@@ -26,7 +28,11 @@ public:
     Form2 &form2() { return *m_form2; }
     Form3 &form3() { return *m_form3; }
 
+    Reconnector &reconnector() { return *m_reconnector; }
+
 private:
+    // First: it hears of a loss before the main window shows its message.
+    std::unique_ptr<Reconnector> m_reconnector;
     std::unique_ptr<Form1> m_form1;
     std::unique_ptr<Form2> m_form2;
     std::unique_ptr<Form3> m_form3;

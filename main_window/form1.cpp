@@ -5,6 +5,7 @@
 #include "platform/codepage932.h"
 #include "platform/notifier.h"
 #include "platform/number_text.h"
+#include "platform/reconnector.h"
 #include "platform/serial_port.h"
 #include "platform/twips.h"
 #include "version.h"
@@ -148,6 +149,21 @@ QString keptLineText(const LineState &asked, const LineState &runs)
     return QStringLiteral("この回線は %1で動作します (%2は使えません)。").arg(kept.join(dot), refused.join(dot));
 }
 
+// What the operator can do about a port that would not open, for the reasons
+// that have a remedy.
+QString openFailureHint(const QString &reason)
+{
+    if (reason.contains(QLatin1String("Permission denied"))) {
+        return QStringLiteral("\n\nシリアルポートを使うには、利用者を dialout グループに加えてから"
+                              "ログインし直してください:\n  sudo usermod -aG dialout $USER");
+    }
+    if (reason.contains(QLatin1String("busy")) || reason.contains(QLatin1String("locking"))) {
+        return QStringLiteral("\n\n別のプログラムがこのポートを使っています"
+                              " (または /run/lock に古いロックファイルが残っています)。");
+    }
+    return QString();
+}
+
 } // namespace
 
 Form1::Form1(SerialPort &port, Notifier &notifier, QWidget *parent)
@@ -265,15 +281,8 @@ void Form1::Load()
         return;
     }
     const QString reason = m_port.errorString();
-    QString text = QStringLiteral("シリアルポート %1 を開けません: %2").arg(device, reason);
-    if (reason.contains(QLatin1String("Permission denied"))) {
-        text += QStringLiteral("\n\nシリアルポートを使うには、利用者を dialout グループに加えてから"
-                               "ログインし直してください:\n  sudo usermod -aG dialout $USER");
-    } else if (reason.contains(QLatin1String("busy")) || reason.contains(QLatin1String("locking"))) {
-        text += QStringLiteral("\n\n別のプログラムがこのポートを使っています"
-                               " (または /run/lock に古いロックファイルが残っています)。");
-    }
-    m_notifier.message(text);
+    m_notifier.message(QStringLiteral("シリアルポート %1 を開けません: %2").arg(device, reason)
+                       + openFailureHint(reason));
 }
 
 QString Form1::textAreaText()
@@ -289,6 +298,11 @@ void Form1::setTextAreaText(QString text)
 void Form1::setFileCommandEnabled(bool enabled)
 {
     m_pc21out->setEnabled(enabled);
+}
+
+bool Form1::fileCommandEnabled() const
+{
+    return m_pc21out->isEnabled();
 }
 
 void Form1::closeEvent(QCloseEvent *event)
@@ -444,4 +458,16 @@ void Form1::MSComm1_lost(const QString &reason)
     if (m_ending || m_port.lossMessageHeld())
         return;
     m_notifier.message(m_port.lostText(reason));
+}
+
+void Form1::lineReturned()
+{
+    m_notifier.notice(QStringLiteral("シリアルポート %1 が戻りました。前と同じ設定 (%2) で開き直しました。")
+                          .arg(m_port.deviceName(), m_port.settings()));
+}
+
+void Form1::lineRefused(const QString &reason)
+{
+    m_notifier.notice(QStringLiteral("シリアルポート %1 が戻りましたが、開けません: %2").arg(m_port.deviceName(), reason)
+                      + openFailureHint(reason) + QStringLiteral("\n\n開けるようになるまで待ちます。"));
 }

@@ -43,9 +43,15 @@ public:
 
     // The menu command that opens the file dialog; off while an upload runs.
     void setFileCommandEnabled(bool enabled);
+    bool fileCommandEnabled() const;
 
     // True once "終了" has started to end the program.
     bool isEnding() const { return m_ending; }
+
+    // Tell the operator, without holding up the window, that the lost device
+    // is back and the port open again, or back but refusing to open.
+    void lineReturned();
+    void lineRefused(const QString &reason);
 
 signals:
     void pc21outClicked();

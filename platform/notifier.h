@@ -10,4 +10,8 @@ class Notifier
 public:
     virtual ~Notifier() = default;
     virtual void message(const QString &text, const QString &title = QString()) = 0;
+    // Tells the operator something without holding up the window: the box
+    // stays until dismissed while the program goes on. A notifier without
+    // such a box shows it as a message.
+    virtual void notice(const QString &text) { message(text); }
 };

@@ -121,6 +121,7 @@ bool QtSerialPort::writeAll(QByteArrayView bytes, QString *error)
 {
     const char *data = bytes.data();
     qsizetype left = bytes.size();
+    const int losses = m_losses;
     while (left > 0) {
         const int fd = int(m_serial->handle());
         const ssize_t n = ::write(fd, data, size_t(left));
@@ -140,7 +141,9 @@ bool QtSerialPort::writeAll(QByteArrayView bytes, QString *error)
         // The line is full (a slow line, XOFF, CTS low): keep the window
         // alive while the system makes room.
         m_pump();
-        if (!m_serial->isOpen()) {
+        // A line lost while the pump ran may be open again by now, on a
+        // device that came back: the rest of these bytes is not for it.
+        if (!m_serial->isOpen() || m_losses != losses) {
             *error = closedText();
             return false;
         }
@@ -178,6 +181,7 @@ void QtSerialPort::lose(const QString &reason)
     if (m_lostReported)
         return;
     m_lostReported = true;
+    ++m_losses;
     closeDevice();
     emit portLost(reason);
 }

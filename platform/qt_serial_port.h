@@ -42,4 +42,5 @@ private:
     // Watches the line for a hang-up; lives while the port is open.
     QSocketNotifier *m_hangupWatch = nullptr;
     bool m_lostReported = false;
+    int m_losses = 0;
 };

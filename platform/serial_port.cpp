@@ -1,5 +1,7 @@
 #include "platform/serial_port.h"
 
+#include "platform/reconnector.h"
+
 #include <utility>
 
 namespace {
@@ -35,7 +37,10 @@ QString SerialPort::closedText() const
 
 QString SerialPort::lostText(const QString &reason) const
 {
-    return QStringLiteral("シリアルポート %1 との接続が切れました: %2\nポートを閉じました。").arg(deviceName(), reason);
+    return QStringLiteral("シリアルポート %1 との接続が切れました: %2\nポートを閉じました。").arg(deviceName(), reason)
+        + (ReopensAfterLoss(deviceName())
+               ? QStringLiteral("装置が戻ると開き直します。")
+               : QStringLiteral("疑似端末の番号は別のプログラムに渡ることがあるため、開き直しません。"));
 }
 
 void SerialPort::holdLossMessage()

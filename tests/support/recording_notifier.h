@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-// Records every message instead of showing a box.
+// Records every message and notice instead of showing a box.
 class RecordingNotifier final : public Notifier
 {
 public:
@@ -13,7 +13,9 @@ public:
         texts << text;
         titles << title;
     }
+    void notice(const QString &text) override { notices << text; }
 
     QStringList texts;
     QStringList titles;
+    QStringList notices;
 };

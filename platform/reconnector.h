@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/device_watch.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class SerialPort;
+
+// Whether a line lost on `device` is opened again when the device comes
+// back. Not on a pseudo-terminal named by its number: the number goes to
+// whichever program asks next, which may be another program's terminal. A
+// link to one (korvela-device --link) is put in place again by the device
+// itself and is followed.
+bool ReopensAfterLoss(const QString &device);
+
+// Brings the line back after a loss: watches the device's path and opens the
+// port again, with the settings and flow control it had, once the path leads
+// to a device other than the one that went away. A device that is back but
+// cannot be opened is reported once for each time it comes back, and the
+// watch goes on.
+class Reconnector final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Follows the port's losses from now on. It has to hear of a loss before
+    // any handler that shows a modal box does, so that the watch runs while
+    // the box is up: construct it before the windows that hold the port.
+    explicit Reconnector(SerialPort &port, QObject *parent = nullptr);
+
+    // The device that is open now is the one whose loss will be waited out:
+    // after the loss, a path that still leads to that node is not its return.
+    void remember();
+
+    // True from then on: the program is ending, nothing is reopened.
+    void setEnding(std::function<bool()> ending) { m_ending = std::move(ending); }
+    // True while reopening must wait: a running upload stopped by the loss
+    // must find the port closed, not carry on over a new line.
+    void setHeld(std::function<bool()> held) { m_held = std::move(held); }
+
+    bool isWaiting() const { return m_watch.isActive(); }
+    const DeviceWatch &watch() const { return m_watch; }
+
+signals:
+    // The port is open again.
+    void reopened();
+    // The device is back but cannot be opened; the port's reason.
+    void refused(const QString &reason);
+
+private:
+    void lost();
+    void check();
+    bool ending() const { return m_ending && m_ending(); }
+
+    SerialPort &m_port;
+    DeviceWatch m_watch;
+    std::function<bool()> m_ending;
+    std::function<bool()> m_held;
+    std::optional<DeviceIdentity> m_gone;
+    // The link the lost line was opened through, kept while its target is
+    // missing.
+    std::optional<DeviceIdentity> m_goneLink;
+    std::optional<DeviceIdentity> m_refused;
+};

@@ -1,0 +1,489 @@
+// A lost line comes back by itself: the program as it is wired, on the line
+// of the simulated device, which is stopped and started again under the same
+// name while the program runs.
+
+#include "app/program.h"
+#include "file_dialog/form3.h"
+#include "main_window/form1.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "platform/qt_serial_port.h"
+#include "platform/reconnector.h"
+#include "tests/support/device_process.h"
+#include "tests/support/files.h"
+#include "tests/support/recording_notifier.h"
+
+#include <QAction>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <memory>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+// The bytes a device logged, and its closing summary line.
+struct LogContents {
+    QByteArray values;
+    QByteArray summary;
+};
+
+LogContents readLog(const QString &path)
+{
+    LogContents log;
+    for (const QByteArray &line : contents(path).split('\n')) {
+        if (line.startsWith("total "))
+            log.summary = line;
+        else if (const QList<QByteArray> fields = line.split(' '); fields.size() >= 2)
+            log.values.append(char(fields[1].toUInt(nullptr, 16)));
+    }
+    return log;
+}
+
+std::chrono::microseconds cpuTime(const rusage &usage)
+{
+    return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// Holds every message up as a modal box would, running the event loop under
+// it until a notice comes or some seconds have passed.
+class HoldingNotifier final : public Notifier
+{
+public:
+    void message(const QString &text, const QString & = QString()) override
+    {
+        texts << text;
+        QEventLoop box;
+        m_box = &box;
+        QTimer::singleShot(std::chrono::seconds(2), &box, &QEventLoop::quit);
+        box.exec();
+        m_box = nullptr;
+    }
+    void notice(const QString &text) override
+    {
+        notices << text;
+        noticesUnderBox += m_box ? 1 : 0;
+        if (m_box)
+            m_box->quit();
+    }
+
+    QStringList texts;
+    QStringList notices;
+    int noticesUnderBox = 0;
+
+private:
+    QEventLoop *m_box = nullptr;
+};
+
+} // namespace
+
+#define CHECKED(call)                                                                                  \
+    do {                                                                                               \
+        call;                                                                                          \
+        if (QTest::currentTestFailed())                                                                \
+            return;                                                                                    \
+    } while (false)
+
+class TestReconnect : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void deviceReturnsUnderItsName_data();
+    void deviceReturnsUnderItsName();
+    void returnIsToldWhileTheLossBoxIsUp();
+    void deviceThatStaysAwayCostsNothing_data();
+    void deviceThatStaysAwayCostsNothing();
+    void pseudoTerminalNumberIsNotReopened();
+    void unopenableReturnIsReportedOnce();
+    void uploadStoppedByTheLossStaysStopped_data();
+    void uploadStoppedByTheLossStaysStopped();
+    void exitDuringTheWait(); // last: it ends the application's event loops
+
+private:
+    // A new device serving under the link name, logging to its own file.
+    void startDevice();
+    void startProgram(const QString &device);
+    // Sends `text` and a CR from the text area; the device's echo is all the
+    // area holds afterwards.
+    void exchange(const QString &text);
+    QString lossText() const;
+
+    template<typename T>
+    T *control(QWidget *window, const char *name)
+    {
+        T *found = window->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s in %s", name, qPrintable(window->objectName()));
+        return found;
+    }
+    void click(QWidget *window, const char *name) { control<QAbstractButton>(window, name)->click(); }
+
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString logPath() const { return path(QStringLiteral("device%1.log").arg(m_devices)); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_link;
+    int m_devices = 0;
+    std::unique_ptr<DeviceProcess> m_device;
+    std::unique_ptr<QtSerialPort> m_port;
+    std::unique_ptr<RecordingNotifier> m_notifier;
+    std::unique_ptr<SteadyClock> m_clock;
+    std::unique_ptr<Program> m_program;
+};
+
+void TestReconnect::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_link = path(QStringLiteral("line"));
+    m_devices = 0;
+}
+
+void TestReconnect::cleanup()
+{
+    m_program.reset();
+    m_port.reset();
+    m_device.reset();
+    m_clock.reset();
+    m_notifier.reset();
+    m_dir.reset();
+}
+
+void TestReconnect::startDevice()
+{
+    ++m_devices;
+    m_device = std::make_unique<DeviceProcess>(
+        QStringLiteral(KORVELA_DEVICE_PATH),
+        QStringList{QStringLiteral("--link"), m_link, QStringLiteral("--log"), logPath()});
+    QVERIFY2(!m_device->path().isEmpty(), qPrintable(m_device->errors()));
+}
+
+void TestReconnect::startProgram(const QString &device)
+{
+    m_port = std::make_unique<QtSerialPort>(device, ApplicationEventPump());
+    m_notifier = std::make_unique<RecordingNotifier>();
+    m_clock = std::make_unique<SteadyClock>();
+    m_program = std::make_unique<Program>(*m_port, *m_notifier, *m_clock, ApplicationEventPump());
+    m_program->start();
+    QVERIFY2(m_port->portOpen(), qPrintable(m_notifier->texts.join(u'\n')));
+}
+
+void TestReconnect::exchange(const QString &text)
+{
+    Form1 &form1 = m_program->form1();
+    form1.setTextAreaText(text);
+    click(&form1, "Command1");
+    click(&form1, "Command5");
+    click(&form1, "Command6");
+    QTRY_COMPARE_WITH_TIMEOUT(form1.textAreaText(), text + QStringLiteral("\r\n"), kWaitMs);
+}
+
+QString TestReconnect::lossText() const
+{
+    return m_notifier->texts.value(0);
+}
+
+void TestReconnect::deviceReturnsUnderItsName_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::addColumn<int>("awayMs");
+
+    // A stopped device takes its link away; a killed one leaves it leading
+    // nowhere until the next device puts it in place again.
+    QTest::newRow("stopped, away a while") << false << 700;
+    QTest::newRow("killed, away a while") << true << 700;
+    // Back before the program has noticed the loss: the name leads to a
+    // new line, on a pseudo-terminal that is likely to have the old number.
+    QTest::newRow("stopped, back at once") << false << 0;
+}
+
+void TestReconnect::deviceReturnsUnderItsName()
+{
+    QFETCH(bool, killed);
+    QFETCH(int, awayMs);
+
+    CHECKED(startDevice());
+    CHECKED(startProgram(m_link));
+    Form1 &form1 = m_program->form1();
+    // 2400 baud, 2 stop bits, RTS/CTS with XON/XOFF, applied by "setting".
+    click(&form1, "Option4");
+    click(&form1, "Option10");
+    click(&form1, "Option17");
+    click(&form1, "Command3");
+    QCOMPARE(m_port->settings(), QStringLiteral("2400,N,8,2"));
+    CHECKED(exchange(QStringLiteral("hello")));
+
+    if (killed) {
+        m_device->process().kill();
+        QVERIFY(m_device->process().waitForFinished(5000));
+    } else {
+        QVERIFY2(m_device->stop(), qPrintable(m_device->errors()));
+    }
+    if (awayMs > 0) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_notifier->texts.size(), 1, kWaitMs);
+        QVERIFY(!m_port->portOpen());
+        QVERIFY(m_program->reconnector().isWaiting());
+        QTest::qWait(awayMs);
+        QVERIFY(!m_port->portOpen());
+    }
+    const QString before = form1.textAreaText();
+    CHECKED(startDevice());
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 1, kWaitMs);
+    QCOMPARE(m_notifier->notices[0],
+             QStringLiteral("シリアルポート %1 が戻りました。前と同じ設定 (2400,N,8,2) で開き直しました。").arg(m_link));
+    QCOMPARE(m_notifier->texts.size(), 1);
+    QVERIFY2(lossText().startsWith(QStringLiteral("シリアルポート %1 との接続が切れました: ").arg(m_link)), qPrintable(lossText()));
+    QVERIFY2(lossText().endsWith(QStringLiteral("\nポートを閉じました。装置が戻ると開き直します。")), qPrintable(lossText()));
+    QVERIFY(m_port->portOpen());
+    QVERIFY(!m_program->reconnector().isWaiting());
+    QCOMPARE(form1.windowTitle(), QStringLiteral("Korvela"));
+    QCOMPARE(form1.textAreaText(), before);
+    QCOMPARE(before, QStringLiteral("hello\r\n"));
+    QCOMPARE(m_port->settings(), QStringLiteral("2400,N,8,2"));
+    QCOMPARE(m_port->handshaking(), 3);
+
+    // The new line carries the settings and the flow control: the line's
+    // attributes are shared by every holder of its device.
+    const int fd = ::open(QFile::encodeName(m_device->path()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY2(fd >= 0, strerror(errno));
+    termios tio{};
+    const int got = tcgetattr(fd, &tio);
+    ::close(fd);
+    QCOMPARE(got, 0);
+    QCOMPARE(cfgetospeed(&tio), speed_t(B2400));
+    QVERIFY(tio.c_cflag & CSTOPB);
+    QVERIFY(tio.c_cflag & CRTSCTS);
+    QCOMPARE(tio.c_iflag & (IXON | IXOFF | IXANY), tcflag_t(IXON | IXOFF));
+
+    CHECKED(exchange(QStringLiteral("again")));
+    m_port->setPortOpen(false);
+    QVERIFY(m_device->stop());
+    QCOMPARE(readLog(logPath()).values, QByteArray("again\r"));
+    QCOMPARE(m_notifier->notices.size(), 1);
+}
+
+void TestReconnect::returnIsToldWhileTheLossBoxIsUp()
+{
+    // The loss message waits for the operator; the line must not.
+    CHECKED(startDevice());
+    QtSerialPort port(m_link, ApplicationEventPump());
+    HoldingNotifier notifier;
+    SteadyClock clock;
+    Program program(port, notifier, clock, ApplicationEventPump());
+    program.start();
+    QVERIFY(port.portOpen());
+    QVERIFY(m_device->stop());
+    CHECKED(startDevice());
+
+    QTRY_COMPARE_WITH_TIMEOUT(notifier.notices.size(), 1, kWaitMs);
+    QCOMPARE(notifier.noticesUnderBox, 1);
+    QCOMPARE(notifier.texts.size(), 1);
+    QVERIFY(notifier.texts[0].startsWith(QStringLiteral("シリアルポート %1 との接続が切れました").arg(m_link)));
+    QVERIFY(port.portOpen());
+}
+
+void TestReconnect::deviceThatStaysAwayCostsNothing_data()
+{
+    QTest::addColumn<bool>("killed");
+    // The link goes with the device: the watch is on the link's folder.
+    QTest::newRow("link taken away") << false;
+    // The link stays, leading nowhere: the pseudo-terminals' folder is
+    // watched too, where other programs' terminals come and go.
+    QTest::newRow("link left behind") << true;
+}
+
+void TestReconnect::deviceThatStaysAwayCostsNothing()
+{
+    QFETCH(bool, killed);
+
+    CHECKED(startDevice());
+    CHECKED(startProgram(m_link));
+    CHECKED(exchange(QStringLiteral("kept")));
+    if (killed) {
+        m_device->process().kill();
+        QVERIFY(m_device->process().waitForFinished(5000));
+    } else {
+        QVERIFY(m_device->stop());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->texts.size(), 1, kWaitMs);
+    QVERIFY(m_program->reconnector().isWaiting());
+
+    // Five seconds of the program's own event loop with nothing coming back.
+    constexpr std::chrono::seconds kSpan{5};
+    rusage start{}, end{};
+    getrusage(RUSAGE_SELF, &start);
+    QEventLoop loop;
+    QTimer::singleShot(kSpan, &loop, &QEventLoop::quit);
+    loop.exec();
+    getrusage(RUSAGE_SELF, &end);
+    const auto cpu = cpuTime(end) - cpuTime(start);
+    const long wakeups = end.ru_nvcsw - start.ru_nvcsw;
+    qInfo("waiting %lld s: %.2f ms of processor time (%.3f %%), %ld wakeups; watching %s",
+          qlonglong(kSpan.count()), cpu.count() / 1000.0, 100.0 * cpu.count() / 1e6 / kSpan.count(), wakeups,
+          qPrintable(m_program->reconnector().watch().watchedFolders().join(u' ')));
+    QVERIFY2(cpu < std::chrono::microseconds(kSpan) / 100, qPrintable(QStringLiteral("%1 us").arg(cpu.count())));
+    QVERIFY(!m_program->reconnector().watch().isPolling());
+
+    QVERIFY(m_program->reconnector().isWaiting());
+    QVERIFY(!m_port->portOpen());
+    QCOMPARE(m_program->form1().textAreaText(), QStringLiteral("kept\r\n"));
+    QCOMPARE(m_notifier->notices, QStringList());
+}
+
+void TestReconnect::pseudoTerminalNumberIsNotReopened()
+{
+    CHECKED(startDevice());
+    CHECKED(startProgram(m_device->path()));
+    const QString number = m_device->path();
+    QVERIFY(m_device->stop());
+    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->texts.size(), 1, kWaitMs);
+    QVERIFY2(lossText().endsWith(QStringLiteral(
+                 "\nポートを閉じました。疑似端末の番号は別のプログラムに渡ることがあるため、開き直しません。")),
+             qPrintable(lossText()));
+    QVERIFY(!m_program->reconnector().isWaiting());
+
+    // A new device is likely to be given the same number.
+    CHECKED(startDevice());
+    QTest::qWait(1200);
+    QVERIFY(!m_port->portOpen());
+    QCOMPARE(m_notifier->notices, QStringList());
+    QCOMPARE(m_port->deviceName(), number);
+}
+
+void TestReconnect::unopenableReturnIsReportedOnce()
+{
+    CHECKED(startDevice());
+    CHECKED(startProgram(m_link));
+    QVERIFY(m_device->stop());
+    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->texts.size(), 1, kWaitMs);
+
+    // The name comes back leading to something that is not a line, put in
+    // place in one step as a device does.
+    put(path("not-a-line"), "text");
+    const QByteArray link = QFile::encodeName(m_link);
+    QCOMPARE(::symlink("not-a-line", (link + ".new").constData()), 0);
+    QCOMPARE(::rename((link + ".new").constData(), link.constData()), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 1, kWaitMs);
+    const QString refused = m_notifier->notices[0];
+    QVERIFY2(refused.startsWith(QStringLiteral("シリアルポート %1 が戻りましたが、開けません: ").arg(m_link)),
+             qPrintable(refused));
+    QVERIFY2(refused.endsWith(QStringLiteral("\n\n開けるようになるまで待ちます。")), qPrintable(refused));
+    QVERIFY(!m_port->portOpen());
+
+    // Tried again once a second, and told no more.
+    QVERIFY(m_program->reconnector().watch().isPolling());
+    put(path("not-a-line"), "changed");
+    QTest::qWait(2500);
+    QCOMPARE(m_notifier->notices, QStringList{refused});
+    QVERIFY(m_program->reconnector().isWaiting());
+
+    CHECKED(startDevice());
+    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 2, kWaitMs);
+    QVERIFY(m_notifier->notices[1].startsWith(QStringLiteral("シリアルポート %1 が戻りました。").arg(m_link)));
+    QVERIFY(!m_program->reconnector().watch().isPolling());
+    CHECKED(exchange(QStringLiteral("back")));
+    QCOMPARE(m_notifier->texts.size(), 1);
+}
+
+void TestReconnect::uploadStoppedByTheLossStaysStopped_data()
+{
+    QTest::addColumn<bool>("lostInPump");
+    // The write after the device went finds the line gone.
+    QTest::newRow("lost at a write") << false;
+    // The line's own watch finds the loss while the upload lets the window
+    // run, and the device is back while the loss message is up.
+    QTest::newRow("lost while the upload lets the window run") << true;
+}
+
+void TestReconnect::uploadStoppedByTheLossStaysStopped()
+{
+    QFETCH(bool, lostInPump);
+
+    QByteArray file;
+    for (int i = 0; i < 400; ++i)
+        file.append(char('a' + i % 26));
+    put(path("upload.txt"), file);
+    CHECKED(startDevice());
+    const QString firstLog = logPath();
+    QtSerialPort port(m_link, ApplicationEventPump());
+    HoldingNotifier notifier;
+    SteadyClock clock;
+    Program program(port, notifier, clock, ApplicationEventPump());
+    program.start();
+    QVERIFY(port.portOpen());
+
+    program.form1().findChild<QAction *>(QStringLiteral("pc21out"))->trigger();
+    Form3 &form3 = program.form3();
+    form3.setFolder(m_dir->path());
+    auto *file1 = control<QListWidget>(&form3, "File1");
+    const QList<QListWidgetItem *> found = file1->findItems(QStringLiteral("upload.txt"), Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    file1->setCurrentItem(found.first());
+    control<QLineEdit>(&form3, "Text2")->setText(QStringLiteral("1"));
+
+    // A byte every 10 ms, the window run every twentieth; a third of a
+    // second in, the device is replaced by a new one under the same name.
+    bool replaced = false;
+    QTimer::singleShot(300, this, [&] {
+        QVERIFY(m_device->stop());
+        startDevice();
+        if (lostInPump)
+            QTRY_VERIFY_WITH_TIMEOUT(!notifier.texts.isEmpty(), kWaitMs);
+        replaced = true;
+    });
+    click(&form3, "Command3");
+    QVERIFY(replaced);
+    const qint64 sent = control<QLineEdit>(&form3, "Text3")->text().trimmed().toLongLong();
+    QVERIFY2(sent > 0 && sent < file.size(), qPrintable(QString::number(sent)));
+
+    QTRY_COMPARE_WITH_TIMEOUT(notifier.notices.size(), 1, kWaitMs);
+    QVERIFY(port.portOpen());
+    QTest::qWait(300);
+    QCOMPARE(control<QLineEdit>(&form3, "Text3")->text().trimmed().toLongLong(), sent);
+    port.setPortOpen(false);
+    QVERIFY(m_device->stop());
+    // Nothing of the file reached the new device; the old one has the start.
+    const LogContents second = readLog(logPath());
+    QVERIFY2(second.summary.startsWith("total 0 "), second.summary.constData());
+    const QByteArray first = readLog(firstLog).values;
+    QVERIFY(!first.isEmpty() && first.size() <= sent);
+    QCOMPARE(first, file.left(first.size()));
+}
+
+void TestReconnect::exitDuringTheWait()
+{
+    CHECKED(startDevice());
+    CHECKED(startProgram(m_link));
+    QVERIFY(m_device->stop());
+    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->texts.size(), 1, kWaitMs);
+
+    click(&m_program->form1(), "Command2");
+    QVERIFY(m_program->form1().isEnding());
+    CHECKED(startDevice());
+    QTest::qWait(1500);
+    QVERIFY(!m_port->portOpen());
+    QCOMPARE(m_notifier->notices, QStringList());
+    QVERIFY(!m_program->reconnector().isWaiting());
+}
+
+QTEST_MAIN(TestReconnect)
+#include "tst_reconnect.moc"
