@@ -25,7 +25,9 @@ fi
 # Asked for, or no device named and no serial port present: a simulated
 # device stands in.
 work=$(mktemp -d)
-"$build/tools/korvela-device" --log "$work/received.log" >"$work/path" 2>"$work/device.err" &
+# Korvela opens the device by a link of its own, so that a restarted device
+# (korvela-device --link "$work/line") is followed.
+"$build/tools/korvela-device" --link "$work/line" --log "$work/received.log" >"$work/path" 2>"$work/device.err" &
 device=$!
 trap 'kill "$device" 2>/dev/null; wait "$device" 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do
@@ -39,10 +41,10 @@ if [ -z "$line" ]; then
     exit 1
 fi
 if [ -n "$simulated" ]; then
-    echo "Started the simulated device korvela-device on $line."
+    echo "Started the simulated device korvela-device on $line ($work/line)."
 else
-    echo "No serial port found: started the simulated device korvela-device on $line."
+    echo "No serial port found: started the simulated device korvela-device on $line ($work/line)."
 fi
 echo "It echoes every line, answers DUMP with a hex dump and BIN n with n raw bytes."
 echo "What it receives is logged in $work/received.log while Korvela runs."
-"$build/app/korvela" "$@" "$line"
+"$build/app/korvela" "$@" "$work/line"

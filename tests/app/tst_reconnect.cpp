@@ -410,7 +410,7 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped_data()
     // The write after the device went finds the line gone.
     QTest::newRow("lost at a write") << false;
     // The line's own watch finds the loss while the upload lets the window
-    // run, and the device is back while the loss message is up.
+    // run, and the device is back before the upload has noticed.
     QTest::newRow("lost while the upload lets the window run") << true;
 }
 
@@ -447,7 +447,7 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped()
         QVERIFY(m_device->stop());
         startDevice();
         if (lostInPump)
-            QTRY_VERIFY_WITH_TIMEOUT(!notifier.texts.isEmpty(), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!port.portOpen(), kWaitMs);
         replaced = true;
     });
     click(&form3, "Command3");
@@ -455,6 +455,10 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped()
     const qint64 sent = control<QLineEdit>(&form3, "Text3")->text().trimmed().toLongLong();
     QVERIFY2(sent > 0 && sent < file.size(), qPrintable(QString::number(sent)));
 
+    // One message tells of the loss and of what was sent.
+    QCOMPARE(notifier.texts.size(), 1);
+    QVERIFY2(notifier.texts[0].contains(QStringLiteral("転送を中止しました: %1 バイト送信済み").arg(sent)),
+             qPrintable(notifier.texts[0]));
     QTRY_COMPARE_WITH_TIMEOUT(notifier.notices.size(), 1, kWaitMs);
     QVERIFY(port.portOpen());
     QTest::qWait(300);

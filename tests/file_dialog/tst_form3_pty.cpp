@@ -255,7 +255,7 @@ void TestForm3Pty::lostLineGivesOneMessage()
     const QString text = m_notifier->texts.first();
     const QString lost = QStringLiteral("シリアルポート %1 との接続が切れました: ").arg(m_pty->devicePath());
     QVERIFY2(text.startsWith(lost), qPrintable(text));
-    QVERIFY2(QRegularExpression(QStringLiteral("\nポートを閉じました。\n転送を中止しました: \\d+ バイト送信済み。$"))
+    QVERIFY2(QRegularExpression(QStringLiteral("\nポートを閉じました。[^\n]*\n転送を中止しました: \\d+ バイト送信済み。$"))
                  .match(text)
                  .hasMatch(),
              qPrintable(text));
