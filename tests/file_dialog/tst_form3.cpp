@@ -699,7 +699,8 @@ void TestForm3::lostLineGivesOneMessage()
     QCOMPARE(m_port->outputs.size(), 2);
     QCOMPARE(m_notifier->texts,
              QStringList{QStringLiteral("シリアルポート /dev/double との接続が切れました: Input/output error\n"
-                                        "ポートを閉じました。\n転送を中止しました: 2 バイト送信済み。")});
+                                        "ポートを閉じました。装置が戻ると開き直します。\n"
+                                        "転送を中止しました: 2 バイト送信済み。")});
     QVERIFY(m_form3->isVisible());
 
     // A loss with no upload running is the main window's to tell.
