@@ -708,7 +708,8 @@ void TestForm3::lostLineGivesOneMessage()
     m_notifier->texts.clear();
     m_port->loseLine(QStringLiteral("gone"));
     QCOMPARE(m_notifier->texts,
-             QStringList{QStringLiteral("シリアルポート /dev/double との接続が切れました: gone\nポートを閉じました。")});
+             QStringList{QStringLiteral("シリアルポート /dev/double との接続が切れました: gone\n"
+                                        "ポートを閉じました。装置が戻ると開き直します。")});
 }
 
 void TestForm3::absurdDelayIsRefused_data()
