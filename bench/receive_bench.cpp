@@ -239,6 +239,19 @@ int main(int argc, char *argv[])
     // Warm up: fonts, the pseudo-terminal driver, the converter.
     windowReceive(textLines(256 << 10), "warm-up");
 
+    // With an argument, receives only the payload whose name holds it, ten
+    // times over: a run to profile.
+    if (argc > 1) {
+        const QByteArray wanted(argv[1]);
+        for (const Case &c : cases) {
+            if (!QByteArray(c.name).contains(wanted))
+                continue;
+            for (int i = 0; i < 10; ++i)
+                std::printf("receive %s: %.3f s\n", c.name, windowReceive(c.bytes, c.name).seconds);
+        }
+        return 0;
+    }
+
     double longestStall = 0;
     for (const Case &c : cases) {
         const double drain = bestDrainSeconds(c.bytes);
