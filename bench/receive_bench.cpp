@@ -240,7 +240,15 @@ int main(int argc, char *argv[])
     windowReceive(textLines(256 << 10), "warm-up");
 
     // With an argument, receives only the payload whose name holds it, ten
-    // times over: a run to profile.
+    // times over: a run to profile; "load" loads 1 and 4 MiB of one letter.
+    if (argc > 1 && QByteArray(argv[1]) == "load") {
+        for (int i = 0; i < 10; ++i) {
+            const double one = windowLoad(repeated("A", 1 << 20), "1 MiB").seconds;
+            const double four = windowLoad(repeated("A", 4 << 20), "4 MiB").seconds;
+            std::printf("load one letter 1 MiB %.3f s, 4 MiB %.3f s: %.2f\n", one, four, four / one);
+        }
+        return 0;
+    }
     if (argc > 1) {
         const QByteArray wanted(argv[1]);
         for (const Case &c : cases) {
@@ -278,9 +286,16 @@ int main(int argc, char *argv[])
         std::printf("load 1 MiB of %-24s %.3f s (goal < 1), longest stall %.1f ms (goal <= 50)\n", c.name,
                     load.seconds, load.longestStallMs);
     }
-    const Timed letters4 = windowLoad(repeated("A", 4 << 20), "4 MiB of one letter");
-    const Timed letters1 = windowLoad(loads[3].bytes, "1 MiB of one letter");
-    std::printf("load one letter 4 MiB / 1 MiB time: %.2f (goal <= 4.5)\n", letters4.seconds / letters1.seconds);
+    // The best of three loads of each size: one load is a few slices, and a
+    // shared machine stretches any one of them.
+    const QByteArray letters4Bytes = repeated("A", 4 << 20);
+    double letters4 = 1e9;
+    double letters1 = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        letters4 = std::min(letters4, windowLoad(letters4Bytes, "4 MiB of one letter").seconds);
+        letters1 = std::min(letters1, windowLoad(loads[3].bytes, "1 MiB of one letter").seconds);
+    }
+    std::printf("load one letter 4 MiB / 1 MiB time: %.2f (goal <= 4.5)\n", letters4 / letters1);
     std::printf("longest event loop stall in any case: %.1f ms (goal <= 50)\n", longestStall);
     std::printf("idle with the port open: %.1f wakeups/s (goal <= 1)\n", idleWakeupsPerSecond());
     return 0;

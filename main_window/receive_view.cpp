@@ -216,8 +216,16 @@ void ReceiveView::insertQueued(bool untilEmpty)
         m_queue.remove(0, m_offset);
         m_offset = 0;
     }
-    if (following)
+    if (following) {
+        // Scrolling with the viewport showing measures the way from the old
+        // top to the new one, laying out every paragraph on it; the whole
+        // viewport is drawn anew anyway.
+        QWidget *viewport = m_area->viewport();
+        const bool updates = viewport->updatesEnabled();
+        viewport->setUpdatesEnabled(false);
         bar->setValue(bar->maximum());
+        viewport->setUpdatesEnabled(updates);
+    }
 }
 
 void ReceiveView::clearNewContinuations(int position, int added)
