@@ -114,8 +114,9 @@ public:
 private:
     static constexpr char16_t kFault = QChar::ReplacementCharacter;
 
-    // The lead bytes 81-9F and E0-FC, as rows 0-58.
-    static int rowOf(uchar lead) { return lead < 0xE0 ? lead - 0x81 : lead - 0xE0 + 0x1F; }
+    // The lead bytes 81-9F and E0-FC, as rows 0-59.
+    static constexpr int kRows = (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1);
+    static int rowOf(uchar lead) { return lead < 0xE0 ? lead - 0x81 : lead - 0xE0 + (0x9F - 0x81 + 1); }
 
     static char16_t decodeOne(QByteArrayView bytes)
     {
@@ -157,7 +158,7 @@ private:
     }
 
     char16_t m_single[0x100];
-    char16_t m_pairs[59][0x100];
+    char16_t m_pairs[kRows][0x100];
 };
 
 const DecodeTable &decodeTable()
