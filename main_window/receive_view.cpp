@@ -276,7 +276,10 @@ void ReceiveView::moveEmptyContinuations(int position, int added)
         QTextBlockFormat format = block.blockFormat();
         format.clearProperty(kContinues);
         cursor.setBlockFormat(format);
-        QTextCursor(next).setBlockFormat(continuationFormat());
+        QTextCursor after(next);
+        format = next.blockFormat();
+        format.setProperty(kContinues, true);
+        after.setBlockFormat(format);
         cursor.endEditBlock();
     }
     m_inserting = false;
