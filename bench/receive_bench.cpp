@@ -270,9 +270,15 @@ int main(int argc, char *argv[])
                     c.name, drain, window.seconds, drain / window.seconds, c.goal, window.longestStallMs);
     }
 
-    const Timed text1 = windowReceive(textLines(1 << 20), "1 MiB of text lines");
-    const Timed text4 = windowReceive(cases[0].bytes, cases[0].name);
-    std::printf("receive text lines 4 MiB / 1 MiB time: %.2f (goal <= 4.5)\n", text4.seconds / text1.seconds);
+    // Growth, as the best of three of each size.
+    const QByteArray text1Bytes = textLines(1 << 20);
+    double text1 = 1e9;
+    double text4 = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        text1 = std::min(text1, windowReceive(text1Bytes, "1 MiB of text lines").seconds);
+        text4 = std::min(text4, windowReceive(cases[0].bytes, cases[0].name).seconds);
+    }
+    std::printf("receive text lines 4 MiB / 1 MiB time: %.2f (goal <= 4.5)\n", text4 / text1);
 
     const Case loads[] = {
         {"text lines", textLines(1 << 20), 0},
