@@ -239,6 +239,27 @@ int main(int argc, char *argv[])
     // Warm up: fonts, the pseudo-terminal driver, the converter.
     windowReceive(textLines(256 << 10), "warm-up");
 
+    // With an argument, receives only the payload whose name holds it, ten
+    // times over: a run to profile; "load" loads 1 and 4 MiB of one letter.
+    if (argc > 1 && QByteArray(argv[1]) == "load") {
+        for (int i = 0; i < 10; ++i) {
+            const double one = windowLoad(repeated("A", 1 << 20), "1 MiB").seconds;
+            const double four = windowLoad(repeated("A", 4 << 20), "4 MiB").seconds;
+            std::printf("load one letter 1 MiB %.3f s, 4 MiB %.3f s: %.2f\n", one, four, four / one);
+        }
+        return 0;
+    }
+    if (argc > 1) {
+        const QByteArray wanted(argv[1]);
+        for (const Case &c : cases) {
+            if (!QByteArray(c.name).contains(wanted))
+                continue;
+            for (int i = 0; i < 10; ++i)
+                std::printf("receive %s: %.3f s\n", c.name, windowReceive(c.bytes, c.name).seconds);
+        }
+        return 0;
+    }
+
     double longestStall = 0;
     for (const Case &c : cases) {
         const double drain = bestDrainSeconds(c.bytes);
@@ -249,9 +270,15 @@ int main(int argc, char *argv[])
                     c.name, drain, window.seconds, drain / window.seconds, c.goal, window.longestStallMs);
     }
 
-    const Timed text1 = windowReceive(textLines(1 << 20), "1 MiB of text lines");
-    const Timed text4 = windowReceive(cases[0].bytes, cases[0].name);
-    std::printf("receive text lines 4 MiB / 1 MiB time: %.2f (goal <= 4.5)\n", text4.seconds / text1.seconds);
+    // Growth, as the best of three of each size.
+    const QByteArray text1Bytes = textLines(1 << 20);
+    double text1 = 1e9;
+    double text4 = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        text1 = std::min(text1, windowReceive(text1Bytes, "1 MiB of text lines").seconds);
+        text4 = std::min(text4, windowReceive(cases[0].bytes, cases[0].name).seconds);
+    }
+    std::printf("receive text lines 4 MiB / 1 MiB time: %.2f (goal <= 4.5)\n", text4 / text1);
 
     const Case loads[] = {
         {"text lines", textLines(1 << 20), 0},
@@ -265,9 +292,16 @@ int main(int argc, char *argv[])
         std::printf("load 1 MiB of %-24s %.3f s (goal < 1), longest stall %.1f ms (goal <= 50)\n", c.name,
                     load.seconds, load.longestStallMs);
     }
-    const Timed letters4 = windowLoad(repeated("A", 4 << 20), "4 MiB of one letter");
-    const Timed letters1 = windowLoad(loads[3].bytes, "1 MiB of one letter");
-    std::printf("load one letter 4 MiB / 1 MiB time: %.2f (goal <= 4.5)\n", letters4.seconds / letters1.seconds);
+    // The best of three loads of each size: one load is a few slices, and a
+    // shared machine stretches any one of them.
+    const QByteArray letters4Bytes = repeated("A", 4 << 20);
+    double letters4 = 1e9;
+    double letters1 = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        letters4 = std::min(letters4, windowLoad(letters4Bytes, "4 MiB of one letter").seconds);
+        letters1 = std::min(letters1, windowLoad(loads[3].bytes, "1 MiB of one letter").seconds);
+    }
+    std::printf("load one letter 4 MiB / 1 MiB time: %.2f (goal <= 4.5)\n", letters4 / letters1);
     std::printf("longest event loop stall in any case: %.1f ms (goal <= 50)\n", longestStall);
     std::printf("idle with the port open: %.1f wakeups/s (goal <= 1)\n", idleWakeupsPerSecond());
     return 0;

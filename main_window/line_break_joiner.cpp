@@ -2,36 +2,39 @@
 
 QString LineBreakJoiner::join(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
     for (const QChar ch : text) {
-        if (ch == u'\n' && m_afterCr) {
+        const char16_t c = ch.unicode();
+        if (c != u'\r' && c != u'\n') {
+            m_afterCr = false;
+            *to++ = c;
+            continue;
+        }
+        if (c == u'\n' && m_afterCr) {
             m_afterCr = false;
             continue;
         }
-        m_afterCr = ch == u'\r';
-        if (ch != u'\r' && ch != u'\n') {
-            out.append(ch);
-            continue;
-        }
+        m_afterCr = c == u'\r';
         if (++m_lines == kLinesPerParagraph) {
             m_lines = 0;
-            out.append(u'\n');
+            *to++ = u'\n';
         } else {
-            out.append(QChar::LineSeparator);
+            *to++ = QChar::LineSeparator;
         }
     }
+    out.truncate(to - reinterpret_cast<const char16_t *>(out.constData()));
     return out;
 }
 
 QString WithCrLf(QStringView text)
 {
-    QString out;
-    out.reserve(text.size() + text.size() / 16);
+    QString out(text.size() + text.count(u'\n'), Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
     for (const QChar ch : text) {
         if (ch == u'\n')
-            out.append(u'\r');
-        out.append(ch);
+            *to++ = u'\r';
+        *to++ = ch.unicode();
     }
     return out;
 }

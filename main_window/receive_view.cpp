@@ -7,16 +7,19 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <chrono>
+
 namespace {
 
 // Received text waits this long to be inserted with what follows it: each
 // insertion costs far more than its characters, and a serial line delivers a
 // few kilobytes per read. The delay is below what the eye notices.
 constexpr std::chrono::milliseconds kBatchDelay{15};
-// How much one slice of insertion may take: the area lays out what a slice
-// brought once, at its end, so the slice is bounded in characters; about
-// 64 K characters of plain lines take some milliseconds.
-constexpr qsizetype kSliceChars = 64 * 1024;
+// How long one slice of insertion may take. After each slice the area lays
+// out and draws what shows, which costs about the same whatever the slice
+// brought (a few milliseconds for a screen of mixed scripts), so slices are
+// as long as the window can spare.
+constexpr std::chrono::milliseconds kSliceTime{12};
 
 // Set on a paragraph that continues the line of the paragraph before it.
 // A block format follows the first paragraph when two are joined, so the
@@ -38,17 +41,21 @@ bool continues(const QTextBlock &block)
 // A paragraph's text as the document reads it in plain text.
 void appendPlain(QString &out, QStringView text)
 {
+    const qsizetype start = out.size();
+    out.resize(start + text.size() + text.count(QChar::LineSeparator) + text.count(QChar::ParagraphSeparator));
+    char16_t *to = reinterpret_cast<char16_t *>(out.data()) + start;
     for (const QChar ch : text) {
         switch (ch.unicode()) {
         case QChar::LineSeparator:
         case QChar::ParagraphSeparator:
-            out.append(u"\r\n");
+            *to++ = u'\r';
+            *to++ = u'\n';
             break;
         case QChar::Nbsp:
-            out.append(u' ');
+            *to++ = u' ';
             break;
         default:
-            out.append(ch);
+            *to++ = ch.unicode();
         }
     }
 }
@@ -63,11 +70,19 @@ ReceiveView::ReceiveView(QPlainTextEdit *area, QObject *parent)
     connect(m_timer, &QTimer::timeout, this, &ReceiveView::insertSlice);
     connect(m_area->document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int added) {
+                // Undo gives back paragraphs as they were, marks and all;
+                // it is the one change that leaves fewer steps to undo.
+                const QTextDocument *document = m_area->document();
+                const int blocks = document->blockCount();
+                const int undoSteps = document->availableUndoSteps();
+                const bool operatorEdit = !m_inserting && undoSteps >= m_undoSteps;
+                m_undoSteps = undoSteps;
                 // Only an edit that made new paragraphs can have split one;
                 // joining two reports the joined text as added.
-                const int blocks = m_area->document()->blockCount();
-                if (!m_inserting && added > 0 && blocks > m_blockCount)
+                if (operatorEdit && added > 0 && blocks > m_blockCount)
                     clearNewContinuations(position, added);
+                if (operatorEdit)
+                    moveEmptyContinuations(position, added);
                 m_blockCount = blocks;
             });
 }
@@ -150,7 +165,8 @@ void ReceiveView::insertQueued(bool untilEmpty)
     if (m_offset == m_queue.size())
         return;
 
-    const qsizetype sliceEnd = untilEmpty ? m_queue.size() : std::min(m_queue.size(), m_offset + kSliceChars);
+    const qsizetype sliceEnd = m_queue.size();
+    const auto sliceEnds = std::chrono::steady_clock::now() + kSliceTime;
     QScrollBar *bar = m_area->verticalScrollBar();
     const bool following = bar->value() == bar->maximum();
     QTextCursor end(m_area->document());
@@ -159,7 +175,7 @@ void ReceiveView::insertQueued(bool untilEmpty)
     const QStringView queue(m_queue);
     m_inserting = true;
     end.beginEditBlock();
-    while (m_offset < sliceEnd) {
+    while (m_offset < sliceEnd && (untilEmpty || std::chrono::steady_clock::now() < sliceEnds)) {
         if (queue[m_offset] == u'\n') {
             end.insertBlock(QTextBlockFormat());
             length = 0;
@@ -200,8 +216,16 @@ void ReceiveView::insertQueued(bool untilEmpty)
         m_queue.remove(0, m_offset);
         m_offset = 0;
     }
-    if (following)
+    if (following) {
+        // Scrolling with the viewport showing measures the way from the old
+        // top to the new one, laying out every paragraph on it; the whole
+        // viewport is drawn anew anyway.
+        QWidget *viewport = m_area->viewport();
+        const bool updates = viewport->updatesEnabled();
+        viewport->setUpdatesEnabled(false);
         bar->setValue(bar->maximum());
+        viewport->setUpdatesEnabled(updates);
+    }
 }
 
 void ReceiveView::clearNewContinuations(int position, int added)
@@ -223,6 +247,39 @@ void ReceiveView::clearNewContinuations(int position, int added)
         QTextBlockFormat format = block.blockFormat();
         format.clearProperty(kContinues);
         cursor.setBlockFormat(format);
+        cursor.endEditBlock();
+    }
+    m_inserting = false;
+}
+
+void ReceiveView::moveEmptyContinuations(int position, int added)
+{
+    // An empty paragraph marked as a continuation, before a paragraph that
+    // starts a line, reads back as that line break; the mark moves to the
+    // paragraph after it, which reads back the same. Were it left, deleting
+    // the paragraph end after it would lose the break the operator kept:
+    // the area gives a paragraph joined to an empty one the format of the
+    // paragraph after.
+    QTextDocument *document = m_area->document();
+    QTextBlock block = document->findBlock(position);
+    if (!block.isValid())
+        return;
+    if (block.previous().isValid())
+        block = block.previous();
+    m_inserting = true;
+    for (; block.isValid() && block.position() <= position + added; block = block.next()) {
+        const QTextBlock next = block.next();
+        if (block.length() > 1 || !continues(block) || !next.isValid() || continues(next))
+            continue;
+        QTextCursor cursor(block);
+        cursor.joinPreviousEditBlock();
+        QTextBlockFormat format = block.blockFormat();
+        format.clearProperty(kContinues);
+        cursor.setBlockFormat(format);
+        QTextCursor after(next);
+        format = next.blockFormat();
+        format.setProperty(kContinues, true);
+        after.setBlockFormat(format);
         cursor.endEditBlock();
     }
     m_inserting = false;

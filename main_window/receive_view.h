@@ -51,6 +51,7 @@ private:
     void schedule();
     void insertQueued(bool untilEmpty);
     void clearNewContinuations(int position, int added);
+    void moveEmptyContinuations(int position, int added);
 
     QPlainTextEdit *m_area = nullptr;
     LineBreakJoiner m_joiner;
@@ -62,5 +63,6 @@ private:
     bool m_statusWaiting = false;
     bool m_inserting = false;
     int m_blockCount = 1;
+    int m_undoSteps = 0;
     QTimer *m_timer = nullptr;
 };

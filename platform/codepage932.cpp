@@ -15,8 +15,8 @@
 //    real control code; here every byte that is not code page 932 becomes
 //    U+FFFD, and a lead byte at the very end (which ICU keeps back, waiting
 //    for a second byte) does too.
-// Text whose bytes are all valid takes ICU's fast path in one call; only text
-// with faults is taken apart character by character.
+// Decoding goes through a table of ICU's answers, made on first use;
+// encoding goes to ICU, in one call for text that code page 932 can carry.
 
 namespace {
 
@@ -69,55 +69,102 @@ void restoreDecodedControls(QString &text)
     }
 }
 
-// The careful path for bytes with faults. Runs of well-formed characters go to
-// ICU whole (an unassigned double-byte pair comes back as one U+FFFD), and
-// every byte between them that cannot start a character is U+FFFD.
-QString decodeAroundFaults(QByteArrayView bytes)
+// ICU's decoding, taken once: byte by byte it is slow on text with faults,
+// since each fault costs a new converter and every run between faults a call.
+// Every single byte and every lead byte with a trail byte decodes to exactly
+// one UTF-16 unit, whatever stands around it, so a table of them decodes the
+// same as ICU does, at a fraction of the cost.
+class DecodeTable
 {
-    QStringDecoder decoder(kCodecName);
-    QString out;
-    out.reserve(bytes.size());
-    qsizetype runStart = 0;
-    qsizetype i = 0;
-    auto flushRun = [&] {
-        if (i == runStart)
-            return;
-        QString run = decoder.decode(bytes.sliced(runStart, i - runStart));
-        restoreDecodedControls(run);
-        out += run;
-    };
-    while (i < bytes.size()) {
-        const uchar b = uchar(bytes[i]);
-        if (isLeadByte(b)) {
-            if (i + 1 < bytes.size() && isTrailByte(uchar(bytes[i + 1]))) {
-                i += 2;
-                continue;
-            }
-        } else if (b < 0x80 || isHalfWidthKatakana(b)) {
-            ++i;
-            continue;
+public:
+    DecodeTable()
+    {
+        for (int b = 0; b < 0x80; ++b)
+            m_single[b] = char16_t(b);
+        for (int b = 0x80; b < 0x100; ++b)
+            m_single[b] = isHalfWidthKatakana(uchar(b)) ? decodeOne(QByteArray(1, char(b))) : kFault;
+        for (int lead = 0; lead < 0x100; ++lead) {
+            if (isLeadByte(uchar(lead)))
+                fillRow(uchar(lead));
         }
-        flushRun();
-        out += QChar(QChar::ReplacementCharacter);
-        runStart = ++i;
     }
-    flushRun();
-    return out;
-}
 
-// Decodes bytes that end on a character boundary. `decoder` is kept only while
-// it has seen no fault, because its error flag never clears; a fresh one is
-// built in place, since a decoder that has been moved never reports an error
-// again (its converter still calls back to the object it was moved from).
-QString decodeWhole(std::optional<QStringDecoder> &decoder, QByteArrayView bytes)
-{
-    QString text = decoder->decode(bytes);
-    if (!decoder->hasError()) {
-        restoreDecodedControls(text);
-        return text;
+    // Decodes bytes that end on a character boundary, or else the lead byte at
+    // the end is a fault.
+    QString decode(QByteArrayView bytes) const
+    {
+        QString out(bytes.size(), Qt::Uninitialized);
+        char16_t *to = reinterpret_cast<char16_t *>(out.data());
+        const uchar *from = reinterpret_cast<const uchar *>(bytes.data());
+        const uchar *const end = from + bytes.size();
+        while (from != end) {
+            const uchar b = *from++;
+            if (!isLeadByte(b)) {
+                *to++ = m_single[b];
+            } else if (from != end && isTrailByte(*from)) {
+                *to++ = m_pairs[rowOf(b)][*from++];
+            } else {
+                *to++ = kFault;
+            }
+        }
+        out.truncate(to - reinterpret_cast<const char16_t *>(out.constData()));
+        return out;
     }
-    decoder.emplace(kCodecName);
-    return decodeAroundFaults(bytes);
+
+private:
+    static constexpr char16_t kFault = QChar::ReplacementCharacter;
+
+    // The lead bytes 81-9F and E0-FC, as rows 0-59.
+    static constexpr int kRows = (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1);
+    static int rowOf(uchar lead) { return lead < 0xE0 ? lead - 0x81 : lead - 0xE0 + (0x9F - 0x81 + 1); }
+
+    static char16_t decodeOne(QByteArrayView bytes)
+    {
+        QStringDecoder decoder(kCodecName);
+        QString text = decoder.decode(bytes);
+        if (decoder.hasError() || text.size() != 1)
+            return kFault;
+        restoreDecodedControls(text);
+        return text.front().unicode();
+    }
+
+    // A whole row in one call when ICU finds no fault in it, which is the
+    // rule; a row with unassigned pairs pair by pair.
+    void fillRow(uchar lead)
+    {
+        char16_t *row = m_pairs[rowOf(lead)];
+        QByteArray bytes;
+        QList<uchar> trails;
+        for (int trail = 0; trail < 0x100; ++trail) {
+            row[trail] = kFault;
+            if (!isTrailByte(uchar(trail)))
+                continue;
+            bytes += char(lead);
+            bytes += char(trail);
+            trails.append(uchar(trail));
+        }
+        QStringDecoder decoder(kCodecName);
+        QString text = decoder.decode(bytes);
+        restoreDecodedControls(text);
+        if (!decoder.hasError() && text.size() == trails.size()) {
+            for (qsizetype i = 0; i < trails.size(); ++i)
+                row[trails[i]] = text[i].unicode();
+            return;
+        }
+        for (const uchar trail : trails) {
+            const char pair[] = {char(lead), char(trail)};
+            row[trail] = decodeOne(QByteArrayView(pair, 2));
+        }
+    }
+
+    char16_t m_single[0x100];
+    char16_t m_pairs[kRows][0x100];
+};
+
+const DecodeTable &decodeTable()
+{
+    static const DecodeTable table;
+    return table;
 }
 
 bool isUnmappedResult(QByteArrayView encoded) { return encoded.isEmpty() || encoded == kIcuSubstitute; }
@@ -200,13 +247,10 @@ Cp932Encoded EncodeCp932(QStringView text)
 
 QString DecodeCp932(QByteArrayView bytes)
 {
-    if (endsInsideCharacter(bytes))
-        return decodeAroundFaults(bytes);
-    std::optional<QStringDecoder> decoder(std::in_place, kCodecName);
-    return decodeWhole(decoder, bytes);
+    return decodeTable().decode(bytes);
 }
 
-Cp932StreamDecoder::Cp932StreamDecoder() : m_decoder(std::in_place, kCodecName) {}
+Cp932StreamDecoder::Cp932StreamDecoder() = default;
 
 QString Cp932StreamDecoder::decode(QByteArrayView chunk)
 {
@@ -222,11 +266,10 @@ QString Cp932StreamDecoder::decode(QByteArrayView chunk)
         m_pendingLead = bytes.last(1).toByteArray();
         bytes.chop(1);
     }
-    return decodeWhole(m_decoder, bytes);
+    return decodeTable().decode(bytes);
 }
 
 void Cp932StreamDecoder::reset()
 {
     m_pendingLead.clear();
-    m_decoder.emplace(kCodecName);
 }

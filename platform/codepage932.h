@@ -33,9 +33,6 @@ public:
     void reset();
 
 private:
-    // Fed only whole characters; the split ones wait in m_pendingLead. Always
-    // built in place: a moved decoder stops reporting errors.
-    std::optional<QStringDecoder> m_decoder;
     // The lead byte of a double-byte character whose second byte has not come yet.
     QByteArray m_pendingLead;
 };

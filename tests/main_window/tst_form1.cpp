@@ -1,5 +1,6 @@
 #include "main_window/form1.h"
 #include "main_window/receive_view.h"
+#include "platform/codepage932.h"
 #include "platform/qt_serial_port.h"
 #include "platform/twips.h"
 #include "tests/support/port_double.h"
@@ -23,6 +24,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <random>
 
 #include <termios.h>
 
@@ -87,6 +90,7 @@ private slots:
     void viewFollowsOnlyWhenAtTheEnd();
     void longTextReadsBackUnchanged_data();
     void longTextReadsBackUnchanged();
+    void randomBytesReadBackExactly();
     void operatorEditsAtAContinuation();
     void binaryCapture();
     void captureStopsAtTheBuffersEnd();
@@ -505,6 +509,47 @@ void TestForm1::longTextReadsBackUnchanged()
     QVERIFY(longestParagraph(document) <= ReceiveView::kMaxParagraph);
 }
 
+void TestForm1::randomBytesReadBackExactly()
+{
+    // Line noise: every byte value, faults, controls, breaks of every kind.
+    std::mt19937 random(29);
+    QByteArray bytes(120000, '\0');
+    for (char &b : bytes)
+        b = char(random() & 0xFF);
+    bytes += 'Z'; // no lead byte left waiting at the end
+    // What reading the area must give: the decoded text, every break CR LF.
+    QString area;
+    const QString decoded = DecodeCp932(bytes);
+    for (qsizetype i = 0; i < decoded.size(); ++i) {
+        if (decoded[i] == u'\r' || decoded[i] == u'\n') {
+            area += QStringLiteral("\r\n");
+            if (decoded[i] == u'\r' && i + 1 < decoded.size() && decoded[i + 1] == u'\n')
+                ++i;
+        } else {
+            area += decoded[i];
+        }
+    }
+
+    PortDouble port;
+    RecordingNotifier notifier;
+    Form1 form(port, notifier);
+    form.show();
+    form.Load();
+    const qsizetype reads[] = {1, 2, 3, 517, 4093, 77, 1024, 2047};
+    qsizetype at = 0;
+    for (int i = 0; at < bytes.size(); ++i) {
+        const qsizetype size = reads[i % std::size(reads)];
+        port.receive(bytes.mid(at, size));
+        at += size;
+        if (i % 16 == 0)
+            QCoreApplication::processEvents(); // some go into the area as they come
+    }
+    QCOMPARE(form.textAreaText(), area);
+
+    form.setTextAreaText(decoded);
+    QCOMPARE(form.textAreaText(), area);
+}
+
 void TestForm1::operatorEditsAtAContinuation()
 {
     PortDouble port;
@@ -537,10 +582,45 @@ void TestForm1::operatorEditsAtAContinuation()
     QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(form.textAreaText(), letters);
 
-    // Deleting the paragraph end that only continues the line loses nothing.
+    // Enter exactly where a continuation starts, then Backspace: the break
+    // comes and goes, and the line is whole again.
     placeCursor(split);
+    QTest::keyClick(text, Qt::Key_Return);
+    QCOMPARE(form.textAreaText(), QString(letters).insert(split - 1, u"\r\n"));
     QTest::keyClick(text, Qt::Key_Backspace);
     QCOMPARE(form.textAreaText(), letters);
+
+    // Deleting the paragraph end that only continues the line loses nothing,
+    // nor does undoing that, nor redoing it.
+    const int blocks = text->document()->blockCount();
+    placeCursor(split);
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QCOMPARE(text->document()->blockCount(), blocks - 1);
+    QCOMPARE(form.textAreaText(), letters);
+    QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text->document()->blockCount(), blocks);
+    QCOMPARE(form.textAreaText(), letters);
+    QTest::keyClick(text, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(form.textAreaText(), letters);
+    QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.textAreaText(), letters);
+
+    // A continuation emptied by the operator, then the line break after it
+    // deleted: the line after it joins the line before.
+    const QString first(1500, u'a');
+    const QString second(600, u'b');
+    form.setTextAreaText(first + QStringLiteral("\r\n") + second);
+    const QTextBlock continuation = text->document()->findBlockByNumber(1);
+    QVERIFY(continuation.text().startsWith(u'a') && continuation.next().text() == second);
+    QTextCursor selection(continuation);
+    selection.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    text->setTextCursor(selection);
+    QTest::keyClick(text, Qt::Key_Delete);
+    const QString kept = first.left(continuation.position() - 1);
+    QCOMPARE(form.textAreaText(), kept + QStringLiteral("\r\n") + second);
+    placeCursor(text->document()->findBlockByNumber(2).position());
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QCOMPARE(form.textAreaText(), kept + second);
 }
 
 void TestForm1::binaryCapture()

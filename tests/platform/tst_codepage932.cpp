@@ -1,5 +1,6 @@
 #include "platform/codepage932.h"
 
+#include <QStringDecoder>
 #include <QTest>
 
 namespace {
@@ -114,6 +115,38 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QCOMPARE(DecodeCp932(bytes), text);
+    }
+
+    // Every double-byte pair and every byte from 80 up decodes as the
+    // converter reads it alone, or as U+FFFD where the converter finds a fault.
+    void everyCharacterAsTheConverterReadsIt()
+    {
+        auto converter = [](QByteArrayView bytes) {
+            QStringDecoder decoder("Shift_JIS");
+            const QString text = decoder.decode(bytes);
+            return decoder.hasError() || text.isEmpty() ? kReplacement : text;
+        };
+        auto isLead = [](int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); };
+        for (int b = 0x80; b < 0x100; ++b) {
+            const char single = char(b);
+            if (!isLead(b))
+                QCOMPARE(DecodeCp932(QByteArrayView(&single, 1)), converter(QByteArrayView(&single, 1)));
+        }
+        int characters = 0;
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!isLead(lead))
+                continue;
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                const char pair[] = {char(lead), char(trail)};
+                const QString text = DecodeCp932(QByteArrayView(pair, 2));
+                if (text != converter(QByteArrayView(pair, 2)))
+                    QFAIL(qPrintable(QByteArray(pair, 2).toHex() + " decodes to " + text.toUtf8()));
+                characters += text != kReplacement;
+            }
+        }
+        QVERIFY(characters > 9000);
     }
 
     void splitCharacter_data()
