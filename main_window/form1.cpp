@@ -327,7 +327,7 @@ bool Form1::ApplyLineOptions(bool setInputMode)
         return selected ? selected->property("value").toString() : QString();
     };
     const QString baud = field(kBaud);
-    const QString data = field(kData);
+    const QString dataBits = field(kData);
     const QString stop = field(kStop);
     const QString parity = field(kParity);
     QAbstractButton *flow = m_groups[kFlow]->checkedButton();
@@ -336,7 +336,7 @@ bool Form1::ApplyLineOptions(bool setInputMode)
         m_port.setInputMode(m_check->isChecked() ? 1 : 0);
     // One write with everything the options say now: a value the line
     // refused before cannot stand in the way of this one.
-    if (!m_port.setLine(baud + u',' + parity + u',' + data + u',' + stop, handshaking)) {
+    if (!m_port.setLine(baud + u',' + parity + u',' + dataBits + u',' + stop, handshaking)) {
         m_notifier.message(m_port.errorString());
         return false;
     }

@@ -169,12 +169,12 @@ QStringList captionProblems(QWidget *w)
             used.left() >= contents.left() && used.right() <= contents.right() && own.contains(used),
             QStringLiteral("caption %1 outside %2 (contents %3)").arg(text(used), text(own), text(contents)));
     } else if (auto *box = qobject_cast<QGroupBox *>(w)) {
-        const QStyleOptionGroupBox option = groupBoxOption(box);
-        const QRect label =
-            box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
-        require(own.contains(label), QStringLiteral("caption %1 outside %2").arg(text(label), text(own)));
-        require(metrics.horizontalAdvance(box->title()) <= label.width(),
-                QStringLiteral("caption cut to %1 px").arg(label.width()));
+        const QStyleOptionGroupBox boxOption = groupBoxOption(box);
+        const QRect labelRect =
+            box->style()->subControlRect(QStyle::CC_GroupBox, &boxOption, QStyle::SC_GroupBoxLabel, box);
+        require(own.contains(labelRect), QStringLiteral("caption %1 outside %2").arg(text(labelRect), text(own)));
+        require(metrics.horizontalAdvance(box->title()) <= labelRect.width(),
+                QStringLiteral("caption cut to %1 px").arg(labelRect.width()));
     }
     return problems;
 }
@@ -339,9 +339,9 @@ void TestLook::framesBorderedByTheirRectangles()
         QVERIFY2(qAbs(border.top() - caption.center().y()) <= 1, qPrintable(name));
         QVERIFY2(contents.top() > caption.bottom(), qPrintable(name));
 
-        for (auto *option : box->findChildren<QRadioButton *>()) {
-            const QString which = name + u'.' + option->objectName();
-            const QRect place = option->geometry();
+        for (auto *radio : box->findChildren<QRadioButton *>()) {
+            const QString which = name + u'.' + radio->objectName();
+            const QRect place = radio->geometry();
             QVERIFY2(contents.contains(place), qPrintable(which));
             QVERIFY2(place.top() > caption.bottom(), qPrintable(which));
         }

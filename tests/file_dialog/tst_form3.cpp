@@ -699,7 +699,7 @@ void TestForm3::lostLineGivesOneMessage()
     QCOMPARE(m_port->outputs.size(), 2);
     QCOMPARE(m_notifier->texts,
              QStringList{QStringLiteral("シリアルポート /dev/double との接続が切れました: Input/output error\n"
-                                        "ポートを閉じました。\n転送を中止しました: 2 バイト送信済み。")});
+                                        "ポートを閉じました。装置が戻ると開き直します。\n転送を中止しました: 2 バイト送信済み。")});
     QVERIFY(m_form3->isVisible());
 
     // A loss with no upload running is the main window's to tell.
@@ -707,7 +707,8 @@ void TestForm3::lostLineGivesOneMessage()
     m_notifier->texts.clear();
     m_port->loseLine(QStringLiteral("gone"));
     QCOMPARE(m_notifier->texts,
-             QStringList{QStringLiteral("シリアルポート /dev/double との接続が切れました: gone\nポートを閉じました。")});
+             QStringList{QStringLiteral("シリアルポート /dev/double との接続が切れました: gone\n"
+                                        "ポートを閉じました。装置が戻ると開き直します。")});
 }
 
 void TestForm3::absurdDelayIsRefused_data()
