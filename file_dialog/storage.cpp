@@ -5,14 +5,14 @@
 #include "platform/notifier.h"
 #include "platform/number_text.h"
 
-QString SaveText(const QString &path, const QString &text)
+QString saveText(const QString &path, const QString &text)
 {
     const Cp932Encoded encoded = EncodeCp932(text);
     if (!encoded.unmappable.isEmpty()) {
         return QStringLiteral("次の文字は Shift_JIS で表せないため保存しませんでした: %1")
             .arg(encoded.unmappable);
     }
-    return WriteFileReplacing(path, encoded.bytes);
+    return writeFileReplacing(path, encoded.bytes);
 }
 
 namespace {
@@ -27,20 +27,20 @@ QString tooLarge(const QString &path, qint64 length)
 
 } // namespace
 
-LoadedText LoadText(const QString &path, Notifier &notifier)
+LoadedText loadText(const QString &path, Notifier &notifier)
 {
     LoadedText loaded;
-    const std::optional<qint64> length = FileLength(path, &loaded.error);
+    const std::optional<qint64> length = fileLength(path, &loaded.error);
     if (!length)
         return loaded;
     if (*length > kLoadLimit) {
         loaded.error = tooLarge(path, *length);
         return loaded;
     }
-    notifier.message(QStringLiteral("File Size:") + SignedNumberText(*length));
+    notifier.message(QStringLiteral("File Size:") + signedNumberText(*length));
 
     // The file is read after the box is dismissed, and what is read then counts.
-    FileReadResult read = ReadWholeFile(path);
+    FileReadResult read = readWholeFile(path);
     if (!read.bytes) {
         loaded.error = read.error;
         return loaded;
@@ -53,8 +53,8 @@ LoadedText LoadText(const QString &path, Notifier &notifier)
     return loaded;
 }
 
-QString SaveCapture(const QString &path, const QByteArray &captured, Notifier &notifier)
+QString saveCapture(const QString &path, const QByteArray &captured, Notifier &notifier)
 {
-    notifier.message(SignedNumberText(captured.size()));
-    return WriteFileReplacing(path, captured);
+    notifier.message(signedNumberText(captured.size()));
+    return writeFileReplacing(path, captured);
 }

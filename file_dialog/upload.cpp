@@ -87,7 +87,7 @@ private:
 
 } // namespace
 
-ByteSource BytesOf(QByteArray bytes)
+ByteSource bytesOf(QByteArray bytes)
 {
     return [bytes = std::move(bytes), pos = qsizetype(0)](qsizetype max, QString *) mutable {
         const QByteArray piece = bytes.mid(pos, max);
@@ -96,7 +96,7 @@ ByteSource BytesOf(QByteArray bytes)
     };
 }
 
-ByteSource FileBytes(std::shared_ptr<FileReader> file)
+ByteSource fileBytes(std::shared_ptr<FileReader> file)
 {
     return [file = std::move(file)](qsizetype max, QString *error) {
         QByteArray piece = file->read(max);
@@ -106,7 +106,7 @@ ByteSource FileBytes(std::shared_ptr<FileReader> file)
     };
 }
 
-UnitSource ByteUnits(ByteSource bytes)
+UnitSource byteUnits(ByteSource bytes)
 {
     // Each byte goes out as itself. Sending it as a one-character code page
     // 932 text instead would turn a lone lead byte (0x81-0x9F, 0xE0-0xFC) into
@@ -123,7 +123,7 @@ UnitSource ByteUnits(ByteSource bytes)
     };
 }
 
-UnitSource ItemUnits(ByteSource bytes)
+UnitSource itemUnits(ByteSource bytes)
 {
     // The reader pulls pieces without a way to fail; a read failure is kept
     // here and ends the items.
@@ -150,7 +150,7 @@ UnitSource ItemUnits(ByteSource bytes)
     };
 }
 
-std::optional<Clock::Duration> DelayFromHundredths(double hundredths)
+std::optional<Clock::Duration> delayFromHundredths(double hundredths)
 {
     // Hundredths of a second are 10^7 ns each. Multiplying the number
     // directly keeps whole hundredths exact; dividing by 100 first would turn
@@ -162,12 +162,12 @@ std::optional<Clock::Duration> DelayFromHundredths(double hundredths)
     return Clock::Duration(static_cast<Clock::Duration::rep>(nanoseconds));
 }
 
-std::optional<Clock::Duration> DelayFromField(QStringView text)
+std::optional<Clock::Duration> delayFromField(QStringView text)
 {
-    return DelayFromHundredths(LeadingNumber(text));
+    return delayFromHundredths(leadingNumber(text));
 }
 
-UploadOutcome PacedSend(const UnitSource &next, Clock::Duration delay, UploadContext &context,
+UploadOutcome pacedSend(const UnitSource &next, Clock::Duration delay, UploadContext &context,
                         const std::function<void(qint64 count)> &showCount)
 {
     UploadOutcome outcome;
@@ -194,7 +194,7 @@ UploadOutcome PacedSend(const UnitSource &next, Clock::Duration delay, UploadCon
     return outcome;
 }
 
-UploadOutcome BlockUpload(const ByteSource &bytes, UploadContext &context)
+UploadOutcome blockUpload(const ByteSource &bytes, UploadContext &context)
 {
     UploadOutcome outcome;
     Pacer pacer(context);

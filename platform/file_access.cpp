@@ -38,7 +38,7 @@ bool openForReading(QFile &file, QString *error)
 
 } // namespace
 
-std::optional<qint64> FileLength(const QString &path, QString *error)
+std::optional<qint64> fileLength(const QString &path, QString *error)
 {
     QFile file(path);
     QString failure;
@@ -50,7 +50,7 @@ std::optional<qint64> FileLength(const QString &path, QString *error)
     return file.size();
 }
 
-FileReadResult ReadWholeFile(const QString &path)
+FileReadResult readWholeFile(const QString &path)
 {
     FileReadResult result;
     QFile file(path);
@@ -65,7 +65,7 @@ FileReadResult ReadWholeFile(const QString &path)
     return result;
 }
 
-QString WriteFileReplacing(const QString &path, const QByteArray &bytes)
+QString writeFileReplacing(const QString &path, const QByteArray &bytes)
 {
     if (path.isEmpty())
         return noNameError();

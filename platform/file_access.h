@@ -15,15 +15,15 @@ struct FileReadResult {
 };
 
 // The length of a file in bytes, or nullopt with `error` set.
-std::optional<qint64> FileLength(const QString &path, QString *error);
+std::optional<qint64> fileLength(const QString &path, QString *error);
 
 // The whole file.
-FileReadResult ReadWholeFile(const QString &path);
+FileReadResult readWholeFile(const QString &path);
 
 // Replaces the file with exactly `bytes`: written to a temporary file beside
 // it that takes its place only when complete, so a failed write leaves the
 // earlier file whole. Returns the empty text on success, else the error.
-QString WriteFileReplacing(const QString &path, const QByteArray &bytes);
+QString writeFileReplacing(const QString &path, const QByteArray &bytes);
 
 class QFile;
 

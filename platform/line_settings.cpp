@@ -45,7 +45,7 @@ QString refused(QStringView text, const QString &why)
 
 } // namespace
 
-SettingsParse ParseSettings(QStringView text, const LineSettings &current)
+SettingsParse parseSettings(QStringView text, const LineSettings &current)
 {
     const QList<QStringView> fields = text.split(u',');
     if (fields.size() > 4)
@@ -91,7 +91,7 @@ SettingsParse ParseSettings(QStringView text, const LineSettings &current)
     return {next, QString()};
 }
 
-QString SettingsText(const LineSettings &settings)
+QString settingsText(const LineSettings &settings)
 {
     return QStringLiteral("%1,%2,%3,%4")
         .arg(settings.baud)
@@ -100,7 +100,7 @@ QString SettingsText(const LineSettings &settings)
         .arg(settings.stopBits);
 }
 
-void ApplyToTermios(const LineSettings &settings, int handshaking, termios &tio)
+void applyToTermios(const LineSettings &settings, int handshaking, termios &tio)
 {
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
@@ -141,7 +141,7 @@ void ApplyToTermios(const LineSettings &settings, int handshaking, termios &tio)
     tio.c_cc[VTIME] = 0;
 }
 
-LineState ReadTermios(const termios &tio)
+LineState readTermios(const termios &tio)
 {
     LineState state;
     const speed_t speed = cfgetospeed(&tio);

@@ -36,16 +36,16 @@ struct SettingsParse {
 
 // Parses "baud,parity,data,stop". A field left empty keeps the value it has
 // in `current`; a text that cannot be a setting is refused with a reason.
-SettingsParse ParseSettings(QStringView text, const LineSettings &current);
+SettingsParse parseSettings(QStringView text, const LineSettings &current);
 
-QString SettingsText(const LineSettings &settings);
+QString settingsText(const LineSettings &settings);
 
 // Puts the settings and the flow control into a termios structure: raw
 // input and output, the speed, character size, parity, stop bits, and
 // CRTSCTS / IXON|IXOFF for the flow codes. IXANY is never set: after XOFF
 // only XON restarts output.
-void ApplyToTermios(const LineSettings &settings, int handshaking, termios &tio);
+void applyToTermios(const LineSettings &settings, int handshaking, termios &tio);
 
 // Reads back what a line's termios runs as. A speed outside the known bauds
 // reads as baud 0; XON/XOFF needs both IXON and IXOFF.
-LineState ReadTermios(const termios &tio);
+LineState readTermios(const termios &tio);

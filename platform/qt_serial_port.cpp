@@ -27,7 +27,7 @@ QtSerialPort::QtSerialPort(QString device, EventPump pump, QObject *parent)
       m_serial(new QSerialPort(this))
 {
     m_serial->setPortName(m_device);
-    connect(m_serial, &QSerialPort::readyRead, this, &SerialPort::OnComm);
+    connect(m_serial, &QSerialPort::readyRead, this, &SerialPort::inputWaiting);
     connect(m_serial, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError error) { handleError(error); });
 }
@@ -91,7 +91,7 @@ bool QtSerialPort::applyLine(const LineSettings &settings, int handshaking, Line
         *error = systemError(errno);
         return false;
     }
-    ApplyToTermios(settings, handshaking, tio);
+    applyToTermios(settings, handshaking, tio);
     // A line that runs 8 bits without parity only (a pseudo-terminal, some
     // USB adapters) takes the speed, stop bits and flow control of a write
     // for 7 bits or parity and keeps its own character format; the C library
@@ -108,7 +108,7 @@ bool QtSerialPort::applyLine(const LineSettings &settings, int handshaking, Line
         *error = systemError(errno);
         return false;
     }
-    *runs = ReadTermios(now);
+    *runs = readTermios(now);
     return true;
 }
 

@@ -15,7 +15,7 @@ class SerialPort;
 // whichever program asks next, which may be another program's terminal. A
 // link to one (korvela-device --link) is put in place again by the device
 // itself and is followed.
-bool ReopensAfterLoss(const QString &device);
+bool reopensAfterLoss(const QString &device);
 
 // Brings the line back after a loss: watches the device's path and opens the
 // port again, with the settings and flow control it had, once the path leads

@@ -38,7 +38,7 @@ QString SerialPort::closedText() const
 QString SerialPort::lostText(const QString &reason) const
 {
     return QStringLiteral("シリアルポート %1 との接続が切れました: %2\nポートを閉じました。").arg(deviceName(), reason)
-        + (ReopensAfterLoss(deviceName())
+        + (reopensAfterLoss(deviceName())
                ? QStringLiteral("装置が戻ると開き直します。")
                : QStringLiteral("疑似端末の番号は別のプログラムに渡ることがあるため、開き直しません。"));
 }
@@ -83,7 +83,7 @@ bool SerialPort::setLine(QStringView settingsText, int handshaking)
         setError(QStringLiteral("フロー制御 %1 は扱えません (0 から 3)").arg(handshaking));
         return false;
     }
-    const SettingsParse parsed = ParseSettings(settingsText, m_settings);
+    const SettingsParse parsed = parseSettings(settingsText, m_settings);
     if (!parsed.settings) {
         setError(parsed.error);
         return false;

@@ -40,7 +40,7 @@ public:
 
     // Settings alone, the flow code kept; the line is reconfigured at once.
     bool setSettings(QStringView text) { return setLine(text, m_handshaking); }
-    QString settings() const { return SettingsText(m_settings); }
+    QString settings() const { return settingsText(m_settings); }
 
     // Handshaking 0 to 3 alone, the settings kept; anything else is refused.
     bool setHandshaking(int code) { return setLine(QStringView(), code); }
@@ -82,7 +82,7 @@ public:
 
 signals:
     // Received characters are waiting.
-    void OnComm();
+    void inputWaiting();
     // The device went away while open (an adapter pulled, the far end
     // closed). Raised once per loss; the port is closed by then.
     void portLost(const QString &reason);

@@ -1,4 +1,4 @@
-// The settings text: whatever ParseSettings accepts holds only values the line
+// The settings text: whatever parseSettings accepts holds only values the line
 // can take, prints as a text that parses back to the same settings whatever
 // the current ones are, and prints the same again; a refusal always says why.
 
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     const LineSettings current{300, 'E', 7, 2};
-    const SettingsParse parsed = ParseSettings(text, current);
+    const SettingsParse parsed = parseSettings(text, current);
     if (!parsed.settings) {
         FUZZ_CHECK(!parsed.error.isEmpty(), "refused without a reason: %s", qPrintable(text));
         return 0;
@@ -40,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                    && (s.stopBits == 1 || s.stopBits == 2) && s.baud > 0,
                "%s gave %d,%c,%d,%d", qPrintable(text), s.baud, s.parity, s.dataBits, s.stopBits);
 
-    const QString printed = SettingsText(s);
-    const SettingsParse again = ParseSettings(printed, LineSettings{});
+    const QString printed = settingsText(s);
+    const SettingsParse again = parseSettings(printed, LineSettings{});
     FUZZ_CHECK(again.settings && *again.settings == s, "%s printed as %s does not read back", qPrintable(text),
                qPrintable(printed));
-    FUZZ_CHECK(SettingsText(*again.settings) == printed, "%s prints differently the second time",
+    FUZZ_CHECK(settingsText(*again.settings) == printed, "%s prints differently the second time",
                qPrintable(printed));
     return 0;
 }

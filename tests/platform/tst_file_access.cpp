@@ -110,12 +110,12 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         const QString path = m_dir->filePath("data.bin");
-        QCOMPARE(WriteFileReplacing(path, bytes), QString());
+        QCOMPARE(writeFileReplacing(path, bytes), QString());
 
         QString error;
-        QCOMPARE(FileLength(path, &error), std::optional<qint64>(bytes.size()));
+        QCOMPARE(fileLength(path, &error), std::optional<qint64>(bytes.size()));
         QCOMPARE(error, QString());
-        const FileReadResult read = ReadWholeFile(path);
+        const FileReadResult read = readWholeFile(path);
         QVERIFY(read.bytes.has_value());
         QCOMPARE(*read.bytes, bytes);
         QCOMPARE(read.error, QString());
@@ -124,8 +124,8 @@ private slots:
     void replacingLongerFileLeavesExactlyTheNewBytes()
     {
         const QString path = m_dir->filePath("capture.bin");
-        QCOMPARE(WriteFileReplacing(path, QByteArray(1000, 'x')), QString());
-        QCOMPARE(WriteFileReplacing(path, "short"), QString());
+        QCOMPARE(writeFileReplacing(path, QByteArray(1000, 'x')), QString());
+        QCOMPARE(writeFileReplacing(path, "short"), QString());
         QCOMPARE(contents(path), QByteArray("short"));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"capture.bin"});
     }
@@ -133,12 +133,12 @@ private slots:
     void failedWriteLeavesEarlierFileWhole()
     {
         const QString path = m_dir->filePath("text.txt");
-        QCOMPARE(WriteFileReplacing(path, "earlier"), QString());
+        QCOMPARE(writeFileReplacing(path, "earlier"), QString());
 
         QString error;
         {
             FileSizeLimit limit(4096);
-            error = WriteFileReplacing(path, QByteArray(100000, 'n'));
+            error = writeFileReplacing(path, QByteArray(100000, 'n'));
         }
         QVERIFY2(error.startsWith("ファイル " + path + " に書き込めません: "), qPrintable(error));
         QCOMPARE(contents(path), QByteArray("earlier"));
@@ -164,10 +164,10 @@ private slots:
             QSKIP("cannot mount a small tmpfs here (needs root)");
         const QString path = disk.filePath("text.txt");
         const QByteArray earlier = QByteArray("line\r\n").repeated(500);
-        QCOMPARE(WriteFileReplacing(path, earlier), QString());
+        QCOMPARE(writeFileReplacing(path, earlier), QString());
         QVERIFY(disk.leaveFree(freeBytes));
 
-        const QString error = WriteFileReplacing(path, QByteArray(size, 'n'));
+        const QString error = writeFileReplacing(path, QByteArray(size, 'n'));
         QCOMPARE(error, "ファイル " + path + " に書き込めません: No space left on device");
         QCOMPARE(contents(path), earlier);
         QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), (QStringList{"filler", "text.txt"}));
@@ -177,17 +177,17 @@ private slots:
     {
         const QString folder = m_dir->filePath("folder");
         QVERIFY(QDir().mkdir(folder));
-        QCOMPARE(WriteFileReplacing(folder + "/inside.txt", "kept"), QString());
+        QCOMPARE(writeFileReplacing(folder + "/inside.txt", "kept"), QString());
 
-        const QString writeError = WriteFileReplacing(folder, "new");
+        const QString writeError = writeFileReplacing(folder, "new");
         QVERIFY2(writeError.startsWith("ファイル " + folder + " を開けません: "), qPrintable(writeError));
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(contents(folder + "/inside.txt"), QByteArray("kept"));
 
         QString lengthError;
-        QCOMPARE(FileLength(folder, &lengthError), std::nullopt);
+        QCOMPARE(fileLength(folder, &lengthError), std::nullopt);
         QVERIFY2(lengthError.startsWith("ファイル " + folder + " を開けません: "), qPrintable(lengthError));
-        const FileReadResult read = ReadWholeFile(folder);
+        const FileReadResult read = readWholeFile(folder);
         QVERIFY(!read.bytes.has_value());
         QCOMPARE(read.error, lengthError);
     }
@@ -198,24 +198,24 @@ private slots:
         const QString expected = "ファイル " + path + " を開けません: No such file or directory";
 
         QString error;
-        QCOMPARE(FileLength(path, &error), std::nullopt);
+        QCOMPARE(fileLength(path, &error), std::nullopt);
         QCOMPARE(error, expected);
-        const FileReadResult read = ReadWholeFile(path);
+        const FileReadResult read = readWholeFile(path);
         QVERIFY(!read.bytes.has_value());
         QCOMPARE(read.error, expected);
         QVERIFY(!QFile::exists(path));
 
         const QString inMissingFolder = m_dir->filePath("no/such/folder.txt");
-        QVERIFY(WriteFileReplacing(inMissingFolder, "x").startsWith("ファイル " + inMissingFolder + " を開けません: "));
+        QVERIFY(writeFileReplacing(inMissingFolder, "x").startsWith("ファイル " + inMissingFolder + " を開けません: "));
     }
 
     void emptyPath()
     {
         QString error;
-        QCOMPARE(FileLength(QString(), &error), std::nullopt);
+        QCOMPARE(fileLength(QString(), &error), std::nullopt);
         QVERIFY(!error.isEmpty());
-        QVERIFY(!ReadWholeFile(QString()).error.isEmpty());
-        QVERIFY(!WriteFileReplacing(QString(), "x").isEmpty());
+        QVERIFY(!readWholeFile(QString()).error.isEmpty());
+        QVERIFY(!writeFileReplacing(QString(), "x").isEmpty());
     }
 
     void readerGivesThePiecesInOrder()
@@ -245,7 +245,7 @@ private slots:
         const QString folder = m_dir->filePath("locked");
         QVERIFY(QDir().mkdir(folder));
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-        const QString error = WriteFileReplacing(folder + "/a.txt", "x");
+        const QString error = writeFileReplacing(folder + "/a.txt", "x");
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(error, "ファイル " + folder + "/a.txt を開けません: Permission denied");
     }

@@ -78,7 +78,7 @@ void TestSerialPort::bytesBothWaysUnchanged()
     QCOMPARE(m_pty->read(all.size(), 2s), all);
 
     m_port->setInputMode(1);
-    QSignalSpy comm(m_port.get(), &SerialPort::OnComm);
+    QSignalSpy comm(m_port.get(), &SerialPort::inputWaiting);
     QVERIFY(m_pty->write(all));
     QByteArray got;
     while (got.size() < all.size() && (comm.count() > 0 || comm.wait(2000))) {
@@ -115,7 +115,7 @@ void TestSerialPort::outputWaitsForRoomWithThePumpRunning()
 void TestSerialPort::textInputKeepsASplitCharacter()
 {
     const QByteArray bytes("\x93\xfa\x96\x7b\x8c\xea"); // 日本語
-    QSignalSpy comm(m_port.get(), &SerialPort::OnComm);
+    QSignalSpy comm(m_port.get(), &SerialPort::inputWaiting);
     QString got;
     QVERIFY(m_pty->write(bytes.left(3)));
     QVERIFY(comm.wait(2000));
@@ -168,7 +168,7 @@ void TestSerialPort::settingsReadBackAtTheFarEnd()
     QVERIFY(!(tio.c_iflag & IXANY));
     QCOMPARE(m_port->settings(), runs);
     QCOMPARE(m_port->handshaking(), handshaking);
-    QCOMPARE(SettingsText(m_port->askedLine().settings), settings);
+    QCOMPARE(settingsText(m_port->askedLine().settings), settings);
 }
 
 void TestSerialPort::refusedFormatDoesNotLockTheLine()
@@ -233,7 +233,7 @@ void TestSerialPort::refusedTextKeepsTheLine()
 void TestSerialPort::farEndClosingIsReportedOnce()
 {
     QSignalSpy lost(m_port.get(), &SerialPort::portLost);
-    QSignalSpy comm(m_port.get(), &SerialPort::OnComm);
+    QSignalSpy comm(m_port.get(), &SerialPort::inputWaiting);
     m_pty->closeFar();
     QVERIFY(lost.wait(2000));
     QTest::qWait(300);

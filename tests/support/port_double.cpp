@@ -3,7 +3,7 @@
 void PortDouble::receive(const QByteArray &bytes)
 {
     m_input.append(bytes);
-    emit OnComm();
+    emit inputWaiting();
 }
 
 void PortDouble::loseLine(const QString &reason)
@@ -28,7 +28,7 @@ void PortDouble::closeDevice()
 bool PortDouble::applyLine(const LineSettings &settings, int handshaking, LineState *runs,
                            QString *error)
 {
-    calls << QStringLiteral("line %1 h%2").arg(SettingsText(settings)).arg(handshaking);
+    calls << QStringLiteral("line %1 h%2").arg(settingsText(settings)).arg(handshaking);
     if (!m_lineError.isEmpty()) {
         *error = m_lineError;
         return false;

@@ -18,7 +18,7 @@ public:
 
     QString deviceName() const override { return QStringLiteral("/dev/double"); }
 
-    // Queues bytes as if the device had sent them and raises OnComm.
+    // Queues bytes as if the device had sent them and raises inputWaiting.
     void receive(const QByteArray &bytes);
     // The next `okCount` outputs succeed, every one after fails (-1: never).
     void failOutputAfter(int okCount) { m_okOutputs = okCount; }

@@ -1,4 +1,4 @@
-#include "main_window/form1.h"
+#include "main_window/main_window.h"
 
 #include "main_window/receive_view.h"
 
@@ -21,89 +21,109 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
-#include <QScrollBar>
+
+#include <algorithm>
 
 namespace {
 
-qreal screenDpi(const QWidget *widget)
-{
-    const QScreen *screen = widget->screen();
-    return screen ? screen->logicalDotsPerInch() : 96.0;
-}
-
-struct Place {
-    int left, top, width, height;
+// The designer's name of every control, given to it as its objectName so that
+// automation and the design map to the window one to one. This table is the
+// one place those names stand; the tables below go by position in it.
+struct ControlNames {
+    const char *window, *client;
+    const char *frames[5];
+    const char *options[17];
+    const char *buttons[7];
+    const char *binaryMode, *binaryModeLabel, *areaLabel, *area;
+    const char *fileCommand, *about;
 };
 
+constexpr ControlNames kNames{
+    "Form1", "Form1Client",
+    {"Frame1", "Frame2", "Frame3", "Frame4", "Frame5"},
+    {"Option1", "Option2", "Option3", "Option4", "Option5", "Option6", "Option7", "Option8", "Option9",
+     "Option10", "Option11", "Option12", "Option13", "Option14", "Option15", "Option16", "Option17"},
+    {"Command1", "Command2", "Command3", "Command4", "Command5", "Command6", "Command7"},
+    "Check1", "Label1", "Label2", "Text1",
+    "pc21out", "about",
+};
+
+QString nameOf(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
 struct OptionRow {
-    const char *name;
     const char16_t *caption;
     const char *value; // the settings field, or the flow code's digit
     Place place;
 };
 
 struct FrameRow {
-    const char *name;
     const char16_t *caption;
     Place place;
     int first, count; // rows of kOptions
 };
 
 constexpr OptionRow kOptions[] = {
-    {"Option1", u"300", "300", {120, 240, 855, 180}},
-    {"Option2", u"600", "600", {120, 480, 735, 375}},
-    {"Option3", u"1200", "1200", {120, 840, 855, 255}},
-    {"Option4", u"2400", "2400", {1320, 240, 855, 255}},
-    {"Option5", u"4800", "4800", {1320, 480, 1215, 375}},
-    {"Option6", u"9600", "9600", {1320, 840, 1215, 255}},
-    {"Option7", u"7bits", "7", {120, 240, 735, 255}},
-    {"Option8", u"8bits", "8", {1080, 240, 855, 255}},
-    {"Option9", u"1", "1", {120, 240, 735, 255}},
-    {"Option10", u"2", "2", {960, 240, 735, 255}},
-    {"Option11", u"無し", "N", {120, 240, 1575, 255}},
-    {"Option12", u"偶数", "E", {120, 600, 1575, 180}},
-    {"Option13", u"奇数", "O", {120, 840, 1095, 300}},
-    {"Option14", u"Ｎｏｎｅ", "0", {120, 195, 1815, 180}},
-    {"Option15", u"Xon/Xoff", "1", {120, 360, 1815, 375}},
-    {"Option16", u"RTS", "2", {120, 720, 1455, 255}},
-    {"Option17", u"Xon/RTS", "3", {120, 960, 1455, 255}},
+    {u"300", "300", {120, 240, 855, 180}},
+    {u"600", "600", {120, 480, 735, 375}},
+    {u"1200", "1200", {120, 840, 855, 255}},
+    {u"2400", "2400", {1320, 240, 855, 255}},
+    {u"4800", "4800", {1320, 480, 1215, 375}},
+    {u"9600", "9600", {1320, 840, 1215, 255}},
+    {u"7bits", "7", {120, 240, 735, 255}},
+    {u"8bits", "8", {1080, 240, 855, 255}},
+    {u"1", "1", {120, 240, 735, 255}},
+    {u"2", "2", {960, 240, 735, 255}},
+    {u"無し", "N", {120, 240, 1575, 255}},
+    {u"偶数", "E", {120, 600, 1575, 180}},
+    {u"奇数", "O", {120, 840, 1095, 300}},
+    {u"Ｎｏｎｅ", "0", {120, 195, 1815, 180}},
+    {u"Xon/Xoff", "1", {120, 360, 1815, 375}},
+    {u"RTS", "2", {120, 720, 1455, 255}},
+    {u"Xon/RTS", "3", {120, 960, 1455, 255}},
 };
 
 // Groups in the order the settings fields are read; kFlow is the last.
 enum Group { kBaud, kData, kStop, kParity, kFlow };
 
 constexpr FrameRow kFrames[] = {
-    {"Frame1", u"Baud Rate", {240, 360, 4215, 1215}, 0, 6},
-    {"Frame2", u"Data Bits", {240, 1680, 2175, 615}, 6, 2},
-    {"Frame3", u"Stpo Bits", {2640, 1680, 1815, 615}, 8, 2},
-    {"Frame4", u"Parity", {240, 2520, 1815, 1215}, 10, 3},
-    {"Frame5", u"FlowＣｏｎｔｒｏｌ", {2400, 2640, 2055, 1335}, 13, 4},
+    {u"Baud Rate", {240, 360, 4215, 1215}, 0, 6},
+    {u"Data Bits", {240, 1680, 2175, 615}, 6, 2},
+    {u"Stpo Bits", {2640, 1680, 1815, 615}, 8, 2},
+    {u"Parity", {240, 2520, 1815, 1215}, 10, 3},
+    {u"FlowＣｏｎｔｒｏｌ", {2400, 2640, 2055, 1335}, 13, 4},
 };
 
 // The options that match the line's starting settings, 9600,N,8,1 with no
-// flow control, so the window shows what the line does.
-constexpr const char *kStartSelected[] = {"Option6", "Option8", "Option9", "Option11", "Option14"};
+// flow control, so the window shows what the line does: 9600, 8 bits, 1 stop
+// bit, no parity, no flow control.
+constexpr int kStartSelected[] = {5, 7, 8, 10, 13};
+
+// The command buttons, in the order of kNames.buttons.
+enum Button { kSend, kExit, kSetting, kArrange, kClearText, kSendCr, kClearCapture, kButtonCount };
 
 struct ButtonRow {
-    const char *name;
     const char16_t *caption;
     Place place;
 };
 
-constexpr ButtonRow kButtons[] = {
-    {"Command1", u"送信", {5040, 360, 1455, 375}},
-    {"Command2", u"終了", {5040, 3240, 1095, 375}},
-    {"Command3", u"setting", {5040, 1320, 1455, 375}},
-    {"Command4", u"データ整列", {5040, 1800, 1095, 375}},
-    {"Command5", u"text Clear", {5040, 2280, 1095, 375}},
-    {"Command6", u"ＣＲ送信", {5040, 840, 1455, 375}},
-    {"Command7", u"Binary Data Clear", {5040, 2760, 1095, 375}},
+constexpr ButtonRow kButtons[kButtonCount] = {
+    {u"送信", {5040, 360, 1455, 375}},
+    {u"終了", {5040, 3240, 1095, 375}},
+    {u"setting", {5040, 1320, 1455, 375}},
+    {u"データ整列", {5040, 1800, 1095, 375}},
+    {u"text Clear", {5040, 2280, 1095, 375}},
+    {u"ＣＲ送信", {5040, 840, 1455, 375}},
+    {u"Binary Data Clear", {5040, 2760, 1095, 375}},
 };
 
 constexpr Place kWindow{1305, 1485, 6780, 6540};
-
-constexpr Place kText1{240, 4440, 6255, 1935};
+constexpr Place kBinaryMode{240, 3840, 255, 255};
+constexpr Place kBinaryModeLabel{600, 3840, 1455, 255};
+constexpr Place kAreaLabel{240, 4200, 1935, 255};
+constexpr Place kArea{240, 4440, 6255, 1935};
 
 QString parityText(char parity)
 {
@@ -166,111 +186,110 @@ QString openFailureHint(const QString &reason)
 
 } // namespace
 
-Form1::Form1(SerialPort &port, Notifier &notifier, QWidget *parent)
+MainWindow::MainWindow(SerialPort &port, Notifier &notifier, QWidget *parent)
     : QMainWindow(parent), m_port(port), m_notifier(notifier)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(nameOf(kNames.window));
     setWindowTitle(QStringLiteral("Korvela"));
     buildControls();
     m_view = new ReceiveView(m_text, this);
-    connect(&m_port, &SerialPort::OnComm, this, &Form1::MSComm1_OnComm);
-    connect(&m_port, &SerialPort::portLost, this, &Form1::MSComm1_lost);
+    connect(&m_port, &SerialPort::inputWaiting, this, &MainWindow::readInput);
+    connect(&m_port, &SerialPort::portLost, this, &MainWindow::lineLost);
 }
 
-Form1::~Form1() = default;
+MainWindow::~MainWindow() = default;
 
-void Form1::buildControls()
+void MainWindow::buildControls()
 {
-    const qreal dpi = screenDpi(this);
-    auto place = [dpi](QWidget *w, const Place &p) {
-        w->setGeometry(TwipsRect(p.left, p.top, p.width, p.height, dpi));
-    };
+    const qreal dpi = logicalDpiY();
+    auto place = [dpi](QWidget *w, const Place &p) { w->setGeometry(twipsRect(p, dpi)); };
 
     auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("Form1Client"));
+    central->setObjectName(nameOf(kNames.client));
     setCentralWidget(central);
 
     QList<QWidget *> tabOrder;
     for (int g = 0; g < 5; ++g) {
         const FrameRow &frame = kFrames[g];
         auto *box = new QGroupBox(QString::fromUtf16(frame.caption), central);
-        box->setObjectName(QString::fromLatin1(frame.name));
+        box->setObjectName(nameOf(kNames.frames[g]));
         place(box, frame.place);
         m_groups[g] = new QButtonGroup(box);
-        m_groups[g]->setObjectName(QString::fromLatin1(frame.name) + QStringLiteral("Group"));
+        m_groups[g]->setObjectName(nameOf(kNames.frames[g]) + QStringLiteral("Group"));
         for (int i = 0; i < frame.count; ++i) {
-            const OptionRow &row = kOptions[frame.first + i];
+            const int index = frame.first + i;
+            const OptionRow &row = kOptions[index];
             auto *option = new QRadioButton(QString::fromUtf16(row.caption), box);
-            option->setObjectName(QString::fromLatin1(row.name));
+            option->setObjectName(nameOf(kNames.options[index]));
             option->setProperty("value", QString::fromLatin1(row.value));
             place(option, row.place);
             m_groups[g]->addButton(option, i);
             tabOrder << option;
-            for (const char *selected : kStartSelected) {
-                if (qstrcmp(selected, row.name) == 0)
-                    option->setChecked(true);
-            }
+            if (std::find(std::begin(kStartSelected), std::end(kStartSelected), index) != std::end(kStartSelected))
+                option->setChecked(true);
         }
     }
 
-    m_check = new QCheckBox(QStringLiteral("Check1"), central);
-    m_check->setObjectName(QStringLiteral("Check1"));
-    place(m_check, {240, 3840, 255, 255});
+    // The box's caption is its designer name: the label beside it says what it is.
+    m_binaryMode = new QCheckBox(nameOf(kNames.binaryMode), central);
+    m_binaryMode->setObjectName(nameOf(kNames.binaryMode));
+    place(m_binaryMode, kBinaryMode);
     // The mode follows the box however it changes: a click, the Space key, or
     // the accessibility Toggle action, which emits no clicked.
-    connect(m_check, &QCheckBox::toggled, this, &Form1::Check1_Click);
+    connect(m_binaryMode, &QCheckBox::toggled, this, &MainWindow::binaryModeChanged);
 
-    auto *label1 = new QLabel(QStringLiteral("Binary Mode"), central);
-    label1->setObjectName(QStringLiteral("Label1"));
-    place(label1, {600, 3840, 1455, 255});
-    auto *label2 = new QLabel(QStringLiteral("送受信テキストエリア"), central);
-    label2->setObjectName(QStringLiteral("Label2"));
-    place(label2, {240, 4200, 1935, 255});
+    auto *modeLabel = new QLabel(QStringLiteral("Binary Mode"), central);
+    modeLabel->setObjectName(nameOf(kNames.binaryModeLabel));
+    place(modeLabel, kBinaryModeLabel);
+    auto *areaLabel = new QLabel(QStringLiteral("送受信テキストエリア"), central);
+    areaLabel->setObjectName(nameOf(kNames.areaLabel));
+    place(areaLabel, kAreaLabel);
 
     m_text = new QPlainTextEdit(central);
-    m_text->setObjectName(QStringLiteral("Text1"));
+    m_text->setObjectName(nameOf(kNames.area));
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    place(m_text, kText1);
+    place(m_text, kArea);
     tabOrder << m_text;
 
-    QPushButton *buttons[7] = {};
-    for (int i = 0; i < 7; ++i) {
+    QPushButton *buttons[kButtonCount] = {};
+    for (int i = 0; i < kButtonCount; ++i) {
         buttons[i] = new QPushButton(QString::fromUtf16(kButtons[i].caption), central);
-        buttons[i]->setObjectName(QString::fromLatin1(kButtons[i].name));
+        buttons[i]->setObjectName(nameOf(kNames.buttons[i]));
         buttons[i]->setAutoDefault(false);
         place(buttons[i], kButtons[i].place);
     }
-    connect(buttons[0], &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(buttons[1], &QPushButton::clicked, this, &Form1::Command2_Click);
-    connect(buttons[2], &QPushButton::clicked, this, &Form1::Command3_Click);
-    connect(buttons[3], &QPushButton::clicked, this, &Form1::arrangeClicked);
-    connect(buttons[4], &QPushButton::clicked, this, &Form1::Command5_Click);
-    connect(buttons[5], &QPushButton::clicked, this, &Form1::Command6_Click);
-    connect(buttons[6], &QPushButton::clicked, this, &Form1::Command7_Click);
-    tabOrder << buttons[0] << buttons[1] << buttons[2] << buttons[3] << buttons[4] << m_check
-             << buttons[5] << buttons[6];
+    connect(buttons[kSend], &QPushButton::clicked, this, &MainWindow::sendArea);
+    connect(buttons[kExit], &QPushButton::clicked, this, &MainWindow::exitProgram);
+    connect(buttons[kSetting], &QPushButton::clicked, this, &MainWindow::applySettings);
+    connect(buttons[kArrange], &QPushButton::clicked, this, &MainWindow::arrange);
+    connect(buttons[kClearText], &QPushButton::clicked, this, &MainWindow::clearText);
+    connect(buttons[kSendCr], &QPushButton::clicked, this, &MainWindow::sendCarriageReturn);
+    connect(buttons[kClearCapture], &QPushButton::clicked, this, &MainWindow::clearCapture);
+    tabOrder << buttons[kSend] << buttons[kExit] << buttons[kSetting] << buttons[kArrange] << buttons[kClearText]
+             << m_binaryMode << buttons[kSendCr] << buttons[kClearCapture];
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     tabOrder.first()->setFocus();
 
-    m_pc21out = menuBar()->addAction(QStringLiteral("ファイル送信：保存：読込"));
-    m_pc21out->setObjectName(QStringLiteral("pc21out"));
-    connect(m_pc21out, &QAction::triggered, this, &Form1::pc21outClicked);
+    m_fileCommand = menuBar()->addAction(QStringLiteral("ファイル送信：保存：読込"));
+    m_fileCommand->setObjectName(nameOf(kNames.fileCommand));
+    connect(m_fileCommand, &QAction::triggered, this, &MainWindow::openFileDialog);
     QAction *about = menuBar()->addAction(QStringLiteral("ABOUT"));
-    about->setObjectName(QStringLiteral("about"));
-    connect(about, &QAction::triggered, this, &Form1::about_Click);
+    about->setObjectName(nameOf(kNames.about));
+    connect(about, &QAction::triggered, this, &MainWindow::showAbout);
 
     // The window is as large as its design; the menu bar sits above the
-    // controls, so the client grows by its height where it would hide Text1.
-    const QRect window = TwipsRect(kWindow.left, kWindow.top, kWindow.width, kWindow.height, dpi);
-    const int textBottom = TwipsToPixels(kText1.top + kText1.height + 120, dpi);
+    // controls, so the client grows by its height where it would hide the
+    // text area.
+    const QRect window = twipsRect(kWindow, dpi);
+    const int textBottom = twipsToPixels(kArea.top + kArea.height + 120, dpi);
     move(window.topLeft());
     resize(window.width(), std::max(window.height(), menuBar()->sizeHint().height() + textBottom));
 }
 
-void Form1::Load()
+void MainWindow::openPort()
 {
     if (m_port.setPortOpen(true))
         return;
@@ -285,34 +304,34 @@ void Form1::Load()
                        + openFailureHint(reason));
 }
 
-QString Form1::textAreaText()
+QString MainWindow::textAreaText()
 {
     return m_view->text();
 }
 
-void Form1::setTextAreaText(QString text)
+void MainWindow::setTextAreaText(QString text)
 {
     m_view->setText(text);
 }
 
-void Form1::setFileCommandEnabled(bool enabled)
+void MainWindow::setFileCommandEnabled(bool enabled)
 {
-    m_pc21out->setEnabled(enabled);
+    m_fileCommand->setEnabled(enabled);
 }
 
-bool Form1::fileCommandEnabled() const
+bool MainWindow::fileCommandEnabled() const
 {
-    return m_pc21out->isEnabled();
+    return m_fileCommand->isEnabled();
 }
 
-void Form1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Closing the window from its frame ends the program as "終了" does.
-    Command2_Click();
+    exitProgram();
     event->accept();
 }
 
-bool Form1::requirePortOpen()
+bool MainWindow::requirePortOpen()
 {
     if (m_port.portOpen())
         return true;
@@ -320,7 +339,7 @@ bool Form1::requirePortOpen()
     return false;
 }
 
-bool Form1::ApplyLineOptions(bool setInputMode)
+bool MainWindow::applyLineOptions(bool setInputMode)
 {
     auto field = [this](Group g) {
         const QAbstractButton *selected = m_groups[g]->checkedButton();
@@ -333,7 +352,7 @@ bool Form1::ApplyLineOptions(bool setInputMode)
     QAbstractButton *flow = m_groups[kFlow]->checkedButton();
     const int handshaking = flow ? m_groups[kFlow]->id(flow) : m_port.handshaking();
     if (setInputMode)
-        m_port.setInputMode(m_check->isChecked() ? 1 : 0);
+        m_port.setInputMode(m_binaryMode->isChecked() ? 1 : 0);
     // One write with everything the options say now: a value the line
     // refused before cannot stand in the way of this one.
     if (!m_port.setLine(baud + u',' + parity + u',' + dataBits + u',' + stop, handshaking)) {
@@ -344,7 +363,7 @@ bool Form1::ApplyLineOptions(bool setInputMode)
     return true;
 }
 
-void Form1::noticeKeptLine()
+void MainWindow::noticeKeptLine()
 {
     // The options stay as the operator chose them; the notice says what the
     // line kept instead. It comes once for each choice the line keeps
@@ -362,9 +381,9 @@ void Form1::noticeKeptLine()
     m_notifier.message(keptLineText(asked, runs));
 }
 
-void Form1::Command1_Click()
+void MainWindow::sendArea()
 {
-    if (!requirePortOpen() || !ApplyLineOptions(true))
+    if (!requirePortOpen() || !applyLineOptions(true))
         return;
     const Cp932Encoded encoded = EncodeCp932(textAreaText());
     if (!encoded.unmappable.isEmpty()) {
@@ -376,28 +395,28 @@ void Form1::Command1_Click()
         m_notifier.message(m_port.errorString());
 }
 
-void Form1::Command6_Click()
+void MainWindow::sendCarriageReturn()
 {
-    if (!requirePortOpen() || !ApplyLineOptions(true))
+    if (!requirePortOpen() || !applyLineOptions(true))
         return;
     if (!m_port.output(QByteArrayView("\r", 1)))
         m_notifier.message(m_port.errorString());
 }
 
-void Form1::Command3_Click()
+void MainWindow::applySettings()
 {
-    if (!requirePortOpen() || !ApplyLineOptions(false))
+    if (!requirePortOpen() || !applyLineOptions(false))
         return;
     m_capture.resetCount();
 }
 
-void Form1::Check1_Click()
+void MainWindow::binaryModeChanged()
 {
-    m_port.setInputMode(m_check->isChecked() ? 1 : 0);
+    m_port.setInputMode(m_binaryMode->isChecked() ? 1 : 0);
     m_port.restartDecoder();
 }
 
-void Form1::Command2_Click()
+void MainWindow::exitProgram()
 {
     if (m_ending)
         return;
@@ -407,19 +426,19 @@ void Form1::Command2_Click()
     QCoreApplication::exit(0);
 }
 
-void Form1::Command5_Click()
+void MainWindow::clearText()
 {
     dropReceived();
     m_port.restartDecoder();
     m_text->clear();
 }
 
-void Form1::Command7_Click()
+void MainWindow::clearCapture()
 {
     m_capture.clear();
 }
 
-void Form1::about_Click()
+void MainWindow::showAbout()
 {
     m_notifier.message(QStringLiteral("Korvela Ver%1\r\n"
                                       "作者: Korvela 開発チーム\r\n"
@@ -428,7 +447,7 @@ void Form1::about_Click()
                        QStringLiteral("Korvela"));
 }
 
-void Form1::MSComm1_OnComm()
+void MainWindow::readInput()
 {
     if (m_port.inputMode() == 0) {
         const QString text = m_port.inputText();
@@ -440,19 +459,19 @@ void Form1::MSComm1_OnComm()
     if (bytes.isEmpty())
         return;
     m_capture.store(bytes);
-    QString status = SignedNumberText(m_capture.CaptureCount) + QStringLiteral("Byte Receive");
+    QString status = signedNumberText(m_capture.captureCount) + QStringLiteral("Byte Receive");
     if (m_capture.dropped > 0) {
         status += QStringLiteral("  バッファが一杯です: %1 バイトを捨てました").arg(m_capture.dropped);
     }
     m_view->showStatus(status);
 }
 
-void Form1::dropReceived()
+void MainWindow::dropReceived()
 {
     m_view->drop();
 }
 
-void Form1::MSComm1_lost(const QString &reason)
+void MainWindow::lineLost(const QString &reason)
 {
     // A running upload tells of the loss in its own message.
     if (m_ending || m_port.lossMessageHeld())
@@ -460,13 +479,13 @@ void Form1::MSComm1_lost(const QString &reason)
     m_notifier.message(m_port.lostText(reason));
 }
 
-void Form1::lineReturned()
+void MainWindow::lineReturned()
 {
     m_notifier.notice(QStringLiteral("シリアルポート %1 が戻りました。前と同じ設定 (%2) で開き直しました。")
                           .arg(m_port.deviceName(), m_port.settings()));
 }
 
-void Form1::lineRefused(const QString &reason)
+void MainWindow::lineRefused(const QString &reason)
 {
     m_notifier.notice(QStringLiteral("シリアルポート %1 が戻りましたが、開けません: %2").arg(m_port.deviceName(), reason)
                       + openFailureHint(reason) + QStringLiteral("\n\n開けるようになるまで待ちます。"));
