@@ -121,8 +121,9 @@ bool pacing(const char *field, int units)
 {
     PtyPair pty;
     QtSerialPort port(pty.devicePath(), applicationEventPump());
-    if (!pty.isValid() || !port.setPortOpen(true)) {
-        std::printf("pacing: cannot open a pseudo-terminal: %s\n", qPrintable(port.errorString()));
+    const Result opened = pty.isValid() ? port.setPortOpen(true) : Result::failed(Cause::Other);
+    if (!opened) {
+        std::printf("pacing: cannot open a pseudo-terminal: %s\n", qPrintable(opened.detail()));
         return false;
     }
     SteadyClock clock;

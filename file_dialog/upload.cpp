@@ -3,6 +3,7 @@
 #include "platform/file_access.h"
 #include "platform/item_reader.h"
 #include "platform/number_text.h"
+#include "platform/port_text.h"
 #include "platform/serial_port.h"
 
 #include <algorithm>
@@ -184,8 +185,8 @@ UploadOutcome pacedSend(const UnitSource &next, Clock::Duration delay, UploadCon
             outcome.stopped = true;
             break;
         }
-        if (!context.port.output(*unit)) {
-            outcome.error = context.port.errorString();
+        if (const Result sent = context.port.output(*unit); !sent) {
+            outcome.error = portFailureText(context.port.deviceName(), sent.failure());
             break;
         }
         ++outcome.sent;
@@ -204,8 +205,8 @@ UploadOutcome blockUpload(const ByteSource &bytes, UploadContext &context)
     // goes without a pump after it, also when it is a full one.
     while (!block.isEmpty()) {
         const QByteArray following = block.size() == kBlockSize ? bytes(kBlockSize, &problem) : QByteArray();
-        if (!context.port.output(block)) {
-            outcome.error = context.port.errorString();
+        if (const Result sent = context.port.output(block); !sent) {
+            outcome.error = portFailureText(context.port.deviceName(), sent.failure());
             return outcome;
         }
         outcome.sent += block.size();

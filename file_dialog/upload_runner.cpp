@@ -3,6 +3,7 @@
 #include "file_dialog/upload.h"
 #include "platform/file_access.h"
 #include "platform/notifier.h"
+#include "platform/port_text.h"
 #include "platform/serial_port.h"
 
 #include <memory>
@@ -46,7 +47,7 @@ void UploadRunner::requestStop(bool close)
 UploadRunner::After UploadRunner::run(Kind kind, const QString &path, const QString &delayField)
 {
     if (!m_port.portOpen()) {
-        m_notifier.message(m_port.closedText());
+        m_notifier.message(portClosedText(m_port.deviceName()));
         return After::Stay;
     }
     // The block upload takes no pause; the others refuse one that would
@@ -99,7 +100,7 @@ UploadRunner::After UploadRunner::run(Kind kind, const QString &path, const QStr
     if (outcome.ok()) {
         // Every unit went out; a loss in the last pause is still told.
         if (lost)
-            m_notifier.message(m_port.lostText(*lost));
+            m_notifier.message(portLostText(m_port.deviceName(), *lost));
         return After::Close;
     }
     reportFailure(kind, outcome, lost);
@@ -113,7 +114,7 @@ void UploadRunner::reportFailure(Kind kind, const UploadOutcome &outcome, const 
     // A lost line: the loss and its reason first, then what went out. The
     // upload's own error then only repeats the loss.
     if (lost)
-        text = m_port.lostText(*lost) + u'\n' + text;
+        text = portLostText(m_port.deviceName(), *lost) + u'\n' + text;
     else
         text += outcome.error;
     m_notifier.message(text);

@@ -5,7 +5,7 @@
 #include "platform/codepage932.h"
 #include "platform/notifier.h"
 #include "platform/number_text.h"
-#include "platform/reconnector.h"
+#include "platform/port_text.h"
 #include "platform/serial_port.h"
 #include "platform/twips.h"
 #include "version.h"
@@ -134,14 +134,15 @@ QString parityText(char parity)
     }
 }
 
-QString flowText(int handshaking)
+QString flowText(FlowControl handshaking)
 {
     switch (handshaking) {
-    case HandshakeXonXoff: return QStringLiteral("フロー制御 Xon/Xoff");
-    case HandshakeRts: return QStringLiteral("フロー制御 RTS");
-    case HandshakeRtsXonXoff: return QStringLiteral("フロー制御 Xon/RTS");
-    default: return QStringLiteral("フロー制御なし");
+    case FlowControl::XonXoff: return QStringLiteral("フロー制御 Xon/Xoff");
+    case FlowControl::RtsCts: return QStringLiteral("フロー制御 RTS");
+    case FlowControl::RtsCtsXonXoff: return QStringLiteral("フロー制御 Xon/RTS");
+    case FlowControl::None: break;
     }
+    return QStringLiteral("フロー制御なし");
 }
 
 // The notice for a line that took a write but kept some values of its own:
@@ -167,21 +168,6 @@ QString keptLineText(const LineState &asked, const LineState &runs)
     differ(asked.handshaking != runs.handshaking, flowText(runs.handshaking), flowText(asked.handshaking));
     const QString dot = QStringLiteral("・");
     return QStringLiteral("この回線は %1で動作します (%2は使えません)。").arg(kept.join(dot), refused.join(dot));
-}
-
-// What the operator can do about a port that would not open, for the reasons
-// that have a remedy.
-QString openFailureHint(const QString &reason)
-{
-    if (reason.contains(QLatin1String("Permission denied"))) {
-        return QStringLiteral("\n\nシリアルポートを使うには、利用者を dialout グループに加えてから"
-                              "ログインし直してください:\n  sudo usermod -aG dialout $USER");
-    }
-    if (reason.contains(QLatin1String("busy")) || reason.contains(QLatin1String("locking"))) {
-        return QStringLiteral("\n\n別のプログラムがこのポートを使っています"
-                              " (または /run/lock に古いロックファイルが残っています)。");
-    }
-    return QString();
 }
 
 } // namespace
@@ -291,17 +277,8 @@ void MainWindow::buildControls()
 
 void MainWindow::openPort()
 {
-    if (m_port.setPortOpen(true))
-        return;
-    const QString device = m_port.deviceName();
-    if (device.isEmpty()) {
-        m_notifier.message(QStringLiteral(
-            "シリアルポートが見つかりません。\n装置を korvela /dev/ttyUSB0 のように指定してください。"));
-        return;
-    }
-    const QString reason = m_port.errorString();
-    m_notifier.message(QStringLiteral("シリアルポート %1 を開けません: %2").arg(device, reason)
-                       + openFailureHint(reason));
+    if (const Result opened = m_port.setPortOpen(true); !opened)
+        m_notifier.message(openFailureText(m_port.deviceName(), opened.failure()));
 }
 
 QString MainWindow::textAreaText()
@@ -335,7 +312,7 @@ bool MainWindow::requirePortOpen()
 {
     if (m_port.portOpen())
         return true;
-    m_notifier.message(m_port.closedText());
+    m_notifier.message(portClosedText(m_port.deviceName()));
     return false;
 }
 
@@ -350,13 +327,14 @@ bool MainWindow::applyLineOptions(bool setInputMode)
     const QString stop = field(kStop);
     const QString parity = field(kParity);
     QAbstractButton *flow = m_groups[kFlow]->checkedButton();
-    const int handshaking = flow ? m_groups[kFlow]->id(flow) : m_port.handshaking();
+    // The flow group's ids are the flow codes 0 to 3, in FlowControl's order.
+    const FlowControl handshaking = flow ? FlowControl(m_groups[kFlow]->id(flow)) : m_port.handshaking();
     if (setInputMode)
-        m_port.setInputMode(m_binaryMode->isChecked() ? 1 : 0);
+        m_port.setInputMode(m_binaryMode->isChecked() ? InputMode::Binary : InputMode::Text);
     // One write with everything the options say now: a value the line
     // refused before cannot stand in the way of this one.
-    if (!m_port.setLine(baud + u',' + parity + u',' + dataBits + u',' + stop, handshaking)) {
-        m_notifier.message(m_port.errorString());
+    if (const Result set = m_port.setLine(baud + u',' + parity + u',' + dataBits + u',' + stop, handshaking); !set) {
+        m_notifier.message(portFailureText(m_port.deviceName(), set.failure()));
         return false;
     }
     noticeKeptLine();
@@ -391,16 +369,16 @@ void MainWindow::sendArea()
             QStringLiteral("次の文字は Shift_JIS で表せないため、何も送信しませんでした: %1").arg(encoded.unmappable));
         return;
     }
-    if (!m_port.output(encoded.bytes))
-        m_notifier.message(m_port.errorString());
+    if (const Result sent = m_port.output(encoded.bytes); !sent)
+        m_notifier.message(portFailureText(m_port.deviceName(), sent.failure()));
 }
 
 void MainWindow::sendCarriageReturn()
 {
     if (!requirePortOpen() || !applyLineOptions(true))
         return;
-    if (!m_port.output(QByteArrayView("\r", 1)))
-        m_notifier.message(m_port.errorString());
+    if (const Result sent = m_port.output(QByteArrayView("\r", 1)); !sent)
+        m_notifier.message(portFailureText(m_port.deviceName(), sent.failure()));
 }
 
 void MainWindow::applySettings()
@@ -412,7 +390,7 @@ void MainWindow::applySettings()
 
 void MainWindow::binaryModeChanged()
 {
-    m_port.setInputMode(m_binaryMode->isChecked() ? 1 : 0);
+    m_port.setInputMode(m_binaryMode->isChecked() ? InputMode::Binary : InputMode::Text);
     m_port.restartDecoder();
 }
 
@@ -449,7 +427,7 @@ void MainWindow::showAbout()
 
 void MainWindow::readInput()
 {
-    if (m_port.inputMode() == 0) {
+    if (m_port.inputMode() == InputMode::Text) {
         const QString text = m_port.inputText();
         if (!text.isEmpty())
             m_view->append(text);
@@ -476,7 +454,7 @@ void MainWindow::lineLost(const QString &reason)
     // A running upload tells of the loss in its own message.
     if (m_ending || m_port.lossMessageHeld())
         return;
-    m_notifier.message(m_port.lostText(reason));
+    m_notifier.message(portLostText(m_port.deviceName(), reason));
 }
 
 void MainWindow::lineReturned()
@@ -485,8 +463,8 @@ void MainWindow::lineReturned()
                           .arg(m_port.deviceName(), m_port.settings()));
 }
 
-void MainWindow::lineRefused(const QString &reason)
+void MainWindow::lineRefused(const Failure &failure)
 {
-    m_notifier.notice(QStringLiteral("シリアルポート %1 が戻りましたが、開けません: %2").arg(m_port.deviceName(), reason)
-                      + openFailureHint(reason) + QStringLiteral("\n\n開けるようになるまで待ちます。"));
+    m_notifier.notice(QStringLiteral("シリアルポート %1 が戻りましたが、開けません: %2").arg(m_port.deviceName(), failure.detail)
+                      + openFailureHint(failure.cause) + QStringLiteral("\n\n開けるようになるまで待ちます。"));
 }

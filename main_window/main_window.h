@@ -2,6 +2,7 @@
 
 #include "main_window/capture.h"
 #include "platform/line_settings.h"
+#include "platform/result.h"
 
 #include <QMainWindow>
 
@@ -53,7 +54,7 @@ public:
     // Tell the operator, without holding up the window, that the lost device
     // is back and the port open again, or back but refusing to open.
     void lineReturned();
-    void lineRefused(const QString &reason);
+    void lineRefused(const Failure &failure);
 
 signals:
     // The menu command "ファイル送信：保存：読込".

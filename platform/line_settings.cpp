@@ -100,7 +100,7 @@ QString settingsText(const LineSettings &settings)
         .arg(settings.stopBits);
 }
 
-void applyToTermios(const LineSettings &settings, int handshaking, termios &tio)
+void applyToTermios(const LineSettings &settings, FlowControl handshaking, termios &tio)
 {
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
@@ -126,8 +126,8 @@ void applyToTermios(const LineSettings &settings, int handshaking, termios &tio)
     else
         tio.c_cflag &= ~CSTOPB;
 
-    const bool rtsCts = handshaking == HandshakeRts || handshaking == HandshakeRtsXonXoff;
-    const bool xonXoff = handshaking == HandshakeXonXoff || handshaking == HandshakeRtsXonXoff;
+    const bool rtsCts = handshaking == FlowControl::RtsCts || handshaking == FlowControl::RtsCtsXonXoff;
+    const bool xonXoff = handshaking == FlowControl::XonXoff || handshaking == FlowControl::RtsCtsXonXoff;
     if (rtsCts)
         tio.c_cflag |= CRTSCTS;
     else
@@ -164,8 +164,8 @@ LineState readTermios(const termios &tio)
     const bool rtsCts = tio.c_cflag & CRTSCTS;
     const bool xonXoff = (tio.c_iflag & (IXON | IXOFF)) == (IXON | IXOFF);
     if (rtsCts)
-        state.handshaking = xonXoff ? HandshakeRtsXonXoff : HandshakeRts;
+        state.handshaking = xonXoff ? FlowControl::RtsCtsXonXoff : FlowControl::RtsCts;
     else
-        state.handshaking = xonXoff ? HandshakeXonXoff : HandshakeNone;
+        state.handshaking = xonXoff ? FlowControl::XonXoff : FlowControl::None;
     return state;
 }

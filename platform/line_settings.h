@@ -18,13 +18,13 @@ struct LineSettings {
     friend bool operator==(const LineSettings &, const LineSettings &) = default;
 };
 
-// Flow control codes: 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 RTS/CTS with XON/XOFF.
-enum Handshaking : int { HandshakeNone = 0, HandshakeXonXoff = 1, HandshakeRts = 2, HandshakeRtsXonXoff = 3 };
+// Flow control, in the order of the flow codes 0 to 3.
+enum class FlowControl { None, XonXoff, RtsCts, RtsCtsXonXoff };
 
-// What a line runs as: its settings and its flow code.
+// What a line runs as: its settings and its flow control.
 struct LineState {
     LineSettings settings;
-    int handshaking = HandshakeNone;
+    FlowControl handshaking = FlowControl::None;
 
     friend bool operator==(const LineState &, const LineState &) = default;
 };
@@ -44,7 +44,7 @@ QString settingsText(const LineSettings &settings);
 // input and output, the speed, character size, parity, stop bits, and
 // CRTSCTS / IXON|IXOFF for the flow codes. IXANY is never set: after XOFF
 // only XON restarts output.
-void applyToTermios(const LineSettings &settings, int handshaking, termios &tio);
+void applyToTermios(const LineSettings &settings, FlowControl handshaking, termios &tio);
 
 // Reads back what a line's termios runs as. A speed outside the known bauds
 // reads as baud 0; XON/XOFF needs both IXON and IXOFF.

@@ -64,7 +64,8 @@ void Reconnector::check()
         m_watch.setPolling(true);
         return;
     }
-    if (m_port.setPortOpen(true)) {
+    const Result opened = m_port.setPortOpen(true);
+    if (opened) {
         m_watch.stop();
         remember();
         emit reopened();
@@ -75,6 +76,6 @@ void Reconnector::check()
     m_watch.setPolling(true);
     if (!m_refused || !now->sameNode(*m_refused)) {
         m_refused = now;
-        emit refused(m_port.errorString());
+        emit refused(opened.failure());
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/device_watch.h"
+#include "platform/result.h"
 
 #include <QObject>
 #include <QString>
@@ -48,8 +49,8 @@ public:
 signals:
     // The port is open again.
     void reopened();
-    // The device is back but cannot be opened; the port's reason.
-    void refused(const QString &reason);
+    // The device is back but cannot be opened, for this cause.
+    void refused(const Failure &failure);
 
 private:
     void lost();

@@ -259,7 +259,7 @@ void TestReconnect::deviceReturnsUnderItsName()
     QCOMPARE(mainWindow.textAreaText(), before);
     QCOMPARE(before, QStringLiteral("hello\r\n"));
     QCOMPARE(m_port->settings(), QStringLiteral("2400,N,8,2"));
-    QCOMPARE(m_port->handshaking(), 3);
+    QCOMPARE(m_port->handshaking(), FlowControl::RtsCtsXonXoff);
 
     // The new line carries the settings and the flow control: the line's
     // attributes are shared by every holder of its device.

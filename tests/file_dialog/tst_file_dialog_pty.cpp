@@ -123,7 +123,8 @@ void TestFileDialogPty::init()
     m_port = std::make_unique<QtSerialPort>(m_pty->devicePath(), applicationEventPump());
     m_notifier = std::make_unique<RecordingNotifier>();
     m_host = std::make_unique<QuietHost>();
-    QVERIFY2(m_port->setPortOpen(true), qPrintable(m_port->errorString()));
+    const Result opened = m_port->setPortOpen(true);
+    QVERIFY2(opened, qPrintable(opened.detail()));
     m_fileDialog = std::make_unique<FileDialog>(*m_port, *m_notifier, *m_host, m_clock, applicationEventPump());
     m_fileDialog->openDialog();
     m_fileDialog->setFolder(m_dir->path());

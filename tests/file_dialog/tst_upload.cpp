@@ -2,6 +2,7 @@
 
 #include "tests/support/fake_clock.h"
 #include "platform/number_text.h"
+#include "platform/port_text.h"
 #include "tests/support/port_double.h"
 
 #include <QTest>
@@ -464,7 +465,9 @@ void TestUpload::pacedFailureStopsWithUnitsSent()
 
     QVERIFY(!outcome.ok());
     QVERIFY(!outcome.stopped);
-    QCOMPARE(outcome.error, run.port.errorString());
+    // The upload's error is the port's message for the failure: a further
+    // output fails the same way.
+    QCOMPARE(outcome.error, portFailureText(run.port.deviceName(), run.port.output(QByteArrayView("x")).failure()));
     QCOMPARE(outcome.sent, sent);
     QCOMPARE(run.port.outputs.size(), sent);
     // The counter stays at the units that went out.
@@ -628,7 +631,9 @@ void TestUpload::blockFailureStopsWithBytesSent()
     const UploadOutcome outcome = run.run(numberedBytes(2000));
 
     QVERIFY(!outcome.ok());
-    QCOMPARE(outcome.error, run.port.errorString());
+    // The upload's error is the port's message for the failure: a further
+    // output fails the same way.
+    QCOMPARE(outcome.error, portFailureText(run.port.deviceName(), run.port.output(QByteArrayView("x")).failure()));
     QCOMPARE(outcome.sent, sent);
     QCOMPARE(run.port.outputs.size(), okOutputs);
     QCOMPARE(run.pumpsAfter.size(), okOutputs);

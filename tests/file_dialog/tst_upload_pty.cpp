@@ -122,7 +122,8 @@ void TestUploadPty::blockUploadArrivesByteForByte()
     PtyPair pty;
     QVERIFY(pty.isValid());
     QtSerialPort port(pty.devicePath(), applicationEventPump());
-    QVERIFY2(port.setPortOpen(true), qPrintable(port.errorString()));
+    const Result opened = port.setPortOpen(true);
+    QVERIFY2(opened, qPrintable(opened.detail()));
     SteadyClock clock;
     UploadContext context{port, clock, applicationEventPump()};
 
@@ -142,7 +143,8 @@ void TestUploadPty::pacedGapsAtFarEndAreNeverShort()
     PtyPair pty;
     QVERIFY(pty.isValid());
     QtSerialPort port(pty.devicePath(), applicationEventPump());
-    QVERIFY2(port.setPortOpen(true), qPrintable(port.errorString()));
+    const Result opened = port.setPortOpen(true);
+    QVERIFY2(opened, qPrintable(opened.detail()));
     SteadyClock clock;
     UploadContext context{port, clock, applicationEventPump()};
 

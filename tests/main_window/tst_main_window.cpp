@@ -81,6 +81,8 @@ private slots:
     void closedPortIsReportedByEveryButton();
     void openFailureNamesDeviceAndReason_data();
     void openFailureNamesDeviceAndReason();
+    void openFailureAdviceFollowsTheCause_data();
+    void openFailureAdviceFollowsTheCause();
     void typicalExchangeOverALine();
     void receivedTextIsAppended_data();
     void receivedTextIsAppended();
@@ -257,7 +259,7 @@ void TestMainWindow::settingsApplied()
     MainWindow form(port, notifier);
     form.openPort();
     form.capture().store(QByteArrayView("xyz"));
-    port.setInputMode(1);
+    port.setInputMode(InputMode::Binary);
     for (const QString &option : selections)
         select(form, qPrintable(option));
     for (const QString &frame : clearFrames)
@@ -266,7 +268,7 @@ void TestMainWindow::settingsApplied()
 
     click(form, "Command3");
     QCOMPARE(port.calls.last(), line);
-    QCOMPARE(port.inputMode(), 1); // "setting" leaves the input mode alone
+    QCOMPARE(port.inputMode(), InputMode::Binary); // "setting" leaves the input mode alone
     QCOMPARE(form.capture().captureCount, 0);
     QCOMPARE(form.capture().captureBuffer[0], std::uint8_t('x'));
     QVERIFY(notifier.texts.isEmpty());
@@ -284,14 +286,14 @@ void TestMainWindow::sendAppliesInputModeAndSendsTheArea()
     select(form, "Option5");
     port.calls.clear();
     click(form, "Command1");
-    QCOMPARE(port.inputMode(), 1);
+    QCOMPARE(port.inputMode(), InputMode::Binary);
     QCOMPARE(port.settings(), QStringLiteral("4800,N,8,1"));
     QCOMPARE(port.outputs, QList<QByteArray>{QByteArray()});
 
     // The whole area, unchanged, in code page 932, with CR LF at line breaks.
     form.setTextAreaText(QStringLiteral("ab\r\n～①"));
     QTest::mouseClick(child<QCheckBox>(form, "Check1"), Qt::LeftButton); // untick
-    QCOMPARE(port.inputMode(), 0);
+    QCOMPARE(port.inputMode(), InputMode::Text);
     click(form, "Command1");
     QCOMPARE(port.outputs.last(), QByteArray("ab\r\n\x81\x60\x87\x40"));
     QCOMPARE(form.textAreaText(), QStringLiteral("ab\r\n～①"));
@@ -350,6 +352,41 @@ void TestMainWindow::openFailureNamesDeviceAndReason()
     QVERIFY(!port.portOpen());
     click(form, "Command1");
     QCOMPARE(notifier.texts.size(), 2);
+}
+
+void TestMainWindow::openFailureAdviceFollowsTheCause_data()
+{
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("advice"); // empty: none
+    QTest::newRow("permission") << int(Cause::PermissionDenied)
+                                << QStringLiteral("\n\nシリアルポートを使うには、利用者を dialout グループに加えてから"
+                                                  "ログインし直してください:\n  sudo usermod -aG dialout $USER");
+    QTest::newRow("busy") << int(Cause::Busy)
+                          << QStringLiteral("\n\n別のプログラムがこのポートを使っています"
+                                            " (または /run/lock に古いロックファイルが残っています)。");
+    QTest::newRow("not found") << int(Cause::NotFound) << QString();
+    QTest::newRow("other") << int(Cause::Other) << QString();
+}
+
+void TestMainWindow::openFailureAdviceFollowsTheCause()
+{
+    // The advice goes by the cause the port reports, whatever its reason's words.
+    QFETCH(int, cause);
+    QFETCH(QString, advice);
+    PortDouble port;
+    port.failOpen(Failure{Cause(cause), QStringLiteral("the system's reason")});
+    RecordingNotifier notifier;
+    MainWindow form(port, notifier);
+    form.openPort();
+    QCOMPARE(notifier.texts,
+             QStringList{QStringLiteral("シリアルポート /dev/double を開けません: the system's reason") + advice});
+    QVERIFY(!port.portOpen());
+
+    // The same advice when the device comes back refusing.
+    form.lineRefused(Failure{Cause(cause), QStringLiteral("again")});
+    QCOMPARE(notifier.notices,
+             QStringList{QStringLiteral("シリアルポート /dev/double が戻りましたが、開けません: again") + advice
+                         + QStringLiteral("\n\n開けるようになるまで待ちます。")});
 }
 
 void TestMainWindow::typicalExchangeOverALine()
@@ -552,7 +589,7 @@ void TestMainWindow::binaryCapture()
     form.openPort();
     form.setTextAreaText(QStringLiteral("earlier"));
     QTest::mouseClick(child<QCheckBox>(form, "Check1"), Qt::LeftButton);
-    QCOMPARE(port.inputMode(), 1);
+    QCOMPARE(port.inputMode(), InputMode::Binary);
 
     QVERIFY(pty.write(QByteArray("\x00\xff\x41", 3)));
     QTRY_COMPARE(form.capture().captureCount, 3);
@@ -572,7 +609,7 @@ void TestMainWindow::captureStopsAtTheBuffersEnd()
     RecordingNotifier notifier;
     MainWindow form(port, notifier);
     form.openPort();
-    port.setInputMode(1);
+    port.setInputMode(InputMode::Binary);
     QByteArray bytes(Capture::kSize + 5, '\0');
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i % 251);
@@ -592,7 +629,7 @@ void TestMainWindow::settingAndBinaryDataClear()
     RecordingNotifier notifier;
     MainWindow form(port, notifier);
     form.openPort();
-    port.setInputMode(1);
+    port.setInputMode(InputMode::Binary);
     port.receive("ABCDE");
 
     click(form, "Command3"); // the count goes back, the bytes stay
@@ -715,12 +752,12 @@ void TestMainWindow::binaryBoxFollowsItsState()
     };
     change();
     QVERIFY(box->isChecked());
-    QCOMPARE(port.inputMode(), 1);
+    QCOMPARE(port.inputMode(), InputMode::Binary);
     port.receive("AB");
     QCOMPARE(form.capture().captureCount, 2);
     change();
     QVERIFY(!box->isChecked());
-    QCOMPARE(port.inputMode(), 0);
+    QCOMPARE(port.inputMode(), InputMode::Text);
     port.receive("cd");
     QCOMPARE(form.capture().captureCount, 2);
     QVERIFY(form.textAreaText().endsWith(QStringLiteral("cd")));

@@ -89,7 +89,7 @@ void TestLineSettings::termiosTranslation()
     tio.c_iflag = IXANY | ICRNL; // what a cooked line may hold before
     tio.c_lflag = ECHO | ICANON;
     const LineSettings settings = *parseSettings(text, LineSettings{}).settings;
-    applyToTermios(settings, handshaking, tio);
+    applyToTermios(settings, FlowControl(handshaking), tio);
 
     QCOMPARE(uint(cfgetospeed(&tio)), speed);
     QCOMPARE(uint(cfgetispeed(&tio)), speed);
@@ -105,7 +105,7 @@ void TestLineSettings::termiosTranslation()
     QVERIFY(!(tio.c_lflag & (ECHO | ICANON)));
     QVERIFY(tio.c_cflag & CREAD);
     // Read back, a line that took everything runs as asked.
-    QCOMPARE(readTermios(tio), (LineState{settings, handshaking}));
+    QCOMPARE(readTermios(tio), (LineState{settings, FlowControl(handshaking)}));
 }
 
 QTEST_APPLESS_MAIN(TestLineSettings)
