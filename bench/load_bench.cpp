@@ -54,10 +54,10 @@ int runStage(const QString &stage, const QString &path)
     QElapsedTimer timer;
     timer.start();
     if (stage == "read") {
-        if (!readWholeFile(path).bytes)
+        if (!readWholeFile(path))
             return 1;
     } else if (stage == "decode") {
-        if (DecodeCp932(*readWholeFile(path).bytes).isEmpty())
+        if (DecodeCp932(readWholeFile(path).value()).isEmpty())
             return 1;
     } else if (stage == "load") {
         if (!loadText(path, notifier).error.isEmpty())

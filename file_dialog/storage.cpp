@@ -5,6 +5,16 @@
 #include "platform/notifier.h"
 #include "platform/number_text.h"
 
+namespace {
+
+// The empty text for a file written, else what failed and where.
+QString written(const QString &path, const Result &result)
+{
+    return result ? QString() : fileFailureText(path, result.failure());
+}
+
+} // namespace
+
 QString saveText(const QString &path, const QString &text)
 {
     const Cp932Encoded encoded = EncodeCp932(text);
@@ -12,7 +22,7 @@ QString saveText(const QString &path, const QString &text)
         return QStringLiteral("次の文字は Shift_JIS で表せないため保存しませんでした: %1")
             .arg(encoded.unmappable);
     }
-    return writeFileReplacing(path, encoded.bytes);
+    return written(path, writeFileReplacing(path, encoded.bytes));
 }
 
 namespace {
@@ -30,31 +40,33 @@ QString tooLarge(const QString &path, qint64 length)
 LoadedText loadText(const QString &path, Notifier &notifier)
 {
     LoadedText loaded;
-    const std::optional<qint64> length = fileLength(path, &loaded.error);
-    if (!length)
-        return loaded;
-    if (*length > kLoadLimit) {
-        loaded.error = tooLarge(path, *length);
+    const ResultOf<qint64> length = fileLength(path);
+    if (!length) {
+        loaded.error = fileFailureText(path, length.failure());
         return loaded;
     }
-    notifier.message(QStringLiteral("File Size:") + signedNumberText(*length));
+    if (length.value() > kLoadLimit) {
+        loaded.error = tooLarge(path, length.value());
+        return loaded;
+    }
+    notifier.message(QStringLiteral("File Size:") + signedNumberText(length.value()));
 
     // The file is read after the box is dismissed, and what is read then counts.
-    FileReadResult read = readWholeFile(path);
-    if (!read.bytes) {
-        loaded.error = read.error;
+    const ResultOf<QByteArray> read = readWholeFile(path);
+    if (!read) {
+        loaded.error = fileFailureText(path, read.failure());
         return loaded;
     }
-    if (read.bytes->size() > kLoadLimit) {
-        loaded.error = tooLarge(path, read.bytes->size());
+    if (read.value().size() > kLoadLimit) {
+        loaded.error = tooLarge(path, read.value().size());
         return loaded;
     }
-    loaded.text = DecodeCp932(*read.bytes);
+    loaded.text = DecodeCp932(read.value());
     return loaded;
 }
 
 QString saveCapture(const QString &path, const QByteArray &captured, Notifier &notifier)
 {
     notifier.message(signedNumberText(captured.size()));
-    return writeFileReplacing(path, captured);
+    return written(path, writeFileReplacing(path, captured));
 }

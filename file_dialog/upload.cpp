@@ -101,8 +101,8 @@ ByteSource fileBytes(std::shared_ptr<FileReader> file)
 {
     return [file = std::move(file)](qsizetype max, QString *error) {
         QByteArray piece = file->read(max);
-        if (piece.isEmpty() && !file->error().isEmpty())
-            *error = file->error();
+        if (piece.isEmpty() && !file->status())
+            *error = fileFailureText(file->path(), file->status().failure());
         return piece;
     };
 }

@@ -63,8 +63,8 @@ UploadRunner::After UploadRunner::run(Kind kind, const QString &path, const QStr
         }
     }
     auto file = std::make_shared<FileReader>(path);
-    if (!file->error().isEmpty()) {
-        m_notifier.message(file->error());
+    if (!file->status()) {
+        m_notifier.message(fileFailureText(path, file->status().failure()));
         return After::Stay;
     }
 

@@ -1,5 +1,6 @@
 #include "main_window/main_window.h"
 
+#include "main_window/open_failure_text.h"
 #include "main_window/receive_view.h"
 
 #include "platform/codepage932.h"

@@ -6,21 +6,14 @@
 
 // The operator's messages about the serial port, composed from a failure's
 // cause, the device's name and the system's reason. The main window and the
-// file dialog both tell of a closed or lost port in these same words.
+// file dialog both tell of a closed or lost port, or of an output that
+// failed, in these same words.
 
 // A command needs the port while it is closed.
 QString portClosedText(const QString &device);
 
 // The line was lost for `reason`; says whether it will be opened again.
 QString portLostText(const QString &device, const QString &reason);
-
-// The port would not open: names the device and the reason, and, for a
-// permission or a port held by someone else, what the operator can do.
-QString openFailureText(const QString &device, const Failure &failure);
-
-// What the operator can do about a port that would not open, for the causes
-// that have a remedy (two blank lines first); empty for the others.
-QString openFailureHint(Cause cause);
 
 // An output or a line setting that failed.
 QString portFailureText(const QString &device, const Failure &failure);

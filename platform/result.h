@@ -16,6 +16,10 @@ enum class Cause {
     Sending,          // an earlier output has not finished
     Refused,          // a value the line cannot take; the detail says which
     Lost,             // the line went away while the port was open
+    NoName,           // no file name was given
+    CannotOpen,       // a file could not be opened
+    CannotRead,       // a file could not be read to its end
+    CannotWrite,      // a file could not be written whole
     Other,            // the detail says
 };
 
@@ -45,4 +49,28 @@ public:
 
 private:
     std::optional<Failure> m_failure;
+};
+
+// A value, or a Failure. Tests as true when it holds the value.
+template<typename T>
+class ResultOf
+{
+public:
+    ResultOf(T value) : m_value(std::move(value)) {}
+    ResultOf(Failure failure) : m_result(std::move(failure)) {}
+
+    bool ok() const { return m_result.ok(); }
+    explicit operator bool() const { return ok(); }
+    // Only when ok().
+    const T &value() const & { return *m_value; }
+    T &&value() && { return std::move(*m_value); }
+    const Failure &failure() const { return m_result.failure(); }
+    Cause cause() const { return m_result.cause(); }
+    QString detail() const { return m_result.detail(); }
+    // Success, or the failure, without the value.
+    const Result &result() const { return m_result; }
+
+private:
+    std::optional<T> m_value;
+    Result m_result;
 };
