@@ -32,7 +32,6 @@ public:
     void openPort();
 
     SerialPort &serialPort() { return m_port; }
-    Notifier &notifier() { return m_notifier; }
     Capture &capture() { return m_capture; }
     const Capture &capture() const { return m_capture; }
 

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QString>
 #include <QStringView>
 
-#include <optional>
 
 struct termios;
 
@@ -29,14 +30,10 @@ struct LineState {
     friend bool operator==(const LineState &, const LineState &) = default;
 };
 
-struct SettingsParse {
-    std::optional<LineSettings> settings;
-    QString error; // set when settings is empty
-};
-
 // Parses "baud,parity,data,stop". A field left empty keeps the value it has
-// in `current`; a text that cannot be a setting is refused with a reason.
-SettingsParse parseSettings(QStringView text, const LineSettings &current);
+// in `current`. A text that cannot be a setting is Refused; the detail is the
+// operator's message, naming the text and what in it cannot be.
+ResultOf<LineSettings> parseSettings(QStringView text, const LineSettings &current);
 
 QString settingsText(const LineSettings &settings);
 

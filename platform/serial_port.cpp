@@ -61,10 +61,10 @@ Result SerialPort::setPortOpen(bool open)
 
 Result SerialPort::setLine(QStringView settingsText, FlowControl handshaking)
 {
-    const SettingsParse parsed = parseSettings(settingsText, m_settings);
-    if (!parsed.settings)
-        return Result::failed(Cause::Refused, parsed.error);
-    const LineState asked{*parsed.settings, handshaking};
+    const ResultOf<LineSettings> parsed = parseSettings(settingsText, m_settings);
+    if (!parsed)
+        return parsed.result();
+    const LineState asked{parsed.value(), handshaking};
     if (isDeviceOpen())
         return writeLine(asked);
     m_asked = asked;
