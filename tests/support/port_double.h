@@ -26,8 +26,8 @@ public:
     void failOutputAfter(int okCount) { m_okOutputs = okCount; }
     // Line writes fail with this reason (empty: they succeed).
     void failLineWrites(const QString &reason) { m_lineError = reason; }
-    // Opening fails with this failure from now on (nullopt: it succeeds).
-    void failOpen(std::optional<Failure> failure) { m_openFailure = std::move(failure); }
+    // Opening fails with this failure from now on.
+    void failOpen(const Failure &failure) { m_openFailure.emplace(failure); }
     // The device goes away: the port closes and raises portLost.
     void loseLine(const QString &reason);
 
