@@ -15,7 +15,7 @@ need_packages desktop-file-utils appstream man-db groff-base libxml2-utils
 jobs=$(nproc)
 run_build() {
     local dir=$1; shift
-    cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j"$jobs"
     (cd "$dir" && ctest --output-on-failure -j"$(( jobs < 8 ? jobs : 8 ))")
 }

@@ -42,10 +42,10 @@ public:
         switch (metric) {
         case PM_ExclusiveIndicatorWidth:
         case PM_ExclusiveIndicatorHeight:
-            return TwipsToPixels(kOptionIndicator, dpiOf(widget));
+            return twipsToPixels(kOptionIndicator, dpiOf(widget));
         case PM_IndicatorWidth:
         case PM_IndicatorHeight:
-            return TwipsToPixels(kCheckIndicator, dpiOf(widget));
+            return twipsToPixels(kCheckIndicator, dpiOf(widget));
         default:
             return QProxyStyle::pixelMetric(metric, option, widget);
         }
@@ -124,7 +124,7 @@ public:
 
 } // namespace
 
-QFont InterfaceFont()
+QFont interfaceFont()
 {
     QFont font;
     // VL PGothic has a 12-pixel line at 9 points and 96 dpi, the height the
@@ -135,8 +135,8 @@ QFont InterfaceFont()
     return font;
 }
 
-void InstallClassicLook()
+void installClassicLook()
 {
     QApplication::setStyle(new ClassicStyle);
-    QApplication::setFont(InterfaceFont());
+    QApplication::setFont(interfaceFont());
 }

@@ -7,8 +7,8 @@ class QFont;
 // indicators that fit the options' designed heights, push-button captions
 // that wrap when they do not fit, and one 9-point Japanese Gothic font.
 // Installed on the application once, before any window is built.
-void InstallClassicLook();
+void installClassicLook();
 
 // The interface font: a proportional Gothic with its own Latin glyphs and a
 // 12-pixel line at 96 dpi, so the captions fit the controls as designed.
-QFont InterfaceFont();
+QFont interfaceFont();

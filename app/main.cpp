@@ -2,7 +2,7 @@
 #include "app/look.h"
 #include "app/program.h"
 #include "app/quit_on_signal.h"
-#include "main_window/form1.h"
+#include "main_window/main_window.h"
 #include "main_window/message_box_notifier.h"
 #include "platform/clock.h"
 #include "platform/qt_serial_port.h"
@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
         return answerWithoutWindow(command);
 
     QApplication app(argc, argv);
-    InstallClassicLook();
+    installClassicLook();
     QApplication::setApplicationName(QStringLiteral("Korvela"));
     QApplication::setApplicationVersion(QString::fromLatin1(kKorvelaVersion));
     QApplication::setDesktopFileName(QStringLiteral("korvela"));
@@ -60,12 +60,12 @@ int main(int argc, char *argv[])
     // the system lists.
     const QString device = command.device.isEmpty() ? QtSerialPort::defaultDevice() : command.device;
 
-    QtSerialPort port(device, ApplicationEventPump());
+    QtSerialPort port(device, applicationEventPump());
     MessageBoxNotifier notifier;
     SteadyClock clock;
-    Program program(port, notifier, clock, ApplicationEventPump());
-    notifier.setParent(&program.form1());
-    QuitOnSignals(program.form1());
+    Program program(port, notifier, clock, applicationEventPump());
+    notifier.setParent(&program.mainWindow());
+    quitOnSignals(program.mainWindow());
     program.start();
     return QApplication::exec();
 }

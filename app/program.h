@@ -5,16 +5,18 @@
 #include <memory>
 
 class Clock;
-class Form1;
-class Form2;
-class Form3;
+class DumpWindow;
+class FileDialog;
+class MainWindow;
+class MainWindowHost;
 class Notifier;
 class Reconnector;
 class SerialPort;
 
 // The program's three windows on one port, wired as the program runs them:
-// the main window's arrange button fills Form2, its menu command opens Form3;
-// a lost line is opened again when its device comes back.
+// the main window's arrange button fills the dump window, its menu command
+// opens the file dialog, which serves the main window through a host; a lost
+// line is opened again when its device comes back.
 class Program
 {
 public:
@@ -24,16 +26,17 @@ public:
     // Shows the main window and opens the port.
     void start();
 
-    Form1 &form1() { return *m_form1; }
-    Form2 &form2() { return *m_form2; }
-    Form3 &form3() { return *m_form3; }
+    MainWindow &mainWindow() { return *m_mainWindow; }
+    DumpWindow &dumpWindow() { return *m_dumpWindow; }
+    FileDialog &fileDialog() { return *m_fileDialog; }
 
     Reconnector &reconnector() { return *m_reconnector; }
 
 private:
     // First: it hears of a loss before the main window shows its message.
     std::unique_ptr<Reconnector> m_reconnector;
-    std::unique_ptr<Form1> m_form1;
-    std::unique_ptr<Form2> m_form2;
-    std::unique_ptr<Form3> m_form3;
+    std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<DumpWindow> m_dumpWindow;
+    std::unique_ptr<MainWindowHost> m_host;
+    std::unique_ptr<FileDialog> m_fileDialog;
 };

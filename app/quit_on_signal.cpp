@@ -27,7 +27,7 @@ void onSignal(int signalNumber)
 
 } // namespace
 
-void QuitOnSignals(QWidget &mainWindow)
+void quitOnSignals(QWidget &mainWindow)
 {
     if (g_wakeFds[0] >= 0)
         return;

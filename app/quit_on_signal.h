@@ -7,4 +7,4 @@ class QWidget;
 // program leaves with status 0. The signal only wakes the event loop, which
 // then closes the window, so nothing runs inside the signal handler but a
 // write to a pipe.
-void QuitOnSignals(QWidget &mainWindow);
+void quitOnSignals(QWidget &mainWindow);

@@ -50,7 +50,7 @@ private:
 
 } // namespace
 
-QString ArrangeHex(const QString &text)
+QString arrangeHex(const QString &text)
 {
     const QStringView all(text);
     const qsizetype n = all.size();
@@ -67,7 +67,7 @@ QString ArrangeHex(const QString &text)
         if (all[i] != u',')
             continue;
         // Each field is read as hexadecimal digits, as "&h" and the field would be.
-        sum.add(LeadingHexDigits(all.sliced(fieldStart, i - fieldStart)));
+        sum.add(leadingHexDigits(all.sliced(fieldStart, i - fieldStart)));
         fieldStart = i + 1;
         if (++valueCount < kValuesPerLine)
             continue;

@@ -6,4 +6,4 @@
 // sixteenth comma, closes the line with "  :", the low byte of the sixteen
 // values' sum in capital hex digits, and CR LF. Every character of the dump is
 // kept; a last line of fewer than sixteen values gets no checksum.
-QString ArrangeHex(const QString &text);
+QString arrangeHex(const QString &text);

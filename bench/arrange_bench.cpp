@@ -34,7 +34,7 @@ struct Timing {
     {
         QElapsedTimer timer;
         timer.start();
-        const QString arranged = ArrangeHex(text);
+        const QString arranged = arrangeHex(text);
         best = std::min(best, std::chrono::nanoseconds(timer.nsecsElapsed()));
         outputSize = arranged.size();
     }

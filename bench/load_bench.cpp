@@ -5,7 +5,7 @@
 //   load_bench [MEGABYTES]
 
 #include "file_dialog/storage.h"
-#include "main_window/form1.h"
+#include "main_window/main_window.h"
 #include "platform/codepage932.h"
 #include "platform/file_access.h"
 #include "tests/support/port_double.h"
@@ -46,7 +46,7 @@ int runStage(const QString &stage, const QString &path)
 {
     PortDouble port;
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
+    MainWindow form(port, notifier);
     form.show();
     QCoreApplication::processEvents();
     const qint64 before = statusField("VmRSS:");
@@ -54,16 +54,16 @@ int runStage(const QString &stage, const QString &path)
     QElapsedTimer timer;
     timer.start();
     if (stage == "read") {
-        if (!ReadWholeFile(path).bytes)
+        if (!readWholeFile(path))
             return 1;
     } else if (stage == "decode") {
-        if (DecodeCp932(*ReadWholeFile(path).bytes).isEmpty())
+        if (DecodeCp932(readWholeFile(path).value()).isEmpty())
             return 1;
     } else if (stage == "load") {
-        if (!LoadText(path, notifier).error.isEmpty())
+        if (!loadText(path, notifier).error.isEmpty())
             return 1;
     } else {
-        LoadedText loaded = LoadText(path, notifier);
+        LoadedText loaded = loadText(path, notifier);
         if (!loaded.error.isEmpty())
             return 1;
         form.setTextAreaText(std::move(loaded.text));

@@ -3,7 +3,7 @@
 // meanwhile, how long loading a file of each kind takes, and how often an idle
 // program with its port open wakes. Prints ratios measured in this one run.
 
-#include "main_window/form1.h"
+#include "main_window/main_window.h"
 #include "main_window/line_break_joiner.h"
 #include "main_window/receive_view.h"
 #include "platform/codepage932.h"
@@ -142,11 +142,11 @@ QString expectedText(const QByteArray &bytes)
 Timed windowReceive(const QByteArray &bytes, const char *name)
 {
     PtyPair pty;
-    QtSerialPort port(pty.devicePath(), ApplicationEventPump());
+    QtSerialPort port(pty.devicePath(), applicationEventPump());
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
+    MainWindow form(port, notifier);
     form.show();
-    form.Load();
+    form.openPort();
     auto *view = form.findChild<ReceiveView *>(QStringLiteral("receiveView"));
     // A second handle on the program's end shows whether bytes still wait there.
     const int fd = ::open(pty.devicePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
@@ -172,9 +172,9 @@ Timed windowReceive(const QByteArray &bytes, const char *name)
 Timed windowLoad(const QByteArray &bytes, const char *name)
 {
     PtyPair pty;
-    QtSerialPort port(pty.devicePath(), ApplicationEventPump());
+    QtSerialPort port(pty.devicePath(), applicationEventPump());
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
+    MainWindow form(port, notifier);
     form.show();
     auto *view = form.findChild<ReceiveView *>(QStringLiteral("receiveView"));
     const auto start = Clock::now();
@@ -202,11 +202,11 @@ long contextSwitches()
 double idleWakeupsPerSecond()
 {
     PtyPair pty;
-    QtSerialPort port(pty.devicePath(), ApplicationEventPump());
+    QtSerialPort port(pty.devicePath(), applicationEventPump());
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
+    MainWindow form(port, notifier);
     form.show();
-    form.Load();
+    form.openPort();
     QEventLoop settle;
     QTimer::singleShot(500, &settle, &QEventLoop::quit);
     settle.exec();

@@ -120,14 +120,15 @@ QByteArray randomBytes(qsizetype size)
 bool pacing(const char *field, int units)
 {
     PtyPair pty;
-    QtSerialPort port(pty.devicePath(), ApplicationEventPump());
-    if (!pty.isValid() || !port.setPortOpen(true)) {
-        std::printf("pacing: cannot open a pseudo-terminal: %s\n", qPrintable(port.errorString()));
+    QtSerialPort port(pty.devicePath(), applicationEventPump());
+    const Result opened = pty.isValid() ? port.setPortOpen(true) : Result::failed(Cause::Other);
+    if (!opened) {
+        std::printf("pacing: cannot open a pseudo-terminal: %s\n", qPrintable(opened.detail()));
         return false;
     }
     SteadyClock clock;
-    UploadContext context{port, clock, ApplicationEventPump()};
-    const Clock::Duration delay = DelayFromField(QString::fromUtf8(field)).value();
+    UploadContext context{port, clock, applicationEventPump()};
+    const Clock::Duration delay = delayFromField(QString::fromUtf8(field)).value();
 
     Drain drain(pty.farFd(), units, true);
     const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -137,7 +138,7 @@ bool pacing(const char *field, int units)
     // one before, so these gaps are the pauses plus the time to hand a byte over.
     std::vector<SteadyTime> asked;
     asked.reserve(size_t(units) + 1);
-    const UnitSource bytes = ByteUnits(BytesOf(randomBytes(units)));
+    const UnitSource bytes = byteUnits(bytesOf(randomBytes(units)));
     const UnitSource next = [&](QString *error) {
         asked.push_back(std::chrono::steady_clock::now());
         return bytes(error);
@@ -155,7 +156,7 @@ bool pacing(const char *field, int units)
         lastTick = now;
     });
     ticker.start();
-    const UploadOutcome outcome = PacedSend(next, delay, context, [](qint64) {});
+    const UploadOutcome outcome = pacedSend(next, delay, context, [](qint64) {});
     ticker.stop();
     longestStall = std::max(longestStall, std::chrono::steady_clock::now() - lastTick);
     const double wall = seconds(std::chrono::steady_clock::now() - wall0);
@@ -216,17 +217,17 @@ double plainWrite(const QByteArray &file)
 
 // Seconds for the block upload of `file`; `pump` stands in for the event pump
 // when given, to tell the loop's own cost from the pump's.
-double blockUpload(const QByteArray &file, EventPump pump = ApplicationEventPump())
+double blockUpload(const QByteArray &file, EventPump pump = applicationEventPump())
 {
     PtyPair pty;
-    QtSerialPort port(pty.devicePath(), ApplicationEventPump());
+    QtSerialPort port(pty.devicePath(), applicationEventPump());
     if (!port.setPortOpen(true))
         return -1;
     SteadyClock clock;
     UploadContext context{port, clock, std::move(pump)};
     Drain drain(pty.farFd(), file.size(), false);
     const SteadyTime t0 = std::chrono::steady_clock::now();
-    const UploadOutcome outcome = BlockUpload(BytesOf(file), context);
+    const UploadOutcome outcome = blockUpload(bytesOf(file), context);
     drain.finish();
     const double elapsed = seconds(std::chrono::steady_clock::now() - t0);
     return outcome.ok() && drain.received() == file.size() ? elapsed : -1;

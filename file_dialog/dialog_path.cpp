@@ -30,12 +30,12 @@ bool holds(const QString &root, const QString &folder)
 
 } // namespace
 
-QString DialogPath(const QString &folder, const QString &name)
+QString dialogPath(const QString &folder, const QString &name)
 {
     return withoutTrailingSeparators(folder) + u'/' + name;
 }
 
-int DriveOf(const QStringList &roots, const QString &folder)
+int driveOf(const QStringList &roots, const QString &folder)
 {
     int best = -1;
     qsizetype bestLength = -1;
@@ -49,7 +49,7 @@ int DriveOf(const QStringList &roots, const QString &folder)
     return best;
 }
 
-QList<ListedFile> FilesIn(const QString &folder)
+QList<ListedFile> filesIn(const QString &folder)
 {
     QList<ListedFile> files;
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name))

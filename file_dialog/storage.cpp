@@ -5,14 +5,24 @@
 #include "platform/notifier.h"
 #include "platform/number_text.h"
 
-QString SaveText(const QString &path, const QString &text)
+namespace {
+
+// The empty text for a file written, else what failed and where.
+QString written(const QString &path, const Result &result)
+{
+    return result ? QString() : fileFailureText(path, result.failure());
+}
+
+} // namespace
+
+QString saveText(const QString &path, const QString &text)
 {
     const Cp932Encoded encoded = EncodeCp932(text);
     if (!encoded.unmappable.isEmpty()) {
         return QStringLiteral("次の文字は Shift_JIS で表せないため保存しませんでした: %1")
             .arg(encoded.unmappable);
     }
-    return WriteFileReplacing(path, encoded.bytes);
+    return written(path, writeFileReplacing(path, encoded.bytes));
 }
 
 namespace {
@@ -27,34 +37,36 @@ QString tooLarge(const QString &path, qint64 length)
 
 } // namespace
 
-LoadedText LoadText(const QString &path, Notifier &notifier)
+LoadedText loadText(const QString &path, Notifier &notifier)
 {
     LoadedText loaded;
-    const std::optional<qint64> length = FileLength(path, &loaded.error);
-    if (!length)
-        return loaded;
-    if (*length > kLoadLimit) {
-        loaded.error = tooLarge(path, *length);
+    const ResultOf<qint64> length = fileLength(path);
+    if (!length) {
+        loaded.error = fileFailureText(path, length.failure());
         return loaded;
     }
-    notifier.message(QStringLiteral("File Size:") + SignedNumberText(*length));
+    if (length.value() > kLoadLimit) {
+        loaded.error = tooLarge(path, length.value());
+        return loaded;
+    }
+    notifier.message(QStringLiteral("File Size:") + signedNumberText(length.value()));
 
     // The file is read after the box is dismissed, and what is read then counts.
-    FileReadResult read = ReadWholeFile(path);
-    if (!read.bytes) {
-        loaded.error = read.error;
+    const ResultOf<QByteArray> read = readWholeFile(path);
+    if (!read) {
+        loaded.error = fileFailureText(path, read.failure());
         return loaded;
     }
-    if (read.bytes->size() > kLoadLimit) {
-        loaded.error = tooLarge(path, read.bytes->size());
+    if (read.value().size() > kLoadLimit) {
+        loaded.error = tooLarge(path, read.value().size());
         return loaded;
     }
-    loaded.text = DecodeCp932(*read.bytes);
+    loaded.text = DecodeCp932(read.value());
     return loaded;
 }
 
-QString SaveCapture(const QString &path, const QByteArray &captured, Notifier &notifier)
+QString saveCapture(const QString &path, const QByteArray &captured, Notifier &notifier)
 {
-    notifier.message(SignedNumberText(captured.size()));
-    return WriteFileReplacing(path, captured);
+    notifier.message(signedNumberText(captured.size()));
+    return written(path, writeFileReplacing(path, captured));
 }

@@ -12,7 +12,7 @@ class Notifier;
 // "保存": the text area's text (CR LF at each break) in code page 932, in place
 // of whatever the file held. A text with characters that code page 932 cannot
 // carry is refused whole, naming those characters, and nothing is written.
-QString SaveText(const QString &path, const QString &text);
+QString saveText(const QString &path, const QString &text);
 
 struct LoadedText {
     QString text;
@@ -29,8 +29,8 @@ constexpr qint64 kLoadLimit = qint64(256) * 1024 * 1024;
 // file and decodes it from code page 932. An empty file gives an empty text.
 // A file larger than kLoadLimit is refused, naming its size, before the size
 // box and before any of it is read.
-LoadedText LoadText(const QString &path, Notifier &notifier);
+LoadedText loadText(const QString &path, Notifier &notifier);
 
 // "バイナリ保存": tells the operator the count of captured bytes, then writes
 // exactly those bytes, so the file ends where they end.
-QString SaveCapture(const QString &path, const QByteArray &captured, Notifier &notifier);
+QString saveCapture(const QString &path, const QByteArray &captured, Notifier &notifier);

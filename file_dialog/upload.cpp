@@ -3,6 +3,7 @@
 #include "platform/file_access.h"
 #include "platform/item_reader.h"
 #include "platform/number_text.h"
+#include "platform/port_text.h"
 #include "platform/serial_port.h"
 
 #include <algorithm>
@@ -87,7 +88,7 @@ private:
 
 } // namespace
 
-ByteSource BytesOf(QByteArray bytes)
+ByteSource bytesOf(QByteArray bytes)
 {
     return [bytes = std::move(bytes), pos = qsizetype(0)](qsizetype max, QString *) mutable {
         const QByteArray piece = bytes.mid(pos, max);
@@ -96,17 +97,17 @@ ByteSource BytesOf(QByteArray bytes)
     };
 }
 
-ByteSource FileBytes(std::shared_ptr<FileReader> file)
+ByteSource fileBytes(std::shared_ptr<FileReader> file)
 {
     return [file = std::move(file)](qsizetype max, QString *error) {
         QByteArray piece = file->read(max);
-        if (piece.isEmpty() && !file->error().isEmpty())
-            *error = file->error();
+        if (piece.isEmpty() && !file->status())
+            *error = fileFailureText(file->path(), file->status().failure());
         return piece;
     };
 }
 
-UnitSource ByteUnits(ByteSource bytes)
+UnitSource byteUnits(ByteSource bytes)
 {
     // Each byte goes out as itself. Sending it as a one-character code page
     // 932 text instead would turn a lone lead byte (0x81-0x9F, 0xE0-0xFC) into
@@ -123,7 +124,7 @@ UnitSource ByteUnits(ByteSource bytes)
     };
 }
 
-UnitSource ItemUnits(ByteSource bytes)
+UnitSource itemUnits(ByteSource bytes)
 {
     // The reader pulls pieces without a way to fail; a read failure is kept
     // here and ends the items.
@@ -150,7 +151,7 @@ UnitSource ItemUnits(ByteSource bytes)
     };
 }
 
-std::optional<Clock::Duration> DelayFromHundredths(double hundredths)
+std::optional<Clock::Duration> delayFromHundredths(double hundredths)
 {
     // Hundredths of a second are 10^7 ns each. Multiplying the number
     // directly keeps whole hundredths exact; dividing by 100 first would turn
@@ -162,12 +163,12 @@ std::optional<Clock::Duration> DelayFromHundredths(double hundredths)
     return Clock::Duration(static_cast<Clock::Duration::rep>(nanoseconds));
 }
 
-std::optional<Clock::Duration> DelayFromField(QStringView text)
+std::optional<Clock::Duration> delayFromField(QStringView text)
 {
-    return DelayFromHundredths(LeadingNumber(text));
+    return delayFromHundredths(leadingNumber(text));
 }
 
-UploadOutcome PacedSend(const UnitSource &next, Clock::Duration delay, UploadContext &context,
+UploadOutcome pacedSend(const UnitSource &next, Clock::Duration delay, UploadContext &context,
                         const std::function<void(qint64 count)> &showCount)
 {
     UploadOutcome outcome;
@@ -184,8 +185,8 @@ UploadOutcome PacedSend(const UnitSource &next, Clock::Duration delay, UploadCon
             outcome.stopped = true;
             break;
         }
-        if (!context.port.output(*unit)) {
-            outcome.error = context.port.errorString();
+        if (const Result sent = context.port.output(*unit); !sent) {
+            outcome.error = portFailureText(context.port.deviceName(), sent.failure());
             break;
         }
         ++outcome.sent;
@@ -194,7 +195,7 @@ UploadOutcome PacedSend(const UnitSource &next, Clock::Duration delay, UploadCon
     return outcome;
 }
 
-UploadOutcome BlockUpload(const ByteSource &bytes, UploadContext &context)
+UploadOutcome blockUpload(const ByteSource &bytes, UploadContext &context)
 {
     UploadOutcome outcome;
     Pacer pacer(context);
@@ -204,8 +205,8 @@ UploadOutcome BlockUpload(const ByteSource &bytes, UploadContext &context)
     // goes without a pump after it, also when it is a full one.
     while (!block.isEmpty()) {
         const QByteArray following = block.size() == kBlockSize ? bytes(kBlockSize, &problem) : QByteArray();
-        if (!context.port.output(block)) {
-            outcome.error = context.port.errorString();
+        if (const Result sent = context.port.output(block); !sent) {
+            outcome.error = portFailureText(context.port.deviceName(), sent.failure());
             return outcome;
         }
         outcome.sent += block.size();

@@ -40,38 +40,38 @@ struct UploadOutcome {
 using ByteSource = std::function<QByteArray(qsizetype max, QString *error)>;
 
 // Bytes already in memory.
-ByteSource BytesOf(QByteArray bytes);
+ByteSource bytesOf(QByteArray bytes);
 // A file, read piece by piece as the upload asks for it.
-ByteSource FileBytes(std::shared_ptr<FileReader> file);
+ByteSource fileBytes(std::shared_ptr<FileReader> file);
 
 // The next unit to send, as the bytes that go on the line. nullopt at the
 // end, and when the units cannot go on, with `error` set then.
 using UnitSource = std::function<std::optional<QByteArray>(QString *error)>;
 
 // Every byte, one at a time, unchanged.
-UnitSource ByteUnits(ByteSource bytes);
+UnitSource byteUnits(ByteSource bytes);
 // Every item (ByteItemReader's rules), its bytes as they stand, followed by
 // CR. An item longer than kLongestItem stops the upload before it.
-UnitSource ItemUnits(ByteSource bytes);
+UnitSource itemUnits(ByteSource bytes);
 inline constexpr qsizetype kLongestItem = 1 << 20;
 
 // The longest pause after a unit the delay field may ask for (6000).
 inline constexpr Clock::Duration kLongestDelay = std::chrono::minutes(1);
 // The pause after each unit for a delay in hundredths of a second; nullopt
 // when it is negative, not a number or longer than kLongestDelay.
-std::optional<Clock::Duration> DelayFromHundredths(double hundredths);
-// The same for the delay field: LeadingNumber of its text.
-std::optional<Clock::Duration> DelayFromField(QStringView text);
+std::optional<Clock::Duration> delayFromHundredths(double hundredths);
+// The same for the delay field: leadingNumber of its text.
+std::optional<Clock::Duration> delayFromField(QStringView text);
 
 // Sends unit after unit with `delay` after each, measured from the moment the
 // unit was handed to the operating system and never shorter; shows the count
 // before each unit and at the end. The event pump runs every few
 // milliseconds throughout, in the pauses too, and an upload asked to stop
 // stops there, after the unit in flight.
-UploadOutcome PacedSend(const UnitSource &next, Clock::Duration delay, UploadContext &context,
+UploadOutcome pacedSend(const UnitSource &next, Clock::Duration delay, UploadContext &context,
                         const std::function<void(qint64 count)> &showCount);
 
 // Sends the bytes in blocks of 512, the event pump after every block that
 // has another after it; an upload asked to stop stops there. Nothing at all
 // sends nothing.
-UploadOutcome BlockUpload(const ByteSource &bytes, UploadContext &context);
+UploadOutcome blockUpload(const ByteSource &bytes, UploadContext &context);

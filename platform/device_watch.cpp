@@ -57,7 +57,7 @@ bool DeviceIdentity::pseudoTerminal() const
     return kind >= 136 && kind <= 143;
 }
 
-std::optional<DeviceIdentity> IdentifyDevice(const QString &path)
+std::optional<DeviceIdentity> identifyDevice(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat node{};

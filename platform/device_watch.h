@@ -41,7 +41,7 @@ struct DeviceIdentity {
 
 // The identity of what `path` leads to now; nullopt when nothing is there
 // (no such name, or a link that leads nowhere).
-std::optional<DeviceIdentity> IdentifyDevice(const QString &path);
+std::optional<DeviceIdentity> identifyDevice(const QString &path);
 
 // Watches for changes where a device path may come back, without a busy
 // loop: a file-system watch on the folder the path lies in and on the

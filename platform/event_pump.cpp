@@ -14,7 +14,7 @@ constexpr std::chrono::microseconds kMinInterval{1000};
 
 } // namespace
 
-EventPump ApplicationEventPump()
+EventPump applicationEventPump()
 {
     return [last = std::chrono::steady_clock::time_point{}]() mutable {
         const auto now = std::chrono::steady_clock::now();

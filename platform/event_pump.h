@@ -7,4 +7,4 @@
 using EventPump = std::function<void()>;
 
 // The pump of the running application (QCoreApplication::processEvents).
-EventPump ApplicationEventPump();
+EventPump applicationEventPump();

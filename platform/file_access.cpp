@@ -5,70 +5,55 @@
 
 namespace {
 
-QString noNameError() { return QStringLiteral("ファイル名が指定されていません"); }
-
-QString cannotOpen(const QString &path, const QString &reason)
-{
-    return QStringLiteral("ファイル %1 を開けません: %2").arg(path, reason);
-}
-
-QString cannotRead(const QString &path, const QString &reason)
-{
-    return QStringLiteral("ファイル %1 を読めません: %2").arg(path, reason);
-}
-
-QString cannotWrite(const QString &path, const QString &reason)
-{
-    return QStringLiteral("ファイル %1 に書き込めません: %2").arg(path, reason);
-}
-
 // Opens for reading; QFile itself refuses a folder.
-bool openForReading(QFile &file, QString *error)
+Result openForReading(QFile &file)
 {
-    if (file.fileName().isEmpty()) {
-        *error = noNameError();
-        return false;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = cannotOpen(file.fileName(), file.errorString());
-        return false;
-    }
-    return true;
+    if (file.fileName().isEmpty())
+        return Result::failed(Cause::NoName);
+    if (!file.open(QIODevice::ReadOnly))
+        return Result::failed(Cause::CannotOpen, file.errorString());
+    return {};
 }
 
 } // namespace
 
-std::optional<qint64> FileLength(const QString &path, QString *error)
+QString fileFailureText(const QString &path, const Failure &failure)
+{
+    switch (failure.cause) {
+    case Cause::NoName:
+        return QStringLiteral("ファイル名が指定されていません");
+    case Cause::CannotRead:
+        return QStringLiteral("ファイル %1 を読めません: %2").arg(path, failure.detail);
+    case Cause::CannotWrite:
+        return QStringLiteral("ファイル %1 に書き込めません: %2").arg(path, failure.detail);
+    default:
+        return QStringLiteral("ファイル %1 を開けません: %2").arg(path, failure.detail);
+    }
+}
+
+ResultOf<qint64> fileLength(const QString &path)
 {
     QFile file(path);
-    QString failure;
-    if (!openForReading(file, &failure)) {
-        if (error)
-            *error = failure;
-        return std::nullopt;
-    }
+    if (const Result opened = openForReading(file); !opened)
+        return opened.failure();
     return file.size();
 }
 
-FileReadResult ReadWholeFile(const QString &path)
+ResultOf<QByteArray> readWholeFile(const QString &path)
 {
-    FileReadResult result;
     QFile file(path);
-    if (!openForReading(file, &result.error))
-        return result;
+    if (const Result opened = openForReading(file); !opened)
+        return opened.failure();
     QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.error = cannotRead(path, file.errorString());
-        return result;
-    }
-    result.bytes = std::move(bytes);
-    return result;
+    if (file.error() != QFileDevice::NoError)
+        return Failure{Cause::CannotRead, file.errorString()};
+    return bytes;
 }
 
-QString WriteFileReplacing(const QString &path, const QByteArray &bytes)
+Result writeFileReplacing(const QString &path, const QByteArray &bytes)
 {
     if (path.isEmpty())
-        return noNameError();
+        return Result::failed(Cause::NoName);
     // QSaveFile refuses a folder and a read-only file, and drops its temporary
     // file unless commit() succeeds.
     // Unbuffered, so that every byte has reached the file system before
@@ -76,7 +61,7 @@ QString WriteFileReplacing(const QString &path, const QByteArray &bytes)
     // which then puts the short file in place of the earlier one anyway.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return cannotOpen(path, file.errorString());
+        return Result::failed(Cause::CannotOpen, file.errorString());
     // A write that stops short reports no reason; the next one, with nothing
     // written, carries the system's (such as "No space left on device").
     qint64 written = 0;
@@ -85,37 +70,42 @@ QString WriteFileReplacing(const QString &path, const QByteArray &bytes)
         if (n <= 0) {
             const QString reason = file.errorString();
             file.cancelWriting();
-            return cannotWrite(path, reason);
+            return Result::failed(Cause::CannotWrite, reason);
         }
         written += n;
     }
     if (!file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return cannotWrite(path, reason);
+        return Result::failed(Cause::CannotWrite, reason);
     }
     if (!file.commit())
-        return cannotWrite(path, file.errorString());
+        return Result::failed(Cause::CannotWrite, file.errorString());
     return {};
 }
 
 FileReader::FileReader(const QString &path) : m_file(std::make_unique<QFile>(path))
 {
-    openForReading(*m_file, &m_error);
+    m_status = openForReading(*m_file);
 }
 
 FileReader::~FileReader() = default;
 
+QString FileReader::path() const
+{
+    return m_file->fileName();
+}
+
 QByteArray FileReader::read(qsizetype max)
 {
-    if (!m_error.isEmpty() || max <= 0)
+    if (!m_status || max <= 0)
         return {};
     QByteArray piece(max, Qt::Uninitialized);
     qsizetype got = 0;
     while (got < max) {
         const qint64 n = m_file->read(piece.data() + got, max - got);
         if (n < 0) {
-            m_error = cannotRead(m_file->fileName(), m_file->errorString());
+            m_status = Result::failed(Cause::CannotRead, m_file->errorString());
             return {};
         }
         if (n == 0)

@@ -3,27 +3,28 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/result.h"
+
 #include <memory>
-#include <optional>
 
-// File access for the storage and upload commands. Every failure comes back as
-// a text that names the file and the reason, ready for the operator.
+// File access for the storage and upload commands. A failure comes back as
+// NoName, CannotOpen, CannotRead or CannotWrite with the system's reason;
+// fileFailureText() says it to the operator.
 
-struct FileReadResult {
-    std::optional<QByteArray> bytes; // empty optional on failure
-    QString error;
-};
+// "ファイル <path> を開けません: <reason>" and its kin for reading and
+// writing; for NoName, that no file name was given.
+QString fileFailureText(const QString &path, const Failure &failure);
 
-// The length of a file in bytes, or nullopt with `error` set.
-std::optional<qint64> FileLength(const QString &path, QString *error);
+// The length of a file in bytes.
+ResultOf<qint64> fileLength(const QString &path);
 
 // The whole file.
-FileReadResult ReadWholeFile(const QString &path);
+ResultOf<QByteArray> readWholeFile(const QString &path);
 
 // Replaces the file with exactly `bytes`: written to a temporary file beside
 // it that takes its place only when complete, so a failed write leaves the
-// earlier file whole. Returns the empty text on success, else the error.
-QString WriteFileReplacing(const QString &path, const QByteArray &bytes);
+// earlier file whole.
+Result writeFileReplacing(const QString &path, const QByteArray &bytes);
 
 class QFile;
 
@@ -32,19 +33,20 @@ class QFile;
 class FileReader
 {
 public:
-    // Opens the file; error() says why when it cannot.
+    // Opens the file; status() says why when it cannot.
     explicit FileReader(const QString &path);
     ~FileReader();
     FileReader(const FileReader &) = delete;
     FileReader &operator=(const FileReader &) = delete;
 
     // The next `max` bytes, fewer only at the end of the file; empty at the
-    // end, and when reading failed (error() then says why).
+    // end, and when reading failed (status() then says why).
     QByteArray read(qsizetype max);
-    // Empty while the file can be read.
-    QString error() const { return m_error; }
+    // Success while the file can be read.
+    const Result &status() const { return m_status; }
+    QString path() const;
 
 private:
     std::unique_ptr<QFile> m_file;
-    QString m_error;
+    Result m_status;
 };

@@ -38,18 +38,18 @@ bool knownBaud(int baud)
     return false;
 }
 
-QString refused(QStringView text, const QString &why)
+Failure refused(QStringView text, const QString &why)
 {
-    return QStringLiteral("通信設定 \"%1\" は使えません: %2").arg(text.toString(), why);
+    return {Cause::Refused, QStringLiteral("通信設定 \"%1\" は使えません: %2").arg(text.toString(), why)};
 }
 
 } // namespace
 
-SettingsParse ParseSettings(QStringView text, const LineSettings &current)
+ResultOf<LineSettings> parseSettings(QStringView text, const LineSettings &current)
 {
     const QList<QStringView> fields = text.split(u',');
     if (fields.size() > 4)
-        return {std::nullopt, refused(text, QStringLiteral("項目は ボーレート,パリティ,データビット,ストップビット の四つです"))};
+        return refused(text, QStringLiteral("項目は ボーレート,パリティ,データビット,ストップビット の四つです"));
 
     LineSettings next = current;
     for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -61,37 +61,37 @@ SettingsParse ParseSettings(QStringView text, const LineSettings &current)
         case 0: {
             const int baud = field.toInt(&ok);
             if (!ok || !knownBaud(baud))
-                return {std::nullopt, refused(text, QStringLiteral("ボーレート %1 は扱えません").arg(field))};
+                return refused(text, QStringLiteral("ボーレート %1 は扱えません").arg(field));
             next.baud = baud;
             break;
         }
         case 1: {
             const QChar p = field.size() == 1 ? field[0].toUpper() : QChar();
             if (p != u'N' && p != u'E' && p != u'O')
-                return {std::nullopt, refused(text, QStringLiteral("パリティ %1 は扱えません (N, E, O)").arg(field))};
+                return refused(text, QStringLiteral("パリティ %1 は扱えません (N, E, O)").arg(field));
             next.parity = char(p.unicode());
             break;
         }
         case 2: {
             const int bits = field.toInt(&ok);
             if (!ok || bits < 5 || bits > 8)
-                return {std::nullopt, refused(text, QStringLiteral("データビット %1 は扱えません (5 から 8)").arg(field))};
+                return refused(text, QStringLiteral("データビット %1 は扱えません (5 から 8)").arg(field));
             next.dataBits = bits;
             break;
         }
         case 3: {
             const int bits = field.toInt(&ok);
             if (!ok || (bits != 1 && bits != 2))
-                return {std::nullopt, refused(text, QStringLiteral("ストップビット %1 は扱えません (1 か 2)").arg(field))};
+                return refused(text, QStringLiteral("ストップビット %1 は扱えません (1 か 2)").arg(field));
             next.stopBits = bits;
             break;
         }
         }
     }
-    return {next, QString()};
+    return next;
 }
 
-QString SettingsText(const LineSettings &settings)
+QString settingsText(const LineSettings &settings)
 {
     return QStringLiteral("%1,%2,%3,%4")
         .arg(settings.baud)
@@ -100,7 +100,7 @@ QString SettingsText(const LineSettings &settings)
         .arg(settings.stopBits);
 }
 
-void ApplyToTermios(const LineSettings &settings, int handshaking, termios &tio)
+void applyToTermios(const LineSettings &settings, FlowControl handshaking, termios &tio)
 {
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
@@ -126,8 +126,8 @@ void ApplyToTermios(const LineSettings &settings, int handshaking, termios &tio)
     else
         tio.c_cflag &= ~CSTOPB;
 
-    const bool rtsCts = handshaking == HandshakeRts || handshaking == HandshakeRtsXonXoff;
-    const bool xonXoff = handshaking == HandshakeXonXoff || handshaking == HandshakeRtsXonXoff;
+    const bool rtsCts = handshaking == FlowControl::RtsCts || handshaking == FlowControl::RtsCtsXonXoff;
+    const bool xonXoff = handshaking == FlowControl::XonXoff || handshaking == FlowControl::RtsCtsXonXoff;
     if (rtsCts)
         tio.c_cflag |= CRTSCTS;
     else
@@ -141,7 +141,7 @@ void ApplyToTermios(const LineSettings &settings, int handshaking, termios &tio)
     tio.c_cc[VTIME] = 0;
 }
 
-LineState ReadTermios(const termios &tio)
+LineState readTermios(const termios &tio)
 {
     LineState state;
     const speed_t speed = cfgetospeed(&tio);
@@ -164,8 +164,8 @@ LineState ReadTermios(const termios &tio)
     const bool rtsCts = tio.c_cflag & CRTSCTS;
     const bool xonXoff = (tio.c_iflag & (IXON | IXOFF)) == (IXON | IXOFF);
     if (rtsCts)
-        state.handshaking = xonXoff ? HandshakeRtsXonXoff : HandshakeRts;
+        state.handshaking = xonXoff ? FlowControl::RtsCtsXonXoff : FlowControl::RtsCts;
     else
-        state.handshaking = xonXoff ? HandshakeXonXoff : HandshakeNone;
+        state.handshaking = xonXoff ? FlowControl::XonXoff : FlowControl::None;
     return state;
 }

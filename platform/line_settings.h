@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QString>
 #include <QStringView>
 
-#include <optional>
 
 struct termios;
 
@@ -18,34 +19,30 @@ struct LineSettings {
     friend bool operator==(const LineSettings &, const LineSettings &) = default;
 };
 
-// Flow control codes: 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 RTS/CTS with XON/XOFF.
-enum Handshaking : int { HandshakeNone = 0, HandshakeXonXoff = 1, HandshakeRts = 2, HandshakeRtsXonXoff = 3 };
+// Flow control, in the order of the flow codes 0 to 3.
+enum class FlowControl { None, XonXoff, RtsCts, RtsCtsXonXoff };
 
-// What a line runs as: its settings and its flow code.
+// What a line runs as: its settings and its flow control.
 struct LineState {
     LineSettings settings;
-    int handshaking = HandshakeNone;
+    FlowControl handshaking = FlowControl::None;
 
     friend bool operator==(const LineState &, const LineState &) = default;
 };
 
-struct SettingsParse {
-    std::optional<LineSettings> settings;
-    QString error; // set when settings is empty
-};
-
 // Parses "baud,parity,data,stop". A field left empty keeps the value it has
-// in `current`; a text that cannot be a setting is refused with a reason.
-SettingsParse ParseSettings(QStringView text, const LineSettings &current);
+// in `current`. A text that cannot be a setting is Refused; the detail is the
+// operator's message, naming the text and what in it cannot be.
+ResultOf<LineSettings> parseSettings(QStringView text, const LineSettings &current);
 
-QString SettingsText(const LineSettings &settings);
+QString settingsText(const LineSettings &settings);
 
 // Puts the settings and the flow control into a termios structure: raw
 // input and output, the speed, character size, parity, stop bits, and
 // CRTSCTS / IXON|IXOFF for the flow codes. IXANY is never set: after XOFF
 // only XON restarts output.
-void ApplyToTermios(const LineSettings &settings, int handshaking, termios &tio);
+void applyToTermios(const LineSettings &settings, FlowControl handshaking, termios &tio);
 
 // Reads back what a line's termios runs as. A speed outside the known bauds
 // reads as baud 0; XON/XOFF needs both IXON and IXOFF.
-LineState ReadTermios(const termios &tio);
+LineState readTermios(const termios &tio);

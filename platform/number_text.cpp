@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-QString SignedNumberText(qint64 n)
+QString signedNumberText(qint64 n)
 {
     const QString digits = QString::number(n);
     return n < 0 ? digits : QLatin1Char(' ') + digits;
@@ -125,7 +125,7 @@ double readDecimal(NumberCursor &cursor)
 
 } // namespace
 
-double LeadingNumber(QStringView text)
+double leadingNumber(QStringView text)
 {
     NumberCursor cursor(text);
     if (cursor.peek() == u'&') {
@@ -139,7 +139,7 @@ double LeadingNumber(QStringView text)
     return readDecimal(cursor);
 }
 
-HexDigits LeadingHexDigits(QStringView text)
+HexDigits leadingHexDigits(QStringView text)
 {
     NumberCursor cursor(text);
     HexDigits value;

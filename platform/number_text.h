@@ -5,7 +5,7 @@
 
 // A whole number as text: a space before a number of 0 or more, "-" before a
 // negative one (0 gives " 0", 512 gives " 512").
-QString SignedNumberText(qint64 n);
+QString signedNumberText(qint64 n);
 
 // The value of the number at the start of a text: decimal digits with an
 // optional fraction and an optional "-" or "+" before them, or hexadecimal
@@ -15,13 +15,13 @@ QString SignedNumberText(qint64 n);
 // Reading stops at the first character that cannot continue the number; a
 // text without a number gives 0. A number too large for a double reads as the
 // largest finite double, with its sign.
-double LeadingNumber(QStringView text);
+double leadingNumber(QStringView text);
 
-// The hexadecimal digits at the start of a text, read exactly as LeadingNumber
+// The hexadecimal digits at the start of a text, read exactly as leadingNumber
 // reads those after "&h" (white space skipped, full-width forms), without the
 // rounding of a double: the value's low 64 bits, and whether it has more.
 struct HexDigits {
     quint64 low = 0;
     bool wider = false;
 };
-HexDigits LeadingHexDigits(QStringView text);
+HexDigits leadingHexDigits(QStringView text);

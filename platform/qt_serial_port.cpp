@@ -1,11 +1,13 @@
 #include "platform/qt_serial_port.h"
 
+#include <QFile>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,7 +29,7 @@ QtSerialPort::QtSerialPort(QString device, EventPump pump, QObject *parent)
       m_serial(new QSerialPort(this))
 {
     m_serial->setPortName(m_device);
-    connect(m_serial, &QSerialPort::readyRead, this, &SerialPort::OnComm);
+    connect(m_serial, &QSerialPort::readyRead, this, &SerialPort::inputWaiting);
     connect(m_serial, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError error) { handleError(error); });
 }
@@ -43,23 +45,53 @@ QString QtSerialPort::defaultDevice()
     return ports.isEmpty() ? QString() : ports.first().systemLocation();
 }
 
-bool QtSerialPort::openDevice(QString *error)
+Result QtSerialPort::openDevice()
 {
-    if (m_device.isEmpty()) {
-        *error = QStringLiteral("No serial port found");
-        return false;
-    }
-    if (!m_serial->open(QIODevice::ReadWrite)) {
-        *error = m_serial->errorString();
-        return false;
-    }
+    if (m_device.isEmpty())
+        return Result::failed(Cause::NoDevice);
+    if (!m_serial->open(QIODevice::ReadWrite))
+        return Result::failed(openFailureCause(), m_serial->errorString());
     m_lostReported = false;
     // The event loop's poll reports a hang-up as readable, so a read watch
     // of our own hears of it without waking an idle program; QSerialPort
     // gets nothing to read then and stays silent.
     m_hangupWatch = new QSocketNotifier(m_serial->handle(), QSocketNotifier::Read, this);
     connect(m_hangupWatch, &QSocketNotifier::activated, this, &QtSerialPort::checkHangup);
-    return true;
+    return {};
+}
+
+Cause QtSerialPort::openFailureCause() const
+{
+    switch (m_serial->error()) {
+    case QSerialPort::DeviceNotFoundError:
+        return Cause::NotFound;
+    case QSerialPort::PermissionError:
+        break;
+    default:
+        return Cause::Other;
+    }
+    // QSerialPort gives PermissionError alike for a device the user may not
+    // open, one another program holds exclusively and one whose lock file
+    // another program holds. Opening the device ourselves tells them apart:
+    // the system refuses the first two with their own errno, and a device
+    // that opens was refused for its lock.
+    const QByteArray path = QFile::encodeName(m_device);
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return Cause::Busy;
+    }
+    switch (errno) {
+    case EACCES:
+    case EPERM:
+        return Cause::PermissionDenied;
+    case EBUSY:
+        return Cause::Busy;
+    case ENOENT:
+        return Cause::NotFound;
+    default:
+        return Cause::Other;
+    }
 }
 
 void QtSerialPort::closeDevice()
@@ -82,16 +114,13 @@ bool QtSerialPort::isDeviceOpen() const
     return m_serial->isOpen();
 }
 
-bool QtSerialPort::applyLine(const LineSettings &settings, int handshaking, LineState *runs,
-                             QString *error)
+Result QtSerialPort::applyLine(const LineSettings &settings, FlowControl handshaking, LineState *runs)
 {
     const int fd = int(m_serial->handle());
     termios tio{};
-    if (tcgetattr(fd, &tio) != 0) {
-        *error = systemError(errno);
-        return false;
-    }
-    ApplyToTermios(settings, handshaking, tio);
+    if (tcgetattr(fd, &tio) != 0)
+        return Result::failed(Cause::Other, systemError(errno));
+    applyToTermios(settings, handshaking, tio);
     // A line that runs 8 bits without parity only (a pseudo-terminal, some
     // USB adapters) takes the speed, stop bits and flow control of a write
     // for 7 bits or parity and keeps its own character format; the C library
@@ -99,17 +128,13 @@ bool QtSerialPort::applyLine(const LineSettings &settings, int handshaking, Line
     // EINVAL is no verdict: what the line reads back afterwards is.
     const int written = tcsetattr(fd, TCSANOW, &tio);
     const int writeError = errno;
-    if (written != 0 && writeError != EINVAL) {
-        *error = systemError(writeError);
-        return false;
-    }
+    if (written != 0 && writeError != EINVAL)
+        return Result::failed(Cause::Other, systemError(writeError));
     termios now{};
-    if (tcgetattr(fd, &now) != 0) {
-        *error = systemError(errno);
-        return false;
-    }
-    *runs = ReadTermios(now);
-    return true;
+    if (tcgetattr(fd, &now) != 0)
+        return Result::failed(Cause::Other, systemError(errno));
+    *runs = readTermios(now);
+    return {};
 }
 
 QByteArray QtSerialPort::takeInput()
@@ -117,7 +142,7 @@ QByteArray QtSerialPort::takeInput()
     return m_serial->readAll();
 }
 
-bool QtSerialPort::writeAll(QByteArrayView bytes, QString *error)
+Result QtSerialPort::writeAll(QByteArrayView bytes)
 {
     const char *data = bytes.data();
     qsizetype left = bytes.size();
@@ -134,23 +159,20 @@ bool QtSerialPort::writeAll(QByteArrayView bytes, QString *error)
             continue;
         if (n < 0 && errno != EAGAIN) {
             const QString reason = systemError(errno);
-            *error = reason;
             lose(reason);
-            return false;
+            return Result::failed(Cause::Lost, reason);
         }
         // The line is full (a slow line, XOFF, CTS low): keep the window
         // alive while the system makes room.
         m_pump();
         // A line lost while the pump ran may be open again by now, on a
         // device that came back: the rest of these bytes is not for it.
-        if (!m_serial->isOpen() || m_losses != losses) {
-            *error = closedText();
-            return false;
-        }
+        if (!m_serial->isOpen() || m_losses != losses)
+            return Result::failed(Cause::Closed);
         pollfd room{int(m_serial->handle()), POLLOUT, 0};
         ::poll(&room, 1, kRoomWaitMs);
     }
-    return true;
+    return {};
 }
 
 void QtSerialPort::handleError(int error)

@@ -23,16 +23,16 @@ public:
     static QString defaultDevice();
 
 protected:
-    bool openDevice(QString *error) override;
+    Result openDevice() override;
     void closeDevice() override;
     bool isDeviceOpen() const override;
-    bool applyLine(const LineSettings &settings, int handshaking, LineState *runs,
-                   QString *error) override;
+    Result applyLine(const LineSettings &settings, FlowControl handshaking, LineState *runs) override;
     QByteArray takeInput() override;
-    bool writeAll(QByteArrayView bytes, QString *error) override;
+    Result writeAll(QByteArrayView bytes) override;
 
 private:
     void handleError(int error);
+    Cause openFailureCause() const;
     void checkHangup();
     void lose(const QString &reason);
 

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-bool ReopensAfterLoss(const QString &device)
+bool reopensAfterLoss(const QString &device)
 {
     if (device.isEmpty())
         return false;
@@ -21,13 +21,13 @@ Reconnector::Reconnector(SerialPort &port, QObject *parent) : QObject(parent), m
 
 void Reconnector::remember()
 {
-    m_gone = IdentifyDevice(m_port.deviceName());
+    m_gone = identifyDevice(m_port.deviceName());
     m_goneLink = m_gone && m_gone->linkInode != 0 ? m_gone : std::nullopt;
 }
 
 void Reconnector::lost()
 {
-    if (ending() || !ReopensAfterLoss(m_port.deviceName()))
+    if (ending() || !reopensAfterLoss(m_port.deviceName()))
         return;
     m_refused.reset();
     m_watch.start(m_port.deviceName());
@@ -45,7 +45,7 @@ void Reconnector::check()
         m_watch.stop();
         return;
     }
-    const std::optional<DeviceIdentity> now = IdentifyDevice(m_port.deviceName());
+    const std::optional<DeviceIdentity> now = identifyDevice(m_port.deviceName());
     if (!now) {
         // Gone for good: whatever comes next under the name is its return.
         m_gone.reset();
@@ -64,7 +64,8 @@ void Reconnector::check()
         m_watch.setPolling(true);
         return;
     }
-    if (m_port.setPortOpen(true)) {
+    const Result opened = m_port.setPortOpen(true);
+    if (opened) {
         m_watch.stop();
         remember();
         emit reopened();
@@ -75,6 +76,6 @@ void Reconnector::check()
     m_watch.setPolling(true);
     if (!m_refused || !now->sameNode(*m_refused)) {
         m_refused = now;
-        emit refused(m_port.errorString());
+        emit refused(opened.failure());
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/device_watch.h"
+#include "platform/result.h"
 
 #include <QObject>
 #include <QString>
@@ -15,7 +16,7 @@ class SerialPort;
 // whichever program asks next, which may be another program's terminal. A
 // link to one (korvela-device --link) is put in place again by the device
 // itself and is followed.
-bool ReopensAfterLoss(const QString &device);
+bool reopensAfterLoss(const QString &device);
 
 // Brings the line back after a loss: watches the device's path and opens the
 // port again, with the settings and flow control it had, once the path leads
@@ -48,8 +49,8 @@ public:
 signals:
     // The port is open again.
     void reopened();
-    // The device is back but cannot be opened; the port's reason.
-    void refused(const QString &reason);
+    // The device is back but cannot be opened, for this cause.
+    void refused(const Failure &failure);
 
 private:
     void lost();

@@ -1,7 +1,5 @@
 #include "platform/serial_port.h"
 
-#include "platform/reconnector.h"
-
 #include <utility>
 
 namespace {
@@ -30,19 +28,6 @@ SerialPort::SerialPort(QObject *parent) : QObject(parent)
     });
 }
 
-QString SerialPort::closedText() const
-{
-    return QStringLiteral("シリアルポート %1 が閉じています。").arg(deviceName());
-}
-
-QString SerialPort::lostText(const QString &reason) const
-{
-    return QStringLiteral("シリアルポート %1 との接続が切れました: %2\nポートを閉じました。").arg(deviceName(), reason)
-        + (ReopensAfterLoss(deviceName())
-               ? QStringLiteral("装置が戻ると開き直します。")
-               : QStringLiteral("疑似端末の番号は別のプログラムに渡ることがあるため、開き直しません。"));
-}
-
 void SerialPort::holdLossMessage()
 {
     m_lossMessageHeld = true;
@@ -55,61 +40,49 @@ std::optional<QString> SerialPort::endLossMessageHold()
     return std::exchange(m_heldLoss, std::nullopt);
 }
 
-bool SerialPort::setPortOpen(bool open)
+Result SerialPort::setPortOpen(bool open)
 {
     if (!open) {
         if (isDeviceOpen())
             closeDevice();
-        return true;
+        return {};
     }
     if (isDeviceOpen())
-        return true;
-    QString error;
-    if (!openDevice(&error)) {
-        setError(error);
-        return false;
-    }
-    if (!writeLine(line())) {
+        return {};
+    if (Result opened = openDevice(); !opened)
+        return opened;
+    if (Result written = writeLine(line()); !written) {
         closeDevice();
-        return false;
+        return written;
     }
     m_decoder.reset();
-    return true;
+    return {};
 }
 
-bool SerialPort::setLine(QStringView settingsText, int handshaking)
+Result SerialPort::setLine(QStringView settingsText, FlowControl handshaking)
 {
-    if (handshaking < HandshakeNone || handshaking > HandshakeRtsXonXoff) {
-        setError(QStringLiteral("フロー制御 %1 は扱えません (0 から 3)").arg(handshaking));
-        return false;
-    }
-    const SettingsParse parsed = ParseSettings(settingsText, m_settings);
-    if (!parsed.settings) {
-        setError(parsed.error);
-        return false;
-    }
-    const LineState asked{*parsed.settings, handshaking};
+    const ResultOf<LineSettings> parsed = parseSettings(settingsText, m_settings);
+    if (!parsed)
+        return parsed.result();
+    const LineState asked{parsed.value(), handshaking};
     if (isDeviceOpen())
         return writeLine(asked);
     m_asked = asked;
     m_settings = asked.settings;
     m_handshaking = asked.handshaking;
-    return true;
+    return {};
 }
 
-bool SerialPort::writeLine(const LineState &asked)
+Result SerialPort::writeLine(const LineState &asked)
 {
     LineState runs;
-    QString error;
-    if (!applyLine(asked.settings, asked.handshaking, &runs, &error)) {
-        setError(error);
-        return false;
-    }
+    if (Result applied = applyLine(asked.settings, asked.handshaking, &runs); !applied)
+        return applied;
     // What the line took, not what was asked: the next change starts from it.
     m_asked = asked;
     m_settings = runs.settings;
     m_handshaking = runs.handshaking;
-    return true;
+    return {};
 }
 
 QString SerialPort::inputText()
@@ -126,26 +99,17 @@ QByteArray SerialPort::inputBytes()
     return takeInput();
 }
 
-bool SerialPort::outputText(QStringView text)
+Result SerialPort::outputText(QStringView text)
 {
     return output(EncodeCp932(text).bytes);
 }
 
-bool SerialPort::output(QByteArrayView bytes)
+Result SerialPort::output(QByteArrayView bytes)
 {
-    if (!isDeviceOpen()) {
-        setError(closedText());
-        return false;
-    }
-    if (m_writing) {
-        setError(QStringLiteral("前の送信がまだ終わっていません。"));
-        return false;
-    }
+    if (!isDeviceOpen())
+        return Result::failed(Cause::Closed);
+    if (m_writing)
+        return Result::failed(Cause::Sending);
     WriteGuard guard(m_writing);
-    QString error;
-    if (!writeAll(bytes, &error)) {
-        setError(error);
-        return false;
-    }
-    return true;
+    return writeAll(bytes);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/codepage932.h"
 #include "platform/line_settings.h"
+#include "platform/result.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -9,9 +10,13 @@
 
 #include <optional>
 
-// The serial control the main window holds for the whole run. The property
-// logic (settings text, flow codes, input mode, decoding) lives here; a
-// concrete port supplies the device underneath.
+// How received bytes are taken: decoded as text, or as bytes for the capture.
+enum class InputMode { Text, Binary };
+
+// The serial port the main window holds for the whole run. The property
+// logic (settings text, flow control, input mode, decoding) lives here; a
+// concrete port supplies the device underneath. Every operation that can fail
+// gives a Result: a cause and the system's reason.
 class SerialPort : public QObject
 {
     Q_OBJECT
@@ -19,36 +24,37 @@ class SerialPort : public QObject
 public:
     explicit SerialPort(QObject *parent = nullptr);
 
-    // PortOpen. Opening applies the current settings and flow control.
-    bool setPortOpen(bool open);
+    // PortOpen. Opening applies the current settings and flow control. A port
+    // that cannot be opened says why: no device, not found, permission
+    // denied, held by another program or a lock file, or another reason.
+    Result setPortOpen(bool open);
     bool portOpen() const { return isDeviceOpen(); }
     virtual QString deviceName() const = 0;
 
     // The settings text ("baud,parity,data,stop", an empty field keeps the
-    // line's value) and the flow code 0 to 3 together, in one write to the
-    // line. A text or code that cannot be a setting is refused with a reason
-    // and the line stays as it was; so it does when the write itself fails
-    // (the device gone, an I/O error), with the system's reason.
+    // line's value) and the flow control together, in one write to the line.
+    // A text that cannot be a setting is Refused, with the reason as the
+    // detail, and the line stays as it was; so it does when the write itself
+    // fails (the device gone, an I/O error), with the system's reason.
     // A line may take the write and keep values of its own (a pseudo-terminal
     // and some USB adapters run 8 bits without parity only): that is no
     // failure. settings() and handshaking() then say what the line runs as,
     // and askedLine() what was asked.
-    bool setLine(QStringView settingsText, int handshaking);
+    Result setLine(QStringView settingsText, FlowControl handshaking);
     // What the last accepted setLine() (or the opening) asked for.
     LineState askedLine() const { return m_asked; }
     LineState line() const { return {m_settings, m_handshaking}; }
 
-    // Settings alone, the flow code kept; the line is reconfigured at once.
-    bool setSettings(QStringView text) { return setLine(text, m_handshaking); }
-    QString settings() const { return SettingsText(m_settings); }
+    // Settings alone, the flow control kept; the line is reconfigured at once.
+    Result setSettings(QStringView text) { return setLine(text, m_handshaking); }
+    QString settings() const { return settingsText(m_settings); }
 
-    // Handshaking 0 to 3 alone, the settings kept; anything else is refused.
-    bool setHandshaking(int code) { return setLine(QStringView(), code); }
-    int handshaking() const { return m_handshaking; }
+    // Flow control alone, the settings kept.
+    Result setHandshaking(FlowControl flow) { return setLine(QStringView(), flow); }
+    FlowControl handshaking() const { return m_handshaking; }
 
-    // InputMode: 0 text, 1 binary.
-    void setInputMode(int mode) { m_inputMode = mode == 0 ? 0 : 1; }
-    int inputMode() const { return m_inputMode; }
+    void setInputMode(InputMode mode) { m_inputMode = mode; }
+    InputMode inputMode() const { return m_inputMode; }
 
     // Input: everything received and not yet taken; text mode decodes it as
     // code page 932, keeping a character split between two reads.
@@ -60,17 +66,11 @@ public:
     void restartDecoder() { m_decoder.reset(); }
 
     // Output: handed to the operating system before these return (waiting,
-    // with the event pump running, while the line cannot take more). False
-    // when the port is closed or fails on the way; errorString() says why.
-    bool outputText(QStringView text);
-    bool output(QByteArrayView bytes);
-
-    // The reason of the last failure.
-    QString errorString() const { return m_error; }
-    // What the operator is told when a command needs the port while it is closed.
-    QString closedText() const;
-    // What the operator is told when the line is lost for `reason`.
-    QString lostText(const QString &reason) const;
+    // with the event pump running, while the line cannot take more). Fails
+    // Closed when the port is closed, Sending while an earlier output is
+    // still on its way, or with the system's reason.
+    Result outputText(QStringView text);
+    Result output(QByteArrayView bytes);
 
     // An upload tells the operator of a loss of the line itself, together
     // with what it sent, in one message: while it holds the loss message,
@@ -82,34 +82,30 @@ public:
 
 signals:
     // Received characters are waiting.
-    void OnComm();
+    void inputWaiting();
     // The device went away while open (an adapter pulled, the far end
     // closed). Raised once per loss; the port is closed by then.
     void portLost(const QString &reason);
 
 protected:
-    virtual bool openDevice(QString *error) = 0;
+    virtual Result openDevice() = 0;
     virtual void closeDevice() = 0;
     virtual bool isDeviceOpen() const = 0;
     // Writes the settings and the flow control to the line in one go and reads
-    // back what it runs as into `runs`. False only when the line could not be
-    // written or read back; `error` says why.
-    virtual bool applyLine(const LineSettings &settings, int handshaking, LineState *runs,
-                           QString *error) = 0;
+    // back what it runs as into `runs`. Fails only when the line could not be
+    // written or read back.
+    virtual Result applyLine(const LineSettings &settings, FlowControl handshaking, LineState *runs) = 0;
     virtual QByteArray takeInput() = 0;
-    virtual bool writeAll(QByteArrayView bytes, QString *error) = 0;
-
-    void setError(const QString &error) { m_error = error; }
+    virtual Result writeAll(QByteArrayView bytes) = 0;
 
 private:
-    bool writeLine(const LineState &asked);
+    Result writeLine(const LineState &asked);
 
     LineSettings m_settings;
-    int m_handshaking = HandshakeNone;
+    FlowControl m_handshaking = FlowControl::None;
     LineState m_asked;
-    int m_inputMode = 0;
+    InputMode m_inputMode = InputMode::Text;
     Cp932StreamDecoder m_decoder;
-    QString m_error;
     bool m_writing = false;
     bool m_lossMessageHeld = false;
     std::optional<QString> m_heldLoss;

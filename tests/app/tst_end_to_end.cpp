@@ -3,9 +3,9 @@
 // device hears is read from its log, what it says from the windows.
 
 #include "app/program.h"
-#include "arrange/form2.h"
-#include "file_dialog/form3.h"
-#include "main_window/form1.h"
+#include "arrange/dump_window.h"
+#include "file_dialog/file_dialog.h"
+#include "main_window/main_window.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
@@ -222,12 +222,12 @@ void TestEndToEnd::startProgram(QStringList deviceArguments)
     sched_setscheduler(pid_t(m_device->process().processId()), SCHED_FIFO, &realtime);
     m_log = std::make_unique<DeviceLog>(path(QStringLiteral("device.log")));
 
-    m_port = std::make_unique<QtSerialPort>(m_device->path(), ApplicationEventPump());
+    m_port = std::make_unique<QtSerialPort>(m_device->path(), applicationEventPump());
     m_notifier = std::make_unique<RecordingNotifier>();
     m_clock = std::make_unique<SteadyClock>();
-    m_program = std::make_unique<Program>(*m_port, *m_notifier, *m_clock, ApplicationEventPump());
+    m_program = std::make_unique<Program>(*m_port, *m_notifier, *m_clock, applicationEventPump());
     m_program->start();
-    QVERIFY(m_program->form1().isVisible());
+    QVERIFY(m_program->mainWindow().isVisible());
     QVERIFY2(m_port->portOpen(), qPrintable(m_notifier->texts.join(u'\n')));
 }
 
@@ -241,23 +241,23 @@ void TestEndToEnd::stopDevice()
 
 void TestEndToEnd::openDialogOnFolder()
 {
-    Form1 &form1 = m_program->form1();
-    QAction *pc21out = form1.findChild<QAction *>(QStringLiteral("pc21out"));
+    MainWindow &mainWindow = m_program->mainWindow();
+    QAction *pc21out = mainWindow.findChild<QAction *>(QStringLiteral("pc21out"));
     QVERIFY(pc21out);
     pc21out->trigger();
-    Form3 &form3 = m_program->form3();
-    QVERIFY(form3.isVisible());
-    form3.setFolder(m_dir->path());
-    QCOMPARE(form3.folder(), QDir::cleanPath(m_dir->path()));
+    FileDialog &fileDialog = m_program->fileDialog();
+    QVERIFY(fileDialog.isVisible());
+    fileDialog.setFolder(m_dir->path());
+    QCOMPARE(fileDialog.folder(), QDir::cleanPath(m_dir->path()));
 }
 
 void TestEndToEnd::selectFile(const QString &name)
 {
-    auto *file1 = control<QListWidget>(&m_program->form3(), "File1");
+    auto *file1 = control<QListWidget>(&m_program->fileDialog(), "File1");
     const QList<QListWidgetItem *> found = file1->findItems(name, Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
     file1->setCurrentItem(found.first());
-    QCOMPARE(control<QLineEdit>(&m_program->form3(), "Text1")->text(), name);
+    QCOMPARE(control<QLineEdit>(&m_program->fileDialog(), "Text1")->text(), name);
 }
 
 void TestEndToEnd::dumpIsReceivedAndArranged()
@@ -297,20 +297,20 @@ void TestEndToEnd::dumpIsReceivedAndArranged()
     QVERIFY(arranged.contains(QStringLiteral(",  :0A\n")));
     QVERIFY(arranged.contains(QStringLiteral(",  :F0\n")));
 
-    Form1 &form1 = m_program->form1();
-    form1.setTextAreaText(QStringLiteral("DUMP"));
-    button(&form1, "Command1")->click();
+    MainWindow &mainWindow = m_program->mainWindow();
+    mainWindow.setTextAreaText(QStringLiteral("DUMP"));
+    button(&mainWindow, "Command1")->click();
     // The command is not complete before its CR; the area is cleared between.
-    button(&form1, "Command5")->click();
-    QCOMPARE(form1.textAreaText(), QString());
-    button(&form1, "Command6")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(form1.textAreaText(), dump, kWaitMs);
+    button(&mainWindow, "Command5")->click();
+    QCOMPARE(mainWindow.textAreaText(), QString());
+    button(&mainWindow, "Command6")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(mainWindow.textAreaText(), dump, kWaitMs);
 
-    button(&form1, "Command4")->click();
-    Form2 &form2 = m_program->form2();
-    QVERIFY(form2.isVisible());
-    QCOMPARE(form2.text1()->toPlainText(), arranged);
-    QCOMPARE(form1.textAreaText(), dump);
+    button(&mainWindow, "Command4")->click();
+    DumpWindow &dumpWindow = m_program->dumpWindow();
+    QVERIFY(dumpWindow.isVisible());
+    QCOMPARE(dumpWindow.textBox()->toPlainText(), arranged);
+    QCOMPARE(mainWindow.textAreaText(), dump);
 
     CHECKED(stopDevice());
     QCOMPARE(m_log->values(), QByteArray("DUMP\r"));
@@ -352,15 +352,15 @@ void TestEndToEnd::pacedUploads()
     CHECKED(startProgram());
     CHECKED(openDialogOnFolder());
     CHECKED(selectFile(QStringLiteral("upload.txt")));
-    Form3 &form3 = m_program->form3();
-    control<QLineEdit>(&form3, "Text2")->setText(delayField);
+    FileDialog &fileDialog = m_program->fileDialog();
+    control<QLineEdit>(&fileDialog, "Text2")->setText(delayField);
 
-    button(&form3, command.toLatin1().constData())->click();
-    QCOMPARE(control<QLineEdit>(&form3, "Text3")->text(), QStringLiteral(" %1").arg(units.size()));
-    QVERIFY(!form3.isVisible());
+    button(&fileDialog, command.toLatin1().constData())->click();
+    QCOMPARE(control<QLineEdit>(&fileDialog, "Text3")->text(), QStringLiteral(" %1").arg(units.size()));
+    QVERIFY(!fileDialog.isVisible());
 
     // The device echoes every line once it has all of it.
-    QTRY_COMPARE_WITH_TIMEOUT(m_program->form1().textAreaText(), echo, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_program->mainWindow().textAreaText(), echo, kWaitMs);
     CHECKED(stopDevice());
 
     const QByteArray expected = units.join();
@@ -402,9 +402,9 @@ void TestEndToEnd::blockUploadDeliversEveryByte()
     CHECKED(startProgram());
     CHECKED(openDialogOnFolder());
     CHECKED(selectFile(QStringLiteral("random.bin")));
-    Form3 &form3 = m_program->form3();
-    button(&form3, "Command5")->click();
-    QVERIFY(!form3.isVisible());
+    FileDialog &fileDialog = m_program->fileDialog();
+    button(&fileDialog, "Command5")->click();
+    QVERIFY(!fileDialog.isVisible());
 
     // Every byte is on its way once the upload returns; the device has them
     // all once its log holds them all.
@@ -417,23 +417,23 @@ void TestEndToEnd::blockUploadDeliversEveryByte()
 void TestEndToEnd::binaryCaptureIsSaved()
 {
     CHECKED(startProgram());
-    Form1 &form1 = m_program->form1();
-    control<QCheckBox>(&form1, "Check1")->click();
-    QVERIFY(control<QCheckBox>(&form1, "Check1")->isChecked());
-    form1.setTextAreaText(QStringLiteral("BIN 60001"));
-    button(&form1, "Command1")->click();
-    button(&form1, "Command6")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(form1.capture().CaptureCount, 60001, kWaitMs);
-    QCOMPARE(form1.textAreaText(), QStringLiteral(" 60001Byte Receive"));
+    MainWindow &mainWindow = m_program->mainWindow();
+    control<QCheckBox>(&mainWindow, "Check1")->click();
+    QVERIFY(control<QCheckBox>(&mainWindow, "Check1")->isChecked());
+    mainWindow.setTextAreaText(QStringLiteral("BIN 60001"));
+    button(&mainWindow, "Command1")->click();
+    button(&mainWindow, "Command6")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(mainWindow.capture().captureCount, 60001, kWaitMs);
+    QCOMPARE(mainWindow.textAreaText(), QStringLiteral(" 60001Byte Receive"));
 
     CHECKED(openDialogOnFolder());
-    Form3 &form3 = m_program->form3();
-    control<QLineEdit>(&form3, "Text1")->setText(QStringLiteral("capture.bin"));
-    button(&form3, "Command4")->click();
+    FileDialog &fileDialog = m_program->fileDialog();
+    control<QLineEdit>(&fileDialog, "Text1")->setText(QStringLiteral("capture.bin"));
+    button(&fileDialog, "Command4")->click();
     QCOMPARE(contents(path("capture.bin")), sampleImage(60001));
     // The dialog stays open and lists the new file.
-    QVERIFY(form3.isVisible());
-    const auto *file1 = control<QListWidget>(&form3, "File1");
+    QVERIFY(fileDialog.isVisible());
+    const auto *file1 = control<QListWidget>(&fileDialog, "File1");
     QCOMPARE(file1->findItems(QStringLiteral("capture.bin"), Qt::MatchExactly).size(), 1);
     QCOMPARE(m_notifier->texts, QStringList{QStringLiteral(" 60001")});
 

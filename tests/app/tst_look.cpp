@@ -1,7 +1,8 @@
 #include "app/look.h"
-#include "arrange/form2.h"
-#include "file_dialog/form3.h"
-#include "main_window/form1.h"
+#include "app/main_window_host.h"
+#include "arrange/dump_window.h"
+#include "file_dialog/file_dialog.h"
+#include "main_window/main_window.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/port_double.h"
 #include "tests/support/recording_notifier.h"
@@ -28,11 +29,12 @@ struct Windows {
     PortDouble port;
     RecordingNotifier notifier;
     FakeClock clock;
-    Form1 form1{port, notifier};
-    Form2 form2;
-    Form3 form3{form1, clock, [] {}};
+    MainWindow mainWindow{port, notifier};
+    DumpWindow dumpWindow;
+    MainWindowHost host{mainWindow};
+    FileDialog fileDialog{port, notifier, host, clock, [] {}};
 
-    QList<QWidget *> all() { return {&form1, &form2, &form3}; }
+    QList<QWidget *> all() { return {&mainWindow, &dumpWindow, &fileDialog}; }
 };
 
 // The controls of the designs: named widgets, not Qt's own inner parts.
@@ -169,12 +171,12 @@ QStringList captionProblems(QWidget *w)
             used.left() >= contents.left() && used.right() <= contents.right() && own.contains(used),
             QStringLiteral("caption %1 outside %2 (contents %3)").arg(text(used), text(own), text(contents)));
     } else if (auto *box = qobject_cast<QGroupBox *>(w)) {
-        const QStyleOptionGroupBox option = groupBoxOption(box);
-        const QRect label =
-            box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
-        require(own.contains(label), QStringLiteral("caption %1 outside %2").arg(text(label), text(own)));
-        require(metrics.horizontalAdvance(box->title()) <= label.width(),
-                QStringLiteral("caption cut to %1 px").arg(label.width()));
+        const QStyleOptionGroupBox boxOption = groupBoxOption(box);
+        const QRect labelRect =
+            box->style()->subControlRect(QStyle::CC_GroupBox, &boxOption, QStyle::SC_GroupBoxLabel, box);
+        require(own.contains(labelRect), QStringLiteral("caption %1 outside %2").arg(text(labelRect), text(own)));
+        require(metrics.horizontalAdvance(box->title()) <= labelRect.width(),
+                QStringLiteral("caption cut to %1 px").arg(labelRect.width()));
     }
     return problems;
 }
@@ -228,7 +230,7 @@ void TestLook::initTestCase()
         }
     }
     QVERIFY(m_plainPlaces.size() > 40);
-    InstallClassicLook();
+    installClassicLook();
 }
 
 void TestLook::lookKeepsTheDesignedPlaces()
@@ -260,8 +262,8 @@ void TestLook::oneInterfaceFont()
             QVERIFY2(QFontInfo(w->font()).family() == used.family(), qPrintable(where(w)));
         }
     }
-    // The font Command6 asks for is missing here; a monospaced Gothic stands in.
-    auto *command6 = windows.form3.findChild<QPushButton *>(QStringLiteral("Command6"));
+    // The font the data file upload asks for is missing here; a monospaced Gothic stands in.
+    auto *command6 = windows.fileDialog.findChild<QPushButton *>(QStringLiteral("Command6"));
     const QFontInfo gothic(command6->font());
     QCOMPARE(gothic.family(), QStringLiteral("VL Gothic"));
     QCOMPARE(QFontMetrics(command6->font()).horizontalAdvance(QStringLiteral("0000")),
@@ -286,7 +288,7 @@ void TestLook::captionsFit()
     QVERIFY2(checked >= 44, qPrintable(QString::number(checked)));
 
     // The one caption too long for its button is wrapped at its spaces.
-    auto *clear = windows.form1.findChild<QPushButton *>(QStringLiteral("Command7"));
+    auto *clear = windows.mainWindow.findChild<QPushButton *>(QStringLiteral("Command7"));
     const QRect contents = pushButtonContents(clear);
     QVERIFY(pushButtonFlags(clear, contents) & Qt::TextWordWrap);
     const int line = clear->fontMetrics().height();
@@ -316,9 +318,9 @@ void TestLook::nothingDrawnOverAnything()
 void TestLook::framesBorderedByTheirRectangles()
 {
     Windows windows;
-    windows.form1.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&windows.form1));
-    const QList<QGroupBox *> frames = windows.form1.findChildren<QGroupBox *>();
+    windows.mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.mainWindow));
+    const QList<QGroupBox *> frames = windows.mainWindow.findChildren<QGroupBox *>();
     QCOMPARE(frames.size(), 5);
     for (QGroupBox *box : frames) {
         const QString name = box->objectName();
@@ -339,9 +341,9 @@ void TestLook::framesBorderedByTheirRectangles()
         QVERIFY2(qAbs(border.top() - caption.center().y()) <= 1, qPrintable(name));
         QVERIFY2(contents.top() > caption.bottom(), qPrintable(name));
 
-        for (auto *option : box->findChildren<QRadioButton *>()) {
-            const QString which = name + u'.' + option->objectName();
-            const QRect place = option->geometry();
+        for (auto *radio : box->findChildren<QRadioButton *>()) {
+            const QString which = name + u'.' + radio->objectName();
+            const QRect place = radio->geometry();
             QVERIFY2(contents.contains(place), qPrintable(which));
             QVERIFY2(place.top() > caption.bottom(), qPrintable(which));
         }

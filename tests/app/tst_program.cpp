@@ -1,7 +1,7 @@
 #include "app/program.h"
-#include "arrange/form2.h"
-#include "file_dialog/form3.h"
-#include "main_window/form1.h"
+#include "arrange/dump_window.h"
+#include "file_dialog/file_dialog.h"
+#include "main_window/main_window.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/port_double.h"
 #include "tests/support/recording_notifier.h"
@@ -19,11 +19,11 @@ class TestProgram : public QObject
     Q_OBJECT
 
 private slots:
-    void arrangeFillsTheOneForm2();
-    void menuCommandOpensTheOneForm3();
+    void arrangeFillsTheOneDumpWindow();
+    void menuCommandOpensTheOneFileDialog();
 };
 
-void TestProgram::arrangeFillsTheOneForm2()
+void TestProgram::arrangeFillsTheOneDumpWindow()
 {
     PortDouble port;
     RecordingNotifier notifier;
@@ -33,33 +33,33 @@ void TestProgram::arrangeFillsTheOneForm2()
     QVERIFY(port.portOpen());
 
     const QString dump = QStringLiteral("01,02,03,04,05,06,07,08,09,0A,0B,0C,0D,0E,0F,10,\r\n11,");
-    program.form1().setTextAreaText(dump);
-    auto *arrange = program.form1().findChild<QPushButton *>(QStringLiteral("Command4"));
+    program.mainWindow().setTextAreaText(dump);
+    auto *arrange = program.mainWindow().findChild<QPushButton *>(QStringLiteral("Command4"));
     QTest::mouseClick(arrange, Qt::LeftButton);
-    QVERIFY(program.form2().isVisible());
-    QCOMPARE(program.form2().text1()->toPlainText(),
+    QVERIFY(program.dumpWindow().isVisible());
+    QCOMPARE(program.dumpWindow().textBox()->toPlainText(),
              QStringLiteral("01,02,03,04,05,06,07,08,09,0A,0B,0C,0D,0E,0F,10,  :88\n\n11,"));
-    QCOMPARE(program.form1().textAreaText(), dump);
+    QCOMPARE(program.mainWindow().textAreaText(), dump);
 
-    program.form1().setTextAreaText(QStringLiteral("FF,"));
+    program.mainWindow().setTextAreaText(QStringLiteral("FF,"));
     QTest::mouseClick(arrange, Qt::LeftButton);
-    QCOMPARE(program.form2().text1()->toPlainText(), QStringLiteral("FF,"));
+    QCOMPARE(program.dumpWindow().textBox()->toPlainText(), QStringLiteral("FF,"));
     int form2s = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
         form2s += w->objectName() == QLatin1String("Form2");
     QCOMPARE(form2s, 1);
 }
 
-void TestProgram::menuCommandOpensTheOneForm3()
+void TestProgram::menuCommandOpensTheOneFileDialog()
 {
     PortDouble port;
     RecordingNotifier notifier;
     FakeClock clock;
     Program program(port, notifier, clock, [] {});
     program.start();
-    QAction *menu = program.form1().findChild<QAction *>(QStringLiteral("pc21out"));
+    QAction *menu = program.mainWindow().findChild<QAction *>(QStringLiteral("pc21out"));
     menu->trigger();
-    QVERIFY(program.form3().isVisible());
+    QVERIFY(program.fileDialog().isVisible());
     menu->trigger();
     int form3s = 0;
     for (QWidget *w : QApplication::topLevelWidgets())

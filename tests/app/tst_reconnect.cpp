@@ -3,8 +3,8 @@
 // name while the program runs.
 
 #include "app/program.h"
-#include "file_dialog/form3.h"
-#include "main_window/form1.h"
+#include "file_dialog/file_dialog.h"
+#include "main_window/main_window.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
@@ -178,22 +178,22 @@ void TestReconnect::startDevice()
 
 void TestReconnect::startProgram(const QString &device)
 {
-    m_port = std::make_unique<QtSerialPort>(device, ApplicationEventPump());
+    m_port = std::make_unique<QtSerialPort>(device, applicationEventPump());
     m_notifier = std::make_unique<RecordingNotifier>();
     m_clock = std::make_unique<SteadyClock>();
-    m_program = std::make_unique<Program>(*m_port, *m_notifier, *m_clock, ApplicationEventPump());
+    m_program = std::make_unique<Program>(*m_port, *m_notifier, *m_clock, applicationEventPump());
     m_program->start();
     QVERIFY2(m_port->portOpen(), qPrintable(m_notifier->texts.join(u'\n')));
 }
 
 void TestReconnect::exchange(const QString &text)
 {
-    Form1 &form1 = m_program->form1();
-    form1.setTextAreaText(text);
-    click(&form1, "Command1");
-    click(&form1, "Command5");
-    click(&form1, "Command6");
-    QTRY_COMPARE_WITH_TIMEOUT(form1.textAreaText(), text + QStringLiteral("\r\n"), kWaitMs);
+    MainWindow &mainWindow = m_program->mainWindow();
+    mainWindow.setTextAreaText(text);
+    click(&mainWindow, "Command1");
+    click(&mainWindow, "Command5");
+    click(&mainWindow, "Command6");
+    QTRY_COMPARE_WITH_TIMEOUT(mainWindow.textAreaText(), text + QStringLiteral("\r\n"), kWaitMs);
 }
 
 QString TestReconnect::lossText() const
@@ -222,12 +222,12 @@ void TestReconnect::deviceReturnsUnderItsName()
 
     CHECKED(startDevice());
     CHECKED(startProgram(m_link));
-    Form1 &form1 = m_program->form1();
+    MainWindow &mainWindow = m_program->mainWindow();
     // 2400 baud, 2 stop bits, RTS/CTS with XON/XOFF, applied by "setting".
-    click(&form1, "Option4");
-    click(&form1, "Option10");
-    click(&form1, "Option17");
-    click(&form1, "Command3");
+    click(&mainWindow, "Option4");
+    click(&mainWindow, "Option10");
+    click(&mainWindow, "Option17");
+    click(&mainWindow, "Command3");
     QCOMPARE(m_port->settings(), QStringLiteral("2400,N,8,2"));
     CHECKED(exchange(QStringLiteral("hello")));
 
@@ -244,7 +244,7 @@ void TestReconnect::deviceReturnsUnderItsName()
         QTest::qWait(awayMs);
         QVERIFY(!m_port->portOpen());
     }
-    const QString before = form1.textAreaText();
+    const QString before = mainWindow.textAreaText();
     CHECKED(startDevice());
 
     QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 1, kWaitMs);
@@ -255,11 +255,11 @@ void TestReconnect::deviceReturnsUnderItsName()
     QVERIFY2(lossText().endsWith(QStringLiteral("\nポートを閉じました。装置が戻ると開き直します。")), qPrintable(lossText()));
     QVERIFY(m_port->portOpen());
     QVERIFY(!m_program->reconnector().isWaiting());
-    QCOMPARE(form1.windowTitle(), QStringLiteral("Korvela"));
-    QCOMPARE(form1.textAreaText(), before);
+    QCOMPARE(mainWindow.windowTitle(), QStringLiteral("Korvela"));
+    QCOMPARE(mainWindow.textAreaText(), before);
     QCOMPARE(before, QStringLiteral("hello\r\n"));
     QCOMPARE(m_port->settings(), QStringLiteral("2400,N,8,2"));
-    QCOMPARE(m_port->handshaking(), 3);
+    QCOMPARE(m_port->handshaking(), FlowControl::RtsCtsXonXoff);
 
     // The new line carries the settings and the flow control: the line's
     // attributes are shared by every holder of its device.
@@ -285,10 +285,10 @@ void TestReconnect::returnIsToldWhileTheLossBoxIsUp()
 {
     // The loss message waits for the operator; the line must not.
     CHECKED(startDevice());
-    QtSerialPort port(m_link, ApplicationEventPump());
+    QtSerialPort port(m_link, applicationEventPump());
     HoldingNotifier notifier;
     SteadyClock clock;
-    Program program(port, notifier, clock, ApplicationEventPump());
+    Program program(port, notifier, clock, applicationEventPump());
     program.start();
     QVERIFY(port.portOpen());
     QVERIFY(m_device->stop());
@@ -345,7 +345,7 @@ void TestReconnect::deviceThatStaysAwayCostsNothing()
 
     QVERIFY(m_program->reconnector().isWaiting());
     QVERIFY(!m_port->portOpen());
-    QCOMPARE(m_program->form1().textAreaText(), QStringLiteral("kept\r\n"));
+    QCOMPARE(m_program->mainWindow().textAreaText(), QStringLiteral("kept\r\n"));
     QCOMPARE(m_notifier->notices, QStringList());
 }
 
@@ -424,21 +424,21 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped()
     put(path("upload.txt"), file);
     CHECKED(startDevice());
     const QString firstLog = logPath();
-    QtSerialPort port(m_link, ApplicationEventPump());
+    QtSerialPort port(m_link, applicationEventPump());
     HoldingNotifier notifier;
     SteadyClock clock;
-    Program program(port, notifier, clock, ApplicationEventPump());
+    Program program(port, notifier, clock, applicationEventPump());
     program.start();
     QVERIFY(port.portOpen());
 
-    program.form1().findChild<QAction *>(QStringLiteral("pc21out"))->trigger();
-    Form3 &form3 = program.form3();
-    form3.setFolder(m_dir->path());
-    auto *file1 = control<QListWidget>(&form3, "File1");
+    program.mainWindow().findChild<QAction *>(QStringLiteral("pc21out"))->trigger();
+    FileDialog &fileDialog = program.fileDialog();
+    fileDialog.setFolder(m_dir->path());
+    auto *file1 = control<QListWidget>(&fileDialog, "File1");
     const QList<QListWidgetItem *> found = file1->findItems(QStringLiteral("upload.txt"), Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
     file1->setCurrentItem(found.first());
-    control<QLineEdit>(&form3, "Text2")->setText(QStringLiteral("1"));
+    control<QLineEdit>(&fileDialog, "Text2")->setText(QStringLiteral("1"));
 
     // A byte every 10 ms, the window run every twentieth; a third of a
     // second in, the device is replaced by a new one under the same name.
@@ -450,9 +450,9 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped()
             QTRY_VERIFY_WITH_TIMEOUT(!port.portOpen(), kWaitMs);
         replaced = true;
     });
-    click(&form3, "Command3");
+    click(&fileDialog, "Command3");
     QVERIFY(replaced);
-    const qint64 sent = control<QLineEdit>(&form3, "Text3")->text().trimmed().toLongLong();
+    const qint64 sent = control<QLineEdit>(&fileDialog, "Text3")->text().trimmed().toLongLong();
     QVERIFY2(sent > 0 && sent < file.size(), qPrintable(QString::number(sent)));
 
     // One message tells of the loss and of what was sent.
@@ -462,7 +462,7 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped()
     QTRY_COMPARE_WITH_TIMEOUT(notifier.notices.size(), 1, kWaitMs);
     QVERIFY(port.portOpen());
     QTest::qWait(300);
-    QCOMPARE(control<QLineEdit>(&form3, "Text3")->text().trimmed().toLongLong(), sent);
+    QCOMPARE(control<QLineEdit>(&fileDialog, "Text3")->text().trimmed().toLongLong(), sent);
     port.setPortOpen(false);
     QVERIFY(m_device->stop());
     // Nothing of the file reached the new device; the old one has the start.
@@ -480,8 +480,8 @@ void TestReconnect::exitDuringTheWait()
     QVERIFY(m_device->stop());
     QTRY_COMPARE_WITH_TIMEOUT(m_notifier->texts.size(), 1, kWaitMs);
 
-    click(&m_program->form1(), "Command2");
-    QVERIFY(m_program->form1().isEnding());
+    click(&m_program->mainWindow(), "Command2");
+    QVERIFY(m_program->mainWindow().isEnding());
     CHECKED(startDevice());
     QTest::qWait(1500);
     QVERIFY(!m_port->portOpen());

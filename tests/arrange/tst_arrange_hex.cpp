@@ -104,7 +104,7 @@ void TestArrangeHex::arrange()
     QFETCH(QString, text);
     QFETCH(QString, expected);
 
-    QCOMPARE(ArrangeHex(text), expected);
+    QCOMPARE(arrangeHex(text), expected);
 }
 
 QTEST_APPLESS_MAIN(TestArrangeHex)

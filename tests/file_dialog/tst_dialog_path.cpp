@@ -31,7 +31,7 @@ void TestDialogPath::joinsWithOneSeparator()
     QFETCH(QString, folder);
     QFETCH(QString, name);
     QFETCH(QString, path);
-    QCOMPARE(DialogPath(folder, name), path);
+    QCOMPARE(dialogPath(folder, name), path);
 }
 
 void TestDialogPath::driveOfFolder_data()
@@ -56,7 +56,7 @@ void TestDialogPath::driveOfFolder()
     QFETCH(QStringList, roots);
     QFETCH(QString, folder);
     QFETCH(int, drive);
-    QCOMPARE(DriveOf(roots, folder), drive);
+    QCOMPARE(driveOf(roots, folder), drive);
 }
 
 QTEST_GUILESS_MAIN(TestDialogPath)

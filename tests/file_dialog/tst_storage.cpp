@@ -47,12 +47,12 @@ void TestStorage::init()
 void TestStorage::textRoundTripInCodePage932()
 {
     const QString text = QStringLiteral("～①髙\r\nabc\\~ｱ\r\n");
-    QCOMPARE(SaveText(path("t.txt"), text), QString());
+    QCOMPARE(saveText(path("t.txt"), text), QString());
     QCOMPARE(contents(path("t.txt")),
              QByteArray("\x81\x60\x87\x40\xFB\xFC\r\nabc\\~\xB1\r\n"));
     QVERIFY(m_notifier.texts.isEmpty());
 
-    const LoadedText loaded = LoadText(path("t.txt"), m_notifier);
+    const LoadedText loaded = loadText(path("t.txt"), m_notifier);
     QCOMPARE(loaded.error, QString());
     QCOMPARE(loaded.text, text);
     QCOMPARE(m_notifier.texts, QStringList{"File Size: 16"});
@@ -62,7 +62,7 @@ void TestStorage::textRoundTripInCodePage932()
 void TestStorage::saveReplacesLongerFile()
 {
     put(path("t.txt"), QByteArray(100, 'x'));
-    QCOMPARE(SaveText(path("t.txt"), "ab"), QString());
+    QCOMPARE(saveText(path("t.txt"), "ab"), QString());
     QCOMPARE(contents(path("t.txt")), QByteArray("ab"));
 }
 
@@ -80,7 +80,7 @@ void TestStorage::unmappableCharactersRefusedWhole()
         put(path("t.txt"), "earlier");
 
     // U+301C (wave dash) and U+00A5 (yen sign) have no code page 932 form.
-    const QString error = SaveText(path("t.txt"), QStringLiteral("a〜b¥c〜"));
+    const QString error = saveText(path("t.txt"), QStringLiteral("a〜b¥c〜"));
     QVERIFY(error.contains(QStringLiteral("〜¥")));
     QVERIFY(error.contains(QStringLiteral("保存しませんでした")));
     QCOMPARE(contents(path("t.txt")), existing ? QByteArray("earlier") : QByteArray("<missing>"));
@@ -101,7 +101,7 @@ void TestStorage::failedWriteKeepsEarlierFile()
     put(path("t.txt/inner"), "kept");
 
     const QString target = path("t.txt");
-    const QString error = capture ? SaveCapture(target, "abc", m_notifier) : SaveText(target, "abc");
+    const QString error = capture ? saveCapture(target, "abc", m_notifier) : saveText(target, "abc");
     QVERIFY(!error.isEmpty());
     QVERIFY2(error.contains(target), qPrintable(error));
     QVERIFY(QFileInfo(target).isDir());
@@ -113,7 +113,7 @@ void TestStorage::failedWriteKeepsEarlierFile()
 void TestStorage::loadOfEmptyFile()
 {
     put(path("empty"), {});
-    const LoadedText loaded = LoadText(path("empty"), m_notifier);
+    const LoadedText loaded = loadText(path("empty"), m_notifier);
     QCOMPARE(loaded.error, QString());
     QCOMPARE(loaded.text, QString());
     QCOMPARE(m_notifier.texts, QStringList{"File Size: 0"});
@@ -130,7 +130,7 @@ void TestStorage::loadFailures()
 {
     QFETCH(QString, name);
     QVERIFY(QDir(m_dir->path()).mkdir("folder"));
-    const LoadedText loaded = LoadText(path(name), m_notifier);
+    const LoadedText loaded = loadText(path(name), m_notifier);
     QVERIFY2(loaded.error.contains(path(name)), qPrintable(loaded.error));
     QCOMPARE(loaded.text, QString());
     QVERIFY(m_notifier.texts.isEmpty());
@@ -152,7 +152,7 @@ void TestStorage::loadRefusesTooLargeFile()
     QVERIFY(file.resize(size));
     file.close();
 
-    const LoadedText loaded = LoadText(path("huge.txt"), m_notifier);
+    const LoadedText loaded = loadText(path("huge.txt"), m_notifier);
     QCOMPARE(loaded.error, QStringLiteral("ファイル %1 は %2 バイトあり、大きすぎるため読み込みません"
                                           " (読み込めるのは 268435456 バイトまでです)")
                                .arg(path("huge.txt"))
@@ -181,7 +181,7 @@ void TestStorage::captureSaveWritesExactlyTheCount()
     if (earlier != "<missing>")
         put(path("cap.bin"), earlier);
 
-    QCOMPARE(SaveCapture(path("cap.bin"), captured, m_notifier), QString());
+    QCOMPARE(saveCapture(path("cap.bin"), captured, m_notifier), QString());
     QCOMPARE(m_notifier.texts, QStringList{shown});
     QCOMPARE(m_notifier.titles, QStringList{QString()});
     QCOMPARE(contents(path("cap.bin")), captured);

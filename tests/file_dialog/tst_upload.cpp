@@ -2,6 +2,7 @@
 
 #include "tests/support/fake_clock.h"
 #include "platform/number_text.h"
+#include "platform/port_text.h"
 #include "tests/support/port_double.h"
 
 #include <QTest>
@@ -76,7 +77,7 @@ struct PacedRun {
             log << Event{Event::Unit};
             return source(error);
         };
-        return PacedSend(logged, delay, context, [this](qint64 count) {
+        return pacedSend(logged, delay, context, [this](qint64 count) {
             counts << count;
             log << Event{Event::Count};
         });
@@ -192,9 +193,9 @@ struct BlockRun {
     {
         UploadContext context{port, clock, [this] { pumpsAfter << port.outputs.size(); },
                               [this] { return stopWhen && stopWhen(); }};
-        return BlockUpload(bytes, context);
+        return blockUpload(bytes, context);
     }
-    UploadOutcome run(const QByteArray &file) { return run(BytesOf(file)); }
+    UploadOutcome run(const QByteArray &file) { return run(bytesOf(file)); }
 };
 
 QByteArray numberedBytes(qsizetype size)
@@ -208,7 +209,7 @@ QByteArray numberedBytes(qsizetype size)
 // Bytes that read well for `good` bytes, then fail.
 ByteSource failingAfter(const QByteArray &good)
 {
-    return [bytes = BytesOf(good)](qsizetype max, QString *error) {
+    return [bytes = bytesOf(good)](qsizetype max, QString *error) {
         const QByteArray piece = bytes(max, error);
         if (piece.isEmpty())
             *error = QStringLiteral("ファイル f を読めません: Input/output error");
@@ -254,7 +255,7 @@ void TestUpload::byteUploadSendsEachByteWithItsPause()
     const Clock::Duration delay = 80ms;
 
     PacedRun run;
-    const UploadOutcome outcome = run.run(ByteUnits(BytesOf(file)), delay);
+    const UploadOutcome outcome = run.run(byteUnits(bytesOf(file)), delay);
 
     QVERIFY(outcome.ok());
     QCOMPARE(outcome.sent, 45);
@@ -293,7 +294,7 @@ void TestUpload::pumpRunsThroughoutAndNotAtThePauseEnd()
 
     PacedRun run;
     const QByteArray file(delay == Clock::Duration(0) ? 500 : 5, 'p');
-    QVERIFY(run.run(ByteUnits(BytesOf(file)), delay).ok());
+    QVERIFY(run.run(byteUnits(bytesOf(file)), delay).ok());
     QCOMPARE(run.port.outputs.size(), file.size());
 
     // The window answers within a few milliseconds however long the pause:
@@ -349,7 +350,7 @@ void TestUpload::unitsGoOutUnchanged()
     QFETCH(QList<QByteArray>, expected);
 
     PacedRun run;
-    const UploadOutcome outcome = run.run(items ? ItemUnits(BytesOf(file)) : ByteUnits(BytesOf(file)), 0ms);
+    const UploadOutcome outcome = run.run(items ? itemUnits(bytesOf(file)) : byteUnits(bytesOf(file)), 0ms);
 
     QVERIFY(outcome.ok());
     QCOMPARE(run.port.outputs, expected);
@@ -379,7 +380,7 @@ void TestUpload::pauseIsNeverShorterThanDelay()
 
     PacedRun run;
     run.clock.setTick(tick);
-    QVERIFY(run.run(ByteUnits(BytesOf("xyz")), delay).ok());
+    QVERIFY(run.run(byteUnits(bytesOf("xyz")), delay).ok());
 
     const QList<Pause> pauses = run.pauses();
     QCOMPARE(pauses.size(), 3);
@@ -418,7 +419,7 @@ void TestUpload::delayFromField()
 {
     QFETCH(QString, text);
     QFETCH(std::optional<Clock::Duration>, expected);
-    const std::optional<Clock::Duration> delay = DelayFromField(text);
+    const std::optional<Clock::Duration> delay = ::delayFromField(text);
     QCOMPARE(delay.has_value(), expected.has_value());
     if (expected)
         QCOMPARE(delay->count(), expected->count());
@@ -427,7 +428,7 @@ void TestUpload::delayFromField()
     for (double refused : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                            std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::max(),
                            1e300, 6000.0001, -0.01})
-        QVERIFY2(!DelayFromHundredths(refused), qPrintable(QString::number(refused)));
+        QVERIFY2(!delayFromHundredths(refused), qPrintable(QString::number(refused)));
 }
 
 void TestUpload::delayOfManyDigitsIsRefused()
@@ -435,7 +436,7 @@ void TestUpload::delayOfManyDigitsIsRefused()
     // More digits than a double can hold: the number reader must not turn
     // them into a pause of 0 either.
     const QString field = QStringLiteral("9").repeated(400);
-    QVERIFY(!DelayFromField(field));
+    QVERIFY(!::delayFromField(field));
 }
 
 void TestUpload::pacedFailureStopsWithUnitsSent_data()
@@ -460,11 +461,13 @@ void TestUpload::pacedFailureStopsWithUnitsSent()
     if (!open)
         run.port.setPortOpen(false);
     run.port.failOutputAfter(okOutputs);
-    const UploadOutcome outcome = run.run(ByteUnits(BytesOf(QByteArray(45, 'q'))), 1ms);
+    const UploadOutcome outcome = run.run(byteUnits(bytesOf(QByteArray(45, 'q'))), 1ms);
 
     QVERIFY(!outcome.ok());
     QVERIFY(!outcome.stopped);
-    QCOMPARE(outcome.error, run.port.errorString());
+    // The upload's error is the port's message for the failure: a further
+    // output fails the same way.
+    QCOMPARE(outcome.error, portFailureText(run.port.deviceName(), run.port.output(QByteArrayView("x")).failure()));
     QCOMPARE(outcome.sent, sent);
     QCOMPARE(run.port.outputs.size(), sent);
     // The counter stays at the units that went out.
@@ -495,7 +498,7 @@ void TestUpload::stopAfterTheUnitInFlight()
     PacedRun run;
     run.stopWhen = [&] { return run.port.outputs.size() >= stopAt; };
     const QByteArray file = numberedBytes(units);
-    const UploadOutcome outcome = run.run(ByteUnits(BytesOf(file)), delay);
+    const UploadOutcome outcome = run.run(byteUnits(bytesOf(file)), delay);
 
     QVERIFY(outcome.error.isEmpty());
     QCOMPARE(outcome.stopped, stopped);
@@ -540,7 +543,7 @@ void TestUpload::readFailureStopsWithWhatWasSent()
         QCOMPARE(run.port.outputs.join(), good);
     } else {
         PacedRun run;
-        outcome = run.run(kind == 0 ? ByteUnits(failingAfter(good)) : ItemUnits(failingAfter(good)), 1ms);
+        outcome = run.run(kind == 0 ? byteUnits(failingAfter(good)) : itemUnits(failingAfter(good)), 1ms);
         QCOMPARE(run.port.outputs.size(), sent);
     }
     QCOMPARE(outcome.sent, sent);
@@ -553,7 +556,7 @@ void TestUpload::itemLongerThanTheLongestStops()
     const QByteArray longest(kLongestItem, 'L');
     PacedRun run;
     const UploadOutcome outcome =
-        run.run(ItemUnits(BytesOf("a," + longest + ',' + longest + "L,b")), 0ms);
+        run.run(itemUnits(bytesOf("a," + longest + ',' + longest + "L,b")), 0ms);
 
     QCOMPARE(outcome.sent, 2);
     QCOMPARE(run.port.outputs, (QList<QByteArray>{"a\r", longest + '\r'}));
@@ -628,7 +631,9 @@ void TestUpload::blockFailureStopsWithBytesSent()
     const UploadOutcome outcome = run.run(numberedBytes(2000));
 
     QVERIFY(!outcome.ok());
-    QCOMPARE(outcome.error, run.port.errorString());
+    // The upload's error is the port's message for the failure: a further
+    // output fails the same way.
+    QCOMPARE(outcome.error, portFailureText(run.port.deviceName(), run.port.output(QByteArrayView("x")).failure()));
     QCOMPARE(outcome.sent, sent);
     QCOMPARE(run.port.outputs.size(), okOutputs);
     QCOMPARE(run.pumpsAfter.size(), okOutputs);

@@ -121,14 +121,15 @@ void TestUploadPty::blockUploadArrivesByteForByte()
 {
     PtyPair pty;
     QVERIFY(pty.isValid());
-    QtSerialPort port(pty.devicePath(), ApplicationEventPump());
-    QVERIFY2(port.setPortOpen(true), qPrintable(port.errorString()));
+    QtSerialPort port(pty.devicePath(), applicationEventPump());
+    const Result opened = port.setPortOpen(true);
+    QVERIFY2(opened, qPrintable(opened.detail()));
     SteadyClock clock;
-    UploadContext context{port, clock, ApplicationEventPump()};
+    UploadContext context{port, clock, applicationEventPump()};
 
     const QByteArray file = randomBytes(1 << 20);
     FarReader reader(pty.farFd(), file.size(), 30s);
-    const UploadOutcome outcome = BlockUpload(BytesOf(file), context);
+    const UploadOutcome outcome = blockUpload(bytesOf(file), context);
 
     QVERIFY2(outcome.ok(), qPrintable(outcome.error));
     QCOMPARE(outcome.sent, file.size());
@@ -141,23 +142,24 @@ void TestUploadPty::pacedGapsAtFarEndAreNeverShort()
 {
     PtyPair pty;
     QVERIFY(pty.isValid());
-    QtSerialPort port(pty.devicePath(), ApplicationEventPump());
-    QVERIFY2(port.setPortOpen(true), qPrintable(port.errorString()));
+    QtSerialPort port(pty.devicePath(), applicationEventPump());
+    const Result opened = port.setPortOpen(true);
+    QVERIFY2(opened, qPrintable(opened.detail()));
     SteadyClock clock;
-    UploadContext context{port, clock, ApplicationEventPump()};
+    UploadContext context{port, clock, applicationEventPump()};
 
     // 45 bytes take the event pump twice; the bytes of 128 and up travel too.
     QByteArray file;
     for (int i = 0; i < 45; ++i)
         file.append(char(0x70 + i * 5));
-    const Clock::Duration delay = DelayFromField(u"1").value();
+    const Clock::Duration delay = delayFromField(u"1").value();
     QCOMPARE(delay, Clock::Duration(10ms));
 
     FarReader reader(pty.farFd(), file.size(), 10s, FarReader::KeepArrivals);
     qint64 lastCount = -1;
     const auto start = std::chrono::steady_clock::now();
     const UploadOutcome outcome =
-        PacedSend(ByteUnits(BytesOf(file)), delay, context, [&](qint64 count) { lastCount = count; });
+        pacedSend(byteUnits(bytesOf(file)), delay, context, [&](qint64 count) { lastCount = count; });
 
     QVERIFY2(outcome.ok(), qPrintable(outcome.error));
     QCOMPARE(lastCount, 45);

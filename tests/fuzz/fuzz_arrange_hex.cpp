@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             line.clear();
         }
     }
-    const QString arranged = ArrangeHex(dump);
+    const QString arranged = arrangeHex(dump);
     FUZZ_CHECK(arranged == expected, "dump %s\n  arranged %s\n  expected %s", qPrintable(dump),
                qPrintable(arranged), qPrintable(expected));
     return 0;

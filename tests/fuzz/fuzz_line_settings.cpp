@@ -1,4 +1,4 @@
-// The settings text: whatever ParseSettings accepts holds only values the line
+// The settings text: whatever parseSettings accepts holds only values the line
 // can take, prints as a text that parses back to the same settings whatever
 // the current ones are, and prints the same again; a refusal always says why.
 
@@ -29,22 +29,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     const LineSettings current{300, 'E', 7, 2};
-    const SettingsParse parsed = ParseSettings(text, current);
-    if (!parsed.settings) {
-        FUZZ_CHECK(!parsed.error.isEmpty(), "refused without a reason: %s", qPrintable(text));
+    const ResultOf<LineSettings> parsed = parseSettings(text, current);
+    if (!parsed) {
+        FUZZ_CHECK(!parsed.detail().isEmpty(), "refused without a reason: %s", qPrintable(text));
         return 0;
     }
-    FUZZ_CHECK(parsed.error.isEmpty(), "accepted with an error: %s", qPrintable(text));
-    const LineSettings &s = *parsed.settings;
+    FUZZ_CHECK(parsed.detail().isEmpty(), "accepted with an error: %s", qPrintable(text));
+    const LineSettings &s = parsed.value();
     FUZZ_CHECK((s.parity == 'N' || s.parity == 'E' || s.parity == 'O') && s.dataBits >= 5 && s.dataBits <= 8
                    && (s.stopBits == 1 || s.stopBits == 2) && s.baud > 0,
                "%s gave %d,%c,%d,%d", qPrintable(text), s.baud, s.parity, s.dataBits, s.stopBits);
 
-    const QString printed = SettingsText(s);
-    const SettingsParse again = ParseSettings(printed, LineSettings{});
-    FUZZ_CHECK(again.settings && *again.settings == s, "%s printed as %s does not read back", qPrintable(text),
+    const QString printed = settingsText(s);
+    const ResultOf<LineSettings> again = parseSettings(printed, LineSettings{});
+    FUZZ_CHECK(again && again.value() == s, "%s printed as %s does not read back", qPrintable(text),
                qPrintable(printed));
-    FUZZ_CHECK(SettingsText(*again.settings) == printed, "%s prints differently the second time",
+    FUZZ_CHECK(settingsText(again.value()) == printed, "%s prints differently the second time",
                qPrintable(printed));
     return 0;
 }

@@ -1,4 +1,4 @@
-// LeadingNumber against a plain reference reader: the white space removed
+// leadingNumber against a plain reference reader: the white space removed
 // first, the full-width forms made ASCII, then the number read with the C
 // library. Each input byte picks one character from an alphabet of what the
 // reader treats specially.
@@ -123,7 +123,7 @@ void checkDecimal(const QString &text, const std::u16string &shown, double value
     const bool wider = significant.size() > 16;
     const std::string low = wider ? significant.substr(significant.size() - 16) : significant;
     const std::uint64_t expected = low.empty() ? 0 : std::strtoull(low.c_str(), nullptr, 16);
-    const HexDigits read = LeadingHexDigits(text);
+    const HexDigits read = leadingHexDigits(text);
     FUZZ_CHECK(read.low == expected && read.wider == wider, "hex digits %s: %llx%s, expected %llx%s",
                digits.c_str(), static_cast<unsigned long long>(read.low), read.wider ? " and more" : "",
                static_cast<unsigned long long>(expected), wider ? " and more" : "");
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t i = 0; i < size; ++i)
         text += kAlphabet[data[i] % kAlphabet.size()];
 
-    const double value = LeadingNumber(text);
+    const double value = leadingNumber(text);
     FUZZ_CHECK(!std::isnan(value) && !std::isinf(value), "%g from %s", value, unitsOf(text).constData());
 
     const std::u16string shown = visible(text);

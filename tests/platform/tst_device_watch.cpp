@@ -57,16 +57,16 @@ void TestDeviceWatch::cleanup()
 
 void TestDeviceWatch::identity()
 {
-    QCOMPARE(IdentifyDevice(path("missing")), std::nullopt);
+    QCOMPARE(identifyDevice(path("missing")), std::nullopt);
     QVERIFY(placeLink(path("link"), path("missing")));
-    QCOMPARE(IdentifyDevice(path("link")), std::nullopt);
+    QCOMPARE(identifyDevice(path("link")), std::nullopt);
 
     put(path("node"), "a");
     QVERIFY(placeLink(path("link"), path("node")));
-    const std::optional<DeviceIdentity> node = IdentifyDevice(path("node"));
-    const std::optional<DeviceIdentity> link = IdentifyDevice(path("link"));
+    const std::optional<DeviceIdentity> node = identifyDevice(path("node"));
+    const std::optional<DeviceIdentity> link = identifyDevice(path("link"));
     QVERIFY(node && link);
-    QCOMPARE(IdentifyDevice(path("node")), node);
+    QCOMPARE(identifyDevice(path("node")), node);
     QCOMPARE(link->inode, node->inode);
     QCOMPARE(node->linkInode, ino_t(0));
     QVERIFY(link->linkInode != 0);
@@ -74,7 +74,7 @@ void TestDeviceWatch::identity()
 
     // The same link again, put in place anew: a new link.
     QVERIFY(placeLink(path("link"), path("node")));
-    const std::optional<DeviceIdentity> relinked = IdentifyDevice(path("link"));
+    const std::optional<DeviceIdentity> relinked = identifyDevice(path("link"));
     QVERIFY(relinked && relinked != link && !relinked->sameLink(*link) && !relinked->sameNode(*link));
 
     // Made again under the same name: the change time tells it apart even
@@ -82,16 +82,16 @@ void TestDeviceWatch::identity()
     QTest::qWait(20);
     QVERIFY(QFile::remove(path("node")));
     put(path("node"), "a");
-    const std::optional<DeviceIdentity> remade = IdentifyDevice(path("node"));
+    const std::optional<DeviceIdentity> remade = identifyDevice(path("node"));
     QVERIFY(remade && remade != node);
     QTest::qWait(20);
     put(path("node"), "changed");
-    const std::optional<DeviceIdentity> written = IdentifyDevice(path("node"));
+    const std::optional<DeviceIdentity> written = identifyDevice(path("node"));
     QVERIFY(written && written != remade && written->sameNode(*remade));
 
     PtyPair pty;
     QVERIFY(pty.isValid());
-    const std::optional<DeviceIdentity> line = IdentifyDevice(pty.devicePath());
+    const std::optional<DeviceIdentity> line = identifyDevice(pty.devicePath());
     QVERIFY(line && line->pseudoTerminal());
 }
 

@@ -9,12 +9,44 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
+
+// What the operator is told of a file access: empty when it succeeded.
+QString told(const QString &path, const Result &result)
+{
+    return result ? QString() : fileFailureText(path, result.failure());
+}
+
+QString writeText(const QString &path, const QByteArray &bytes)
+{
+    return told(path, writeFileReplacing(path, bytes));
+}
+
+std::optional<qint64> lengthOf(const QString &path, QString *error)
+{
+    const ResultOf<qint64> length = fileLength(path);
+    *error = told(path, length.result());
+    return length ? std::optional<qint64>(length.value()) : std::nullopt;
+}
+
+struct WholeFile {
+    std::optional<QByteArray> bytes;
+    QString error;
+};
+
+WholeFile wholeFile(const QString &path)
+{
+    ResultOf<QByteArray> read = readWholeFile(path);
+    if (!read)
+        return {std::nullopt, told(path, read.result())};
+    return {std::move(read).value(), QString()};
+}
 
 QByteArray everyByteValue()
 {
@@ -110,12 +142,12 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         const QString path = m_dir->filePath("data.bin");
-        QCOMPARE(WriteFileReplacing(path, bytes), QString());
+        QCOMPARE(writeText(path, bytes), QString());
 
         QString error;
-        QCOMPARE(FileLength(path, &error), std::optional<qint64>(bytes.size()));
+        QCOMPARE(lengthOf(path, &error), std::optional<qint64>(bytes.size()));
         QCOMPARE(error, QString());
-        const FileReadResult read = ReadWholeFile(path);
+        const WholeFile read = wholeFile(path);
         QVERIFY(read.bytes.has_value());
         QCOMPARE(*read.bytes, bytes);
         QCOMPARE(read.error, QString());
@@ -124,8 +156,8 @@ private slots:
     void replacingLongerFileLeavesExactlyTheNewBytes()
     {
         const QString path = m_dir->filePath("capture.bin");
-        QCOMPARE(WriteFileReplacing(path, QByteArray(1000, 'x')), QString());
-        QCOMPARE(WriteFileReplacing(path, "short"), QString());
+        QCOMPARE(writeText(path, QByteArray(1000, 'x')), QString());
+        QCOMPARE(writeText(path, "short"), QString());
         QCOMPARE(contents(path), QByteArray("short"));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"capture.bin"});
     }
@@ -133,12 +165,12 @@ private slots:
     void failedWriteLeavesEarlierFileWhole()
     {
         const QString path = m_dir->filePath("text.txt");
-        QCOMPARE(WriteFileReplacing(path, "earlier"), QString());
+        QCOMPARE(writeText(path, "earlier"), QString());
 
         QString error;
         {
             FileSizeLimit limit(4096);
-            error = WriteFileReplacing(path, QByteArray(100000, 'n'));
+            error = writeText(path, QByteArray(100000, 'n'));
         }
         QVERIFY2(error.startsWith("ファイル " + path + " に書き込めません: "), qPrintable(error));
         QCOMPARE(contents(path), QByteArray("earlier"));
@@ -164,10 +196,10 @@ private slots:
             QSKIP("cannot mount a small tmpfs here (needs root)");
         const QString path = disk.filePath("text.txt");
         const QByteArray earlier = QByteArray("line\r\n").repeated(500);
-        QCOMPARE(WriteFileReplacing(path, earlier), QString());
+        QCOMPARE(writeText(path, earlier), QString());
         QVERIFY(disk.leaveFree(freeBytes));
 
-        const QString error = WriteFileReplacing(path, QByteArray(size, 'n'));
+        const QString error = writeText(path, QByteArray(size, 'n'));
         QCOMPARE(error, "ファイル " + path + " に書き込めません: No space left on device");
         QCOMPARE(contents(path), earlier);
         QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), (QStringList{"filler", "text.txt"}));
@@ -177,17 +209,17 @@ private slots:
     {
         const QString folder = m_dir->filePath("folder");
         QVERIFY(QDir().mkdir(folder));
-        QCOMPARE(WriteFileReplacing(folder + "/inside.txt", "kept"), QString());
+        QCOMPARE(writeText(folder + "/inside.txt", "kept"), QString());
 
-        const QString writeError = WriteFileReplacing(folder, "new");
+        const QString writeError = writeText(folder, "new");
         QVERIFY2(writeError.startsWith("ファイル " + folder + " を開けません: "), qPrintable(writeError));
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(contents(folder + "/inside.txt"), QByteArray("kept"));
 
         QString lengthError;
-        QCOMPARE(FileLength(folder, &lengthError), std::nullopt);
+        QCOMPARE(lengthOf(folder, &lengthError), std::nullopt);
         QVERIFY2(lengthError.startsWith("ファイル " + folder + " を開けません: "), qPrintable(lengthError));
-        const FileReadResult read = ReadWholeFile(folder);
+        const WholeFile read = wholeFile(folder);
         QVERIFY(!read.bytes.has_value());
         QCOMPARE(read.error, lengthError);
     }
@@ -198,24 +230,24 @@ private slots:
         const QString expected = "ファイル " + path + " を開けません: No such file or directory";
 
         QString error;
-        QCOMPARE(FileLength(path, &error), std::nullopt);
+        QCOMPARE(lengthOf(path, &error), std::nullopt);
         QCOMPARE(error, expected);
-        const FileReadResult read = ReadWholeFile(path);
+        const WholeFile read = wholeFile(path);
         QVERIFY(!read.bytes.has_value());
         QCOMPARE(read.error, expected);
         QVERIFY(!QFile::exists(path));
 
         const QString inMissingFolder = m_dir->filePath("no/such/folder.txt");
-        QVERIFY(WriteFileReplacing(inMissingFolder, "x").startsWith("ファイル " + inMissingFolder + " を開けません: "));
+        QVERIFY(writeText(inMissingFolder, "x").startsWith("ファイル " + inMissingFolder + " を開けません: "));
     }
 
     void emptyPath()
     {
         QString error;
-        QCOMPARE(FileLength(QString(), &error), std::nullopt);
+        QCOMPARE(lengthOf(QString(), &error), std::nullopt);
         QVERIFY(!error.isEmpty());
-        QVERIFY(!ReadWholeFile(QString()).error.isEmpty());
-        QVERIFY(!WriteFileReplacing(QString(), "x").isEmpty());
+        QVERIFY(!wholeFile(QString()).error.isEmpty());
+        QVERIFY(!writeText(QString(), "x").isEmpty());
     }
 
     void readerGivesThePiecesInOrder()
@@ -224,16 +256,16 @@ private slots:
         const QByteArray bytes = everyByteValue().repeated(5); // 1280
         put(path, bytes);
         FileReader reader(path);
-        QCOMPARE(reader.error(), QString());
+        QCOMPARE(told(path, reader.status()), QString());
         QCOMPARE(reader.read(512), bytes.left(512));
         QCOMPARE(reader.read(512), bytes.mid(512, 512));
         QCOMPARE(reader.read(512), bytes.mid(1024));
         QCOMPARE(reader.read(512), QByteArray());
-        QCOMPARE(reader.error(), QString());
+        QCOMPARE(told(path, reader.status()), QString());
 
         const QString absent = m_dir->filePath("absent.bin");
         FileReader missing(absent);
-        QCOMPARE(missing.error(), "ファイル " + absent + " を開けません: No such file or directory");
+        QCOMPARE(told(absent, missing.status()), "ファイル " + absent + " を開けません: No such file or directory");
         QCOMPARE(missing.read(512), QByteArray());
     }
 
@@ -245,7 +277,7 @@ private slots:
         const QString folder = m_dir->filePath("locked");
         QVERIFY(QDir().mkdir(folder));
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-        const QString error = WriteFileReplacing(folder + "/a.txt", "x");
+        const QString error = writeText(folder + "/a.txt", "x");
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(error, "ファイル " + folder + "/a.txt を開けません: Permission denied");
     }

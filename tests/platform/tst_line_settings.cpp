@@ -44,13 +44,14 @@ void TestLineSettings::parse()
     QFETCH(bool, accepted);
     QFETCH(QString, result);
     const LineSettings current{4800, 'E', 7, 2};
-    const SettingsParse parsed = ParseSettings(text, current);
-    QCOMPARE(parsed.settings.has_value(), accepted);
+    const ResultOf<LineSettings> parsed = parseSettings(text, current);
+    QCOMPARE(parsed.ok(), accepted);
     if (accepted) {
-        QCOMPARE(SettingsText(*parsed.settings), result);
-        QVERIFY(parsed.error.isEmpty());
+        QCOMPARE(settingsText(parsed.value()), result);
+        QVERIFY(parsed.detail().isEmpty());
     } else {
-        QVERIFY(parsed.error.contains(text));
+        QCOMPARE(parsed.cause(), Cause::Refused);
+        QVERIFY(parsed.detail().contains(text));
     }
 }
 
@@ -88,8 +89,8 @@ void TestLineSettings::termiosTranslation()
     termios tio{};
     tio.c_iflag = IXANY | ICRNL; // what a cooked line may hold before
     tio.c_lflag = ECHO | ICANON;
-    const LineSettings settings = *ParseSettings(text, LineSettings{}).settings;
-    ApplyToTermios(settings, handshaking, tio);
+    const LineSettings settings = parseSettings(text, LineSettings{}).value();
+    applyToTermios(settings, FlowControl(handshaking), tio);
 
     QCOMPARE(uint(cfgetospeed(&tio)), speed);
     QCOMPARE(uint(cfgetispeed(&tio)), speed);
@@ -105,7 +106,7 @@ void TestLineSettings::termiosTranslation()
     QVERIFY(!(tio.c_lflag & (ECHO | ICANON)));
     QVERIFY(tio.c_cflag & CREAD);
     // Read back, a line that took everything runs as asked.
-    QCOMPARE(ReadTermios(tio), (LineState{settings, handshaking}));
+    QCOMPARE(readTermios(tio), (LineState{settings, FlowControl(handshaking)}));
 }
 
 QTEST_APPLESS_MAIN(TestLineSettings)

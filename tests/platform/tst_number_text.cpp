@@ -23,7 +23,7 @@ private slots:
     {
         QFETCH(qint64, n);
         QFETCH(QString, text);
-        QCOMPARE(SignedNumberText(n), text);
+        QCOMPARE(::signedNumberText(n), text);
     }
 
     void leadingNumber_data()
@@ -87,7 +87,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(double, value);
-        QCOMPARE(LeadingNumber(text), value);
+        QCOMPARE(::leadingNumber(text), value);
     }
 
     void leadingHexDigits_data()
@@ -109,7 +109,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(quint64, low);
         QFETCH(bool, wider);
-        const HexDigits digits = LeadingHexDigits(text);
+        const HexDigits digits = ::leadingHexDigits(text);
         QCOMPARE(digits.low, low);
         QCOMPARE(digits.wider, wider);
     }

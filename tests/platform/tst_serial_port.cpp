@@ -1,3 +1,4 @@
+#include "platform/port_text.h"
 #include "platform/qt_serial_port.h"
 #include "tests/support/pty_pair.h"
 
@@ -12,6 +13,13 @@ using namespace std::chrono_literals;
 
 // The serial layer on a real line: a pseudo-terminal whose far end the test
 // holds as the device.
+// Checks that a port operation succeeded, with the failure's reason if not.
+#define QVERIFY_OK(expression)                                                                                 \
+    do {                                                                                                       \
+        const Result result_ = (expression);                                                                   \
+        QVERIFY2(result_.ok(), qPrintable(result_.detail()));                                                  \
+    } while (false)
+
 class TestSerialPort : public QObject
 {
     Q_OBJECT
@@ -32,6 +40,7 @@ private slots:
     void refusedTextKeepsTheLine();
     void farEndClosingIsReportedOnce();
     void missingDeviceFailsWithTheReason();
+    void lineHeldByAnotherPortIsBusy();
 
 private:
     termios farLine() const;
@@ -52,7 +61,7 @@ void TestSerialPort::init()
         if (m_drainInPump)
             m_drained += m_pty->readAvailable();
     });
-    QVERIFY2(m_port->setPortOpen(true), qPrintable(m_port->errorString()));
+    QVERIFY_OK(m_port->setPortOpen(true));
 }
 
 void TestSerialPort::cleanup()
@@ -77,8 +86,8 @@ void TestSerialPort::bytesBothWaysUnchanged()
     QVERIFY(m_port->output(all));
     QCOMPARE(m_pty->read(all.size(), 2s), all);
 
-    m_port->setInputMode(1);
-    QSignalSpy comm(m_port.get(), &SerialPort::OnComm);
+    m_port->setInputMode(InputMode::Binary);
+    QSignalSpy comm(m_port.get(), &SerialPort::inputWaiting);
     QVERIFY(m_pty->write(all));
     QByteArray got;
     while (got.size() < all.size() && (comm.count() > 0 || comm.wait(2000))) {
@@ -115,7 +124,7 @@ void TestSerialPort::outputWaitsForRoomWithThePumpRunning()
 void TestSerialPort::textInputKeepsASplitCharacter()
 {
     const QByteArray bytes("\x93\xfa\x96\x7b\x8c\xea"); // 日本語
-    QSignalSpy comm(m_port.get(), &SerialPort::OnComm);
+    QSignalSpy comm(m_port.get(), &SerialPort::inputWaiting);
     QString got;
     QVERIFY(m_pty->write(bytes.left(3)));
     QVERIFY(comm.wait(2000));
@@ -158,7 +167,7 @@ void TestSerialPort::settingsReadBackAtTheFarEnd()
     // Twice: the same write to a line that keeps its own format can succeed
     // once and be answered with EINVAL the next time.
     for (int i = 0; i < 2; ++i)
-        QVERIFY2(m_port->setLine(settings, handshaking), qPrintable(m_port->errorString()));
+        QVERIFY_OK(m_port->setLine(settings, FlowControl(handshaking)));
     const termios tio = farLine();
     QCOMPARE(uint(cfgetospeed(&tio)), speed);
     QCOMPARE(bool(tio.c_cflag & CSTOPB), twoStops);
@@ -167,18 +176,18 @@ void TestSerialPort::settingsReadBackAtTheFarEnd()
     QCOMPARE(bool(tio.c_iflag & IXOFF), xonXoff);
     QVERIFY(!(tio.c_iflag & IXANY));
     QCOMPARE(m_port->settings(), runs);
-    QCOMPARE(m_port->handshaking(), handshaking);
-    QCOMPARE(SettingsText(m_port->askedLine().settings), settings);
+    QCOMPARE(m_port->handshaking(), FlowControl(handshaking));
+    QCOMPARE(settingsText(m_port->askedLine().settings), settings);
 }
 
 void TestSerialPort::refusedFormatDoesNotLockTheLine()
 {
     // 7 bits with even parity, then the flow control alone, then 8 bits
     // without parity: each is written, and what follows is sent.
-    QVERIFY2(m_port->setLine(u"9600,E,7,1", 0), qPrintable(m_port->errorString()));
-    QVERIFY2(m_port->setHandshaking(2), qPrintable(m_port->errorString()));
+    QVERIFY_OK(m_port->setLine(u"9600,E,7,1", FlowControl::None));
+    QVERIFY_OK(m_port->setHandshaking(FlowControl::RtsCts));
     QVERIFY(farLine().c_cflag & CRTSCTS);
-    QVERIFY2(m_port->setLine(u"2400,N,8,1", 0), qPrintable(m_port->errorString()));
+    QVERIFY_OK(m_port->setLine(u"2400,N,8,1", FlowControl::None));
     QCOMPARE(m_port->settings(), QStringLiteral("2400,N,8,1"));
     QCOMPARE(m_port->askedLine(), m_port->line());
     const termios tio = farLine();
@@ -190,14 +199,15 @@ void TestSerialPort::refusedFormatDoesNotLockTheLine()
 
 void TestSerialPort::failedLineWriteKeepsThePortTrue()
 {
-    QVERIFY(m_port->setLine(u"4800,N,8,1", 1));
+    QVERIFY(m_port->setLine(u"4800,N,8,1", FlowControl::XonXoff));
     // The far end gone and no event loop turn yet to notice it: the write
     // itself fails, with the system's reason.
     m_pty->closeFar();
-    QVERIFY(!m_port->setLine(u"2400,N,8,2", 0));
-    QCOMPARE(m_port->errorString(), QString::fromLocal8Bit(std::strerror(EIO)));
+    const Result set = m_port->setLine(u"2400,N,8,2", FlowControl::None);
+    QVERIFY(!set);
+    QCOMPARE(set.detail(), QString::fromLocal8Bit(std::strerror(EIO)));
     QCOMPARE(m_port->settings(), QStringLiteral("4800,N,8,1"));
-    QCOMPARE(m_port->handshaking(), 1);
+    QCOMPARE(m_port->handshaking(), FlowControl::XonXoff);
 }
 
 void TestSerialPort::emptyFieldKeepsTheLinesValue()
@@ -222,8 +232,10 @@ void TestSerialPort::refusedTextKeepsTheLine()
 {
     QFETCH(QString, text);
     QVERIFY(m_port->setSettings(u"4800,N,8,1"));
-    QVERIFY(!m_port->setSettings(text));
-    QVERIFY(m_port->errorString().contains(text));
+    const Result set = m_port->setSettings(text);
+    QVERIFY(!set);
+    QCOMPARE(set.cause(), Cause::Refused);
+    QVERIFY(set.detail().contains(text));
     QCOMPARE(m_port->settings(), QStringLiteral("4800,N,8,1"));
     const termios tio = farLine();
     QCOMPARE(uint(cfgetospeed(&tio)), uint(B4800));
@@ -233,7 +245,7 @@ void TestSerialPort::refusedTextKeepsTheLine()
 void TestSerialPort::farEndClosingIsReportedOnce()
 {
     QSignalSpy lost(m_port.get(), &SerialPort::portLost);
-    QSignalSpy comm(m_port.get(), &SerialPort::OnComm);
+    QSignalSpy comm(m_port.get(), &SerialPort::inputWaiting);
     m_pty->closeFar();
     QVERIFY(lost.wait(2000));
     QTest::qWait(300);
@@ -243,18 +255,35 @@ void TestSerialPort::farEndClosingIsReportedOnce()
     const int notifications = int(comm.count());
     QTest::qWait(100);
     QCOMPARE(comm.count(), notifications);
-    QVERIFY(!m_port->output(QByteArrayView("x")));
-    QVERIFY(!m_port->errorString().isEmpty());
+    const Result sent = m_port->output(QByteArrayView("x"));
+    QVERIFY(!sent);
+    QVERIFY(!portFailureText(m_port->deviceName(), sent.failure()).isEmpty());
 }
 
 void TestSerialPort::missingDeviceFailsWithTheReason()
 {
     QtSerialPort missing(QStringLiteral("/dev/korvela-no-such-device"), [] {});
-    QVERIFY(!missing.setPortOpen(true));
+    const Result opened = missing.setPortOpen(true);
+    QVERIFY(!opened);
+    QCOMPARE(opened.cause(), Cause::NotFound);
     QVERIFY(!missing.portOpen());
-    QVERIFY(!missing.errorString().isEmpty());
-    QVERIFY(!missing.output(QByteArrayView("x")));
-    QVERIFY(missing.errorString().contains(QLatin1String("/dev/korvela-no-such-device")));
+    QVERIFY(!opened.detail().isEmpty());
+    const Result sent = missing.output(QByteArrayView("x"));
+    QVERIFY(!sent);
+    QCOMPARE(sent.cause(), Cause::Closed);
+    QVERIFY(portFailureText(missing.deviceName(), sent.failure()).contains(QLatin1String("/dev/korvela-no-such-device")));
+}
+
+void TestSerialPort::lineHeldByAnotherPortIsBusy()
+{
+    // The port of init() holds the line and its lock file: a second one is
+    // refused for the lock, which the system itself would not refuse.
+    QtSerialPort second(m_pty->devicePath(), [] {});
+    const Result opened = second.setPortOpen(true);
+    QVERIFY(!opened);
+    QCOMPARE(opened.cause(), Cause::Busy);
+    QVERIFY(!opened.detail().isEmpty());
+    QVERIFY(m_port->portOpen());
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)

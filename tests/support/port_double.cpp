@@ -3,7 +3,7 @@
 void PortDouble::receive(const QByteArray &bytes)
 {
     m_input.append(bytes);
-    emit OnComm();
+    emit inputWaiting();
 }
 
 void PortDouble::loseLine(const QString &reason)
@@ -12,11 +12,13 @@ void PortDouble::loseLine(const QString &reason)
     emit portLost(reason);
 }
 
-bool PortDouble::openDevice(QString *)
+Result PortDouble::openDevice()
 {
     calls << QStringLiteral("open");
+    if (m_openFailure)
+        return *m_openFailure;
     m_open = true;
-    return true;
+    return {};
 }
 
 void PortDouble::closeDevice()
@@ -25,16 +27,13 @@ void PortDouble::closeDevice()
     m_open = false;
 }
 
-bool PortDouble::applyLine(const LineSettings &settings, int handshaking, LineState *runs,
-                           QString *error)
+Result PortDouble::applyLine(const LineSettings &settings, FlowControl handshaking, LineState *runs)
 {
-    calls << QStringLiteral("line %1 h%2").arg(SettingsText(settings)).arg(handshaking);
-    if (!m_lineError.isEmpty()) {
-        *error = m_lineError;
-        return false;
-    }
+    calls << QStringLiteral("line %1 h%2").arg(settingsText(settings)).arg(int(handshaking));
+    if (!m_lineError.isEmpty())
+        return Result::failed(Cause::Other, m_lineError);
     *runs = {settings, handshaking};
-    return true;
+    return {};
 }
 
 QByteArray PortDouble::takeInput()
@@ -42,15 +41,13 @@ QByteArray PortDouble::takeInput()
     return std::exchange(m_input, {});
 }
 
-bool PortDouble::writeAll(QByteArrayView bytes, QString *error)
+Result PortDouble::writeAll(QByteArrayView bytes)
 {
-    if (m_okOutputs == 0) {
-        *error = QStringLiteral("Input/output error");
-        return false;
-    }
+    if (m_okOutputs == 0)
+        return Result::failed(Cause::Other, QStringLiteral("Input/output error"));
     if (m_okOutputs > 0)
         --m_okOutputs;
     calls << QStringLiteral("output ") + QString::fromLatin1(bytes.toByteArray().toHex());
     outputs << bytes.toByteArray();
-    return true;
+    return {};
 }

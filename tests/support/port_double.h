@@ -6,6 +6,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 // A serial port that records what it was asked: every open, close, line
 // configuration and output, in order. Tests feed it received bytes with
 // receive() and can make its output fail.
@@ -18,12 +20,14 @@ public:
 
     QString deviceName() const override { return QStringLiteral("/dev/double"); }
 
-    // Queues bytes as if the device had sent them and raises OnComm.
+    // Queues bytes as if the device had sent them and raises inputWaiting.
     void receive(const QByteArray &bytes);
     // The next `okCount` outputs succeed, every one after fails (-1: never).
     void failOutputAfter(int okCount) { m_okOutputs = okCount; }
     // Line writes fail with this reason (empty: they succeed).
     void failLineWrites(const QString &reason) { m_lineError = reason; }
+    // Opening fails with this failure from now on.
+    void failOpen(const Failure &failure) { m_openFailure.emplace(failure); }
     // The device goes away: the port closes and raises portLost.
     void loseLine(const QString &reason);
 
@@ -32,17 +36,17 @@ public:
     QList<QByteArray> outputs;
 
 protected:
-    bool openDevice(QString *error) override;
+    Result openDevice() override;
     void closeDevice() override;
     bool isDeviceOpen() const override { return m_open; }
-    bool applyLine(const LineSettings &settings, int handshaking, LineState *runs,
-                   QString *error) override;
+    Result applyLine(const LineSettings &settings, FlowControl handshaking, LineState *runs) override;
     QByteArray takeInput() override;
-    bool writeAll(QByteArrayView bytes, QString *error) override;
+    Result writeAll(QByteArrayView bytes) override;
 
 private:
     bool m_open = false;
     int m_okOutputs = -1;
     QString m_lineError;
+    std::optional<Failure> m_openFailure;
     QByteArray m_input;
 };

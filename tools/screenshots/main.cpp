@@ -6,9 +6,9 @@
 
 #include "app/look.h"
 #include "app/program.h"
-#include "arrange/form2.h"
-#include "file_dialog/form3.h"
-#include "main_window/form1.h"
+#include "arrange/dump_window.h"
+#include "file_dialog/file_dialog.h"
+#include "main_window/main_window.h"
 #include "platform/clock.h"
 #include "platform/notifier.h"
 #include "platform/qt_serial_port.h"
@@ -104,7 +104,7 @@ QString sampleFolder()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    InstallClassicLook();
+    installClassicLook();
     QApplication::setApplicationName(QStringLiteral("Korvela"));
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() != 2) {
@@ -128,10 +128,10 @@ int main(int argc, char *argv[])
     }
 
     QDir::setCurrent(sampleFolder());
-    QtSerialPort port(QString::fromLocal8Bit(name), ApplicationEventPump());
+    QtSerialPort port(QString::fromLocal8Bit(name), applicationEventPump());
     TerminalNotifier notifier;
     SteadyClock clock;
-    Program program(port, notifier, clock, ApplicationEventPump());
+    Program program(port, notifier, clock, applicationEventPump());
     program.start();
 
     const QByteArray dump = sampleDump();
@@ -140,18 +140,18 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QString expected = QString::fromLatin1(dump);
-    if (!waitFor([&] { return program.form1().textAreaText() == expected; })) {
+    if (!waitFor([&] { return program.mainWindow().textAreaText() == expected; })) {
         std::fprintf(stderr, "korvela-screenshots: the sample dump did not arrive in the text area\n");
         return 1;
     }
 
-    bool ok = save(program.form1(), out.filePath(QStringLiteral("main-window.png")));
-    program.form1().findChild<QPushButton *>(QStringLiteral("Command4"))->click();
-    ok = waitFor([&] { return program.form2().isVisible(); }) && ok;
-    ok = save(program.form2(), out.filePath(QStringLiteral("arranged-dump.png"))) && ok;
-    program.form3().openDialog();
-    ok = waitFor([&] { return program.form3().isVisible(); }) && ok;
-    ok = save(program.form3(), out.filePath(QStringLiteral("file-dialog.png"))) && ok;
+    bool ok = save(program.mainWindow(), out.filePath(QStringLiteral("main-window.png")));
+    program.mainWindow().findChild<QPushButton *>(QStringLiteral("Command4"))->click();
+    ok = waitFor([&] { return program.dumpWindow().isVisible(); }) && ok;
+    ok = save(program.dumpWindow(), out.filePath(QStringLiteral("arranged-dump.png"))) && ok;
+    program.fileDialog().openDialog();
+    ok = waitFor([&] { return program.fileDialog().isVisible(); }) && ok;
+    ok = save(program.fileDialog(), out.filePath(QStringLiteral("file-dialog.png"))) && ok;
 
     ::close(line);
     ::close(device);

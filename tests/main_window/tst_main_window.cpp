@@ -1,4 +1,4 @@
-#include "main_window/form1.h"
+#include "main_window/main_window.h"
 #include "main_window/receive_view.h"
 #include "platform/codepage932.h"
 #include "platform/qt_serial_port.h"
@@ -67,7 +67,7 @@ void clearGroup(QWidget &form, const char *frame)
 
 // The main window: its controls, the line options applied to the port, what
 // it sends and how it takes in what it receives.
-class TestForm1 : public QObject
+class TestMainWindow : public QObject
 {
     Q_OBJECT
 
@@ -84,6 +84,8 @@ private slots:
     void closedPortIsReportedByEveryButton();
     void openFailureNamesDeviceAndReason_data();
     void openFailureNamesDeviceAndReason();
+    void openFailureAdviceFollowsTheCause_data();
+    void openFailureAdviceFollowsTheCause();
     void typicalExchangeOverALine();
     void receivedTextIsAppended_data();
     void receivedTextIsAppended();
@@ -105,7 +107,7 @@ private slots:
     void exitClosesThePort(); // last: it ends the application's event loops
 };
 
-void TestForm1::controlsInPlace_data()
+void TestMainWindow::controlsInPlace_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
@@ -145,7 +147,7 @@ void TestForm1::controlsInPlace_data()
         QTest::newRow(row.name) << QString::fromLatin1(row.name) << QString::fromUtf16(row.caption) << row.twips;
 }
 
-void TestForm1::controlsInPlace()
+void TestMainWindow::controlsInPlace()
 {
     QFETCH(QString, name);
     QFETCH(QString, caption);
@@ -153,7 +155,7 @@ void TestForm1::controlsInPlace()
 
     PortDouble port;
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
+    MainWindow form(port, notifier);
     QCOMPARE(form.objectName(), QStringLiteral("Form1"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Korvela"));
 
@@ -170,7 +172,7 @@ void TestForm1::controlsInPlace()
         text = e->toPlainText();
     QCOMPARE(text, caption);
     const qreal dpi = form.screen()->logicalDotsPerInch();
-    QCOMPARE(w->geometry(), TwipsRect(twips.x(), twips.y(), twips.width(), twips.height(), dpi));
+    QCOMPARE(w->geometry(), twipsRect({twips.x(), twips.y(), twips.width(), twips.height()}, dpi));
 
     const QList<QAction *> menu = form.menuBar()->actions();
     QCOMPARE(menu.size(), 2);
@@ -181,11 +183,11 @@ void TestForm1::controlsInPlace()
     QCOMPARE(menu[1]->text(), QStringLiteral("ABOUT"));
 }
 
-void TestForm1::startsWithTheLinesSettingsSelected()
+void TestMainWindow::startsWithTheLinesSettingsSelected()
 {
     PortDouble port;
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
+    MainWindow form(port, notifier);
     QStringList selected;
     for (QRadioButton *option : form.findChildren<QRadioButton *>()) {
         if (option->isChecked())
@@ -197,11 +199,11 @@ void TestForm1::startsWithTheLinesSettingsSelected()
     QVERIFY(child<QPlainTextEdit>(form, "Text1")->toPlainText().isEmpty());
 }
 
-void TestForm1::tabOrderFollowsTheDesign()
+void TestMainWindow::tabOrderFollowsTheDesign()
 {
     PortDouble port;
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
+    MainWindow form(port, notifier);
     const QStringList expected = {
         "Option1", "Option2", "Option3", "Option4", "Option5", "Option6", "Option7", "Option8",
         "Option9", "Option10", "Option11", "Option12", "Option13", "Option14", "Option15", "Option16",
@@ -216,11 +218,11 @@ void TestForm1::tabOrderFollowsTheDesign()
     QCOMPARE(chain, expected);
 }
 
-void TestForm1::aboutBox()
+void TestMainWindow::aboutBox()
 {
     PortDouble port;
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
+    MainWindow form(port, notifier);
     form.findChild<QAction *>(QStringLiteral("about"))->trigger();
     QCOMPARE(notifier.titles, QStringList{"Korvela"});
     const QStringList lines = notifier.texts.value(0).split(QStringLiteral("\r\n"));
@@ -231,7 +233,7 @@ void TestForm1::aboutBox()
     QVERIFY(lines[2].endsWith(QStringLiteral("    2002/10")));
 }
 
-void TestForm1::settingsApplied_data()
+void TestMainWindow::settingsApplied_data()
 {
     QTest::addColumn<QStringList>("selections");  // options clicked before "setting"
     QTest::addColumn<QStringList>("clearFrames"); // frames left without a selection
@@ -250,7 +252,7 @@ void TestForm1::settingsApplied_data()
         << QStringList{"Option3"} << QStringList{"Frame5"} << "line 1200,N,8,1 h0";
 }
 
-void TestForm1::settingsApplied()
+void TestMainWindow::settingsApplied()
 {
     QFETCH(QStringList, selections);
     QFETCH(QStringList, clearFrames);
@@ -258,10 +260,10 @@ void TestForm1::settingsApplied()
 
     PortDouble port;
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
-    form.Load();
+    MainWindow form(port, notifier);
+    form.openPort();
     form.capture().store(QByteArrayView("xyz"));
-    port.setInputMode(1);
+    port.setInputMode(InputMode::Binary);
     for (const QString &option : selections)
         select(form, qPrintable(option));
     for (const QString &frame : clearFrames)
@@ -270,32 +272,32 @@ void TestForm1::settingsApplied()
 
     click(form, "Command3");
     QCOMPARE(port.calls.last(), line);
-    QCOMPARE(port.inputMode(), 1); // "setting" leaves the input mode alone
-    QCOMPARE(form.capture().CaptureCount, 0);
-    QCOMPARE(form.capture().CaptureBuffer[0], std::uint8_t('x'));
+    QCOMPARE(port.inputMode(), InputMode::Binary); // "setting" leaves the input mode alone
+    QCOMPARE(form.capture().captureCount, 0);
+    QCOMPARE(form.capture().captureBuffer[0], std::uint8_t('x'));
     QVERIFY(notifier.texts.isEmpty());
 }
 
-void TestForm1::sendAppliesInputModeAndSendsTheArea()
+void TestMainWindow::sendAppliesInputModeAndSendsTheArea()
 {
     PortDouble port;
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
-    form.Load();
+    MainWindow form(port, notifier);
+    form.openPort();
 
     // An empty area still applies the options and hands over an empty text.
     child<QCheckBox>(form, "Check1")->setChecked(true);
     select(form, "Option5");
     port.calls.clear();
     click(form, "Command1");
-    QCOMPARE(port.inputMode(), 1);
+    QCOMPARE(port.inputMode(), InputMode::Binary);
     QCOMPARE(port.settings(), QStringLiteral("4800,N,8,1"));
     QCOMPARE(port.outputs, QList<QByteArray>{QByteArray()});
 
     // The whole area, unchanged, in code page 932, with CR LF at line breaks.
     form.setTextAreaText(QStringLiteral("ab\r\n～①"));
     QTest::mouseClick(child<QCheckBox>(form, "Check1"), Qt::LeftButton); // untick
-    QCOMPARE(port.inputMode(), 0);
+    QCOMPARE(port.inputMode(), InputMode::Text);
     click(form, "Command1");
     QCOMPARE(port.outputs.last(), QByteArray("ab\r\n\x81\x60\x87\x40"));
     QCOMPARE(form.textAreaText(), QStringLiteral("ab\r\n～①"));
@@ -305,12 +307,12 @@ void TestForm1::sendAppliesInputModeAndSendsTheArea()
     QVERIFY(notifier.texts.isEmpty());
 }
 
-void TestForm1::unmappableCharactersAreNotSent()
+void TestMainWindow::unmappableCharactersAreNotSent()
 {
     PortDouble port;
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
-    form.Load();
+    MainWindow form(port, notifier);
+    form.openPort();
     form.setTextAreaText(QStringLiteral("price ¥100 〜"));
     click(form, "Command1");
     QVERIFY(port.outputs.isEmpty());
@@ -318,11 +320,11 @@ void TestForm1::unmappableCharactersAreNotSent()
     QVERIFY(notifier.texts[0].contains(QStringLiteral("¥〜")));
 }
 
-void TestForm1::closedPortIsReportedByEveryButton()
+void TestMainWindow::closedPortIsReportedByEveryButton()
 {
     PortDouble port;
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
+    MainWindow form(port, notifier);
     form.capture().store(QByteArrayView("ab"));
     for (const char *button : {"Command1", "Command6", "Command3"})
         click(form, button);
@@ -330,10 +332,10 @@ void TestForm1::closedPortIsReportedByEveryButton()
     for (const QString &text : notifier.texts)
         QVERIFY(text.contains(QStringLiteral("/dev/double が閉じています")));
     QVERIFY(port.outputs.isEmpty());
-    QCOMPARE(form.capture().CaptureCount, 2);
+    QCOMPARE(form.capture().captureCount, 2);
 }
 
-void TestForm1::openFailureNamesDeviceAndReason_data()
+void TestMainWindow::openFailureNamesDeviceAndReason_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("expected");
@@ -341,14 +343,14 @@ void TestForm1::openFailureNamesDeviceAndReason_data()
     QTest::newRow("none named, none found") << "" << "見つかりません";
 }
 
-void TestForm1::openFailureNamesDeviceAndReason()
+void TestMainWindow::openFailureNamesDeviceAndReason()
 {
     QFETCH(QString, device);
     QFETCH(QString, expected);
     QtSerialPort port(device, [] {});
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
-    form.Load();
+    MainWindow form(port, notifier);
+    form.openPort();
     QCOMPARE(notifier.texts.size(), 1);
     QVERIFY2(notifier.texts[0].contains(expected), qPrintable(notifier.texts[0]));
     QVERIFY(!port.portOpen());
@@ -356,14 +358,49 @@ void TestForm1::openFailureNamesDeviceAndReason()
     QCOMPARE(notifier.texts.size(), 2);
 }
 
-void TestForm1::typicalExchangeOverALine()
+void TestMainWindow::openFailureAdviceFollowsTheCause_data()
+{
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("advice"); // empty: none
+    QTest::newRow("permission") << int(Cause::PermissionDenied)
+                                << QStringLiteral("\n\nシリアルポートを使うには、利用者を dialout グループに加えてから"
+                                                  "ログインし直してください:\n  sudo usermod -aG dialout $USER");
+    QTest::newRow("busy") << int(Cause::Busy)
+                          << QStringLiteral("\n\n別のプログラムがこのポートを使っています"
+                                            " (または /run/lock に古いロックファイルが残っています)。");
+    QTest::newRow("not found") << int(Cause::NotFound) << QString();
+    QTest::newRow("other") << int(Cause::Other) << QString();
+}
+
+void TestMainWindow::openFailureAdviceFollowsTheCause()
+{
+    // The advice goes by the cause the port reports, whatever its reason's words.
+    QFETCH(int, cause);
+    QFETCH(QString, advice);
+    PortDouble port;
+    port.failOpen(Failure{Cause(cause), QStringLiteral("the system's reason")});
+    RecordingNotifier notifier;
+    MainWindow form(port, notifier);
+    form.openPort();
+    QCOMPARE(notifier.texts,
+             QStringList{QStringLiteral("シリアルポート /dev/double を開けません: the system's reason") + advice});
+    QVERIFY(!port.portOpen());
+
+    // The same advice when the device comes back refusing.
+    form.lineRefused(Failure{Cause(cause), QStringLiteral("again")});
+    QCOMPARE(notifier.notices,
+             QStringList{QStringLiteral("シリアルポート /dev/double が戻りましたが、開けません: again") + advice
+                         + QStringLiteral("\n\n開けるようになるまで待ちます。")});
+}
+
+void TestMainWindow::typicalExchangeOverALine()
 {
     PtyPair pty;
     QVERIFY(pty.isValid());
     QtSerialPort port(pty.devicePath(), [] { QCoreApplication::processEvents(); });
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
-    form.Load();
+    MainWindow form(port, notifier);
+    form.openPort();
     QVERIFY(port.portOpen());
 
     for (const char *option : {"Option4", "Option8", "Option9", "Option11", "Option14"})
@@ -382,7 +419,7 @@ void TestForm1::typicalExchangeOverALine()
     QVERIFY(notifier.texts.isEmpty());
 }
 
-void TestForm1::receivedTextIsAppended_data()
+void TestMainWindow::receivedTextIsAppended_data()
 {
     QTest::addColumn<QByteArrayList>("reads");
     QTest::addColumn<QString>("area");
@@ -396,7 +433,7 @@ void TestForm1::receivedTextIsAppended_data()
     QTest::newRow("nothing waiting") << QByteArrayList{"", "x"} << "x";
 }
 
-void TestForm1::receivedTextIsAppended()
+void TestMainWindow::receivedTextIsAppended()
 {
     QFETCH(QByteArrayList, reads);
     QFETCH(QString, area);
@@ -404,12 +441,12 @@ void TestForm1::receivedTextIsAppended()
     PtyPair pty;
     QtSerialPort port(pty.devicePath(), [] {});
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
-    form.Load();
-    QSignalSpy comm(&port, &SerialPort::OnComm);
+    MainWindow form(port, notifier);
+    form.openPort();
+    QSignalSpy comm(&port, &SerialPort::inputWaiting);
     for (const QByteArray &read : reads) {
         if (read.isEmpty()) {
-            emit port.OnComm(); // a notification with nothing waiting
+            emit port.inputWaiting(); // a notification with nothing waiting
             continue;
         }
         QVERIFY(pty.write(read));
@@ -418,13 +455,13 @@ void TestForm1::receivedTextIsAppended()
     QCOMPARE(form.textAreaText(), area);
 }
 
-void TestForm1::viewFollowsOnlyWhenAtTheEnd()
+void TestMainWindow::viewFollowsOnlyWhenAtTheEnd()
 {
     PortDouble port;
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
+    MainWindow form(port, notifier);
     form.show();
-    form.Load();
+    form.openPort();
     QByteArray lines;
     for (int i = 0; i < 200; ++i)
         lines += "line " + QByteArray::number(i) + "\r\n";
@@ -465,7 +502,7 @@ qsizetype longestParagraph(const QTextDocument *document)
 
 } // namespace
 
-void TestForm1::longTextReadsBackUnchanged_data()
+void TestMainWindow::longTextReadsBackUnchanged_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("area");
@@ -485,16 +522,16 @@ void TestForm1::longTextReadsBackUnchanged_data()
                                "\r\n\r\n");
 }
 
-void TestForm1::longTextReadsBackUnchanged()
+void TestMainWindow::longTextReadsBackUnchanged()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, area);
 
     PortDouble port;
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
+    MainWindow form(port, notifier);
     form.show();
-    form.Load();
+    form.openPort();
     const QTextDocument *document = child<QPlainTextEdit>(form, "Text1")->document();
 
     form.setTextAreaText(QString::fromLatin1(bytes));
@@ -509,7 +546,7 @@ void TestForm1::longTextReadsBackUnchanged()
     QVERIFY(longestParagraph(document) <= ReceiveView::kMaxParagraph);
 }
 
-void TestForm1::randomBytesReadBackExactly()
+void TestMainWindow::randomBytesReadBackExactly()
 {
     // Line noise: every byte value, faults, controls, breaks of every kind.
     std::mt19937 random(29);
@@ -532,9 +569,9 @@ void TestForm1::randomBytesReadBackExactly()
 
     PortDouble port;
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
+    MainWindow form(port, notifier);
     form.show();
-    form.Load();
+    form.openPort();
     const qsizetype reads[] = {1, 2, 3, 517, 4093, 77, 1024, 2047};
     qsizetype at = 0;
     for (int i = 0; at < bytes.size(); ++i) {
@@ -550,11 +587,11 @@ void TestForm1::randomBytesReadBackExactly()
     QCOMPARE(form.textAreaText(), area);
 }
 
-void TestForm1::operatorEditsAtAContinuation()
+void TestMainWindow::operatorEditsAtAContinuation()
 {
     PortDouble port;
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
+    MainWindow form(port, notifier);
     form.show();
     auto *text = child<QPlainTextEdit>(form, "Text1");
     const QString letters(3000, u'a');
@@ -623,19 +660,19 @@ void TestForm1::operatorEditsAtAContinuation()
     QCOMPARE(form.textAreaText(), kept + second);
 }
 
-void TestForm1::binaryCapture()
+void TestMainWindow::binaryCapture()
 {
     PtyPair pty;
     QtSerialPort port(pty.devicePath(), [] {});
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
-    form.Load();
+    MainWindow form(port, notifier);
+    form.openPort();
     form.setTextAreaText(QStringLiteral("earlier"));
     QTest::mouseClick(child<QCheckBox>(form, "Check1"), Qt::LeftButton);
-    QCOMPARE(port.inputMode(), 1);
+    QCOMPARE(port.inputMode(), InputMode::Binary);
 
     QVERIFY(pty.write(QByteArray("\x00\xff\x41", 3)));
-    QTRY_COMPARE(form.capture().CaptureCount, 3);
+    QTRY_COMPARE(form.capture().captureCount, 3);
     QCOMPARE(form.capture().captured(), QByteArray("\x00\xff\x41", 3));
     QCOMPARE(form.textAreaText(), QStringLiteral(" 3Byte Receive"));
 
@@ -643,48 +680,48 @@ void TestForm1::binaryCapture()
     QTest::mouseClick(child<QCheckBox>(form, "Check1"), Qt::LeftButton);
     QVERIFY(pty.write("ok"));
     QTRY_COMPARE(form.textAreaText(), QStringLiteral(" 3Byte Receiveok"));
-    QCOMPARE(form.capture().CaptureCount, 3);
+    QCOMPARE(form.capture().captureCount, 3);
 }
 
-void TestForm1::captureStopsAtTheBuffersEnd()
+void TestMainWindow::captureStopsAtTheBuffersEnd()
 {
     PortDouble port;
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
-    form.Load();
-    port.setInputMode(1);
+    MainWindow form(port, notifier);
+    form.openPort();
+    port.setInputMode(InputMode::Binary);
     QByteArray bytes(Capture::kSize + 5, '\0');
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i % 251);
     port.receive(bytes.left(60000));
     QCOMPARE(form.textAreaText(), QStringLiteral(" 60000Byte Receive"));
     port.receive(bytes.mid(60000));
-    QCOMPARE(form.capture().CaptureCount, Capture::kSize);
+    QCOMPARE(form.capture().captureCount, Capture::kSize);
     QCOMPARE(form.capture().captured(), bytes.left(Capture::kSize));
     QCOMPARE(form.capture().dropped, 5);
     QVERIFY(form.textAreaText().startsWith(QStringLiteral(" 60001Byte Receive")));
     QVERIFY(form.textAreaText().contains(QStringLiteral("5 バイトを捨てました")));
 }
 
-void TestForm1::settingAndBinaryDataClear()
+void TestMainWindow::settingAndBinaryDataClear()
 {
     PortDouble port;
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
-    form.Load();
-    port.setInputMode(1);
+    MainWindow form(port, notifier);
+    form.openPort();
+    port.setInputMode(InputMode::Binary);
     port.receive("ABCDE");
 
     click(form, "Command3"); // the count goes back, the bytes stay
     port.receive("xy");
-    QCOMPARE(form.capture().CaptureCount, 2);
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(form.capture().CaptureBuffer.data()), 5),
+    QCOMPARE(form.capture().captureCount, 2);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(form.capture().captureBuffer.data()), 5),
              QByteArray("xyCDE"));
 
     form.setTextAreaText(QStringLiteral("kept"));
     click(form, "Command7");
-    QCOMPARE(form.capture().CaptureCount, 0);
-    QVERIFY(std::all_of(form.capture().CaptureBuffer.begin(), form.capture().CaptureBuffer.end(),
+    QCOMPARE(form.capture().captureCount, 0);
+    QVERIFY(std::all_of(form.capture().captureBuffer.begin(), form.capture().captureBuffer.end(),
                         [](std::uint8_t b) { return b == 0; }));
     QCOMPARE(form.textAreaText(), QStringLiteral("kept"));
 
@@ -692,15 +729,15 @@ void TestForm1::settingAndBinaryDataClear()
     QCOMPARE(form.textAreaText(), QString());
 }
 
-void TestForm1::lineThatKeepsItsFormatIsToldOnce()
+void TestMainWindow::lineThatKeepsItsFormatIsToldOnce()
 {
     // A pseudo-terminal runs 8 bits without parity only.
     PtyPair pty;
     QVERIFY(pty.isValid());
     QtSerialPort port(pty.devicePath(), [] { QCoreApplication::processEvents(); });
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
-    form.Load();
+    MainWindow form(port, notifier);
+    form.openPort();
     QVERIFY(port.portOpen());
     const QString sevenEven =
         QStringLiteral("この回線は 8 ビット・パリティなしで動作します (7 ビット・偶数パリティは使えません)。");
@@ -747,12 +784,12 @@ void TestForm1::lineThatKeepsItsFormatIsToldOnce()
     QCOMPARE(notifier.texts[1], QStringLiteral("この回線は パリティなしで動作します (奇数パリティは使えません)。"));
 }
 
-void TestForm1::failedLineWriteIsReported()
+void TestMainWindow::failedLineWriteIsReported()
 {
     PortDouble port;
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
-    form.Load();
+    MainWindow form(port, notifier);
+    form.openPort();
     port.failLineWrites(QStringLiteral("Input/output error"));
     select(form, "Option4");
     form.setTextAreaText(QStringLiteral("x"));
@@ -769,7 +806,7 @@ void TestForm1::failedLineWriteIsReported()
     QCOMPARE(notifier.texts.size(), 1);
 }
 
-void TestForm1::binaryBoxFollowsItsState_data()
+void TestMainWindow::binaryBoxFollowsItsState_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("mouse click") << "click";
@@ -777,13 +814,13 @@ void TestForm1::binaryBoxFollowsItsState_data()
     QTest::newRow("toggle (the accessibility action)") << "toggle";
 }
 
-void TestForm1::binaryBoxFollowsItsState()
+void TestMainWindow::binaryBoxFollowsItsState()
 {
     QFETCH(QString, how);
     PortDouble port;
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
-    form.Load();
+    MainWindow form(port, notifier);
+    form.openPort();
     auto *box = child<QCheckBox>(form, "Check1");
     auto change = [&] {
         if (how == u"click")
@@ -795,18 +832,18 @@ void TestForm1::binaryBoxFollowsItsState()
     };
     change();
     QVERIFY(box->isChecked());
-    QCOMPARE(port.inputMode(), 1);
+    QCOMPARE(port.inputMode(), InputMode::Binary);
     port.receive("AB");
-    QCOMPARE(form.capture().CaptureCount, 2);
+    QCOMPARE(form.capture().captureCount, 2);
     change();
     QVERIFY(!box->isChecked());
-    QCOMPARE(port.inputMode(), 0);
+    QCOMPARE(port.inputMode(), InputMode::Text);
     port.receive("cd");
-    QCOMPARE(form.capture().CaptureCount, 2);
+    QCOMPARE(form.capture().captureCount, 2);
     QVERIFY(form.textAreaText().endsWith(QStringLiteral("cd")));
 }
 
-void TestForm1::heldLeadByteDoesNotOutlive_data()
+void TestMainWindow::heldLeadByteDoesNotOutlive_data()
 {
     QTest::addColumn<QStringList>("clicks"); // between the two receptions
     QTest::addColumn<QString>("area");
@@ -814,14 +851,14 @@ void TestForm1::heldLeadByteDoesNotOutlive_data()
     QTest::newRow("Binary Mode on and off") << QStringList{"Check1", "Check1"} << "dataabc\r\n";
 }
 
-void TestForm1::heldLeadByteDoesNotOutlive()
+void TestMainWindow::heldLeadByteDoesNotOutlive()
 {
     QFETCH(QStringList, clicks);
     QFETCH(QString, area);
     PortDouble port;
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
-    form.Load();
+    MainWindow form(port, notifier);
+    form.openPort();
     // 82 waits for its second byte; joined with the next "a" it would be "Ｂ".
     port.receive("data\x82");
     QCOMPARE(form.textAreaText(), QStringLiteral("data"));
@@ -831,13 +868,13 @@ void TestForm1::heldLeadByteDoesNotOutlive()
     QCOMPARE(form.textAreaText(), area);
 }
 
-void TestForm1::lostPortIsReportedOnce()
+void TestMainWindow::lostPortIsReportedOnce()
 {
     PtyPair pty;
     QtSerialPort port(pty.devicePath(), [] {});
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
-    form.Load();
+    MainWindow form(port, notifier);
+    form.openPort();
     pty.closeFar();
     QTRY_COMPARE(notifier.texts.size(), 1);
     QTest::qWait(200);
@@ -848,13 +885,13 @@ void TestForm1::lostPortIsReportedOnce()
     QCOMPARE(notifier.texts.size(), 2);
 }
 
-void TestForm1::exitClosesThePort()
+void TestMainWindow::exitClosesThePort()
 {
     PortDouble port;
     RecordingNotifier notifier;
-    Form1 form(port, notifier);
+    MainWindow form(port, notifier);
     form.show();
-    form.Load();
+    form.openPort();
     QVERIFY(port.portOpen());
     click(form, "Command2");
     QVERIFY(!port.portOpen());
@@ -863,5 +900,5 @@ void TestForm1::exitClosesThePort()
     QCOMPARE(port.calls.last(), QStringLiteral("close"));
 }
 
-QTEST_MAIN(TestForm1)
-#include "tst_form1.moc"
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

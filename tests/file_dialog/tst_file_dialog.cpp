@@ -1,6 +1,6 @@
-#include "file_dialog/form3.h"
+#include "file_dialog/file_dialog.h"
 
-#include "main_window/form1.h"
+#include "file_dialog/dialog_host.h"
 #include "platform/twips.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/port_double.h"
@@ -38,9 +38,40 @@ QStringList texts(const QListWidget *list)
     return out;
 }
 
+
+// The main window as the dialog sees it: a text area, the captured bytes,
+// the ending flag and the menu command that opens the dialog.
+class FakeHost final : public DialogHost
+{
+public:
+    explicit FakeHost(SerialPort &port) : m_port(port) {}
+
+    QString text() override { return areaText; }
+    void setText(QString text) override { areaText = std::move(text); }
+    QByteArray captured() const override { return capturedBytes; }
+    bool isEnding() const override { return ending; }
+    void setFileCommandEnabled(bool enabled) override { fileCommandEnabled = enabled; }
+
+    // "終了": the port closed and every window with it.
+    void exitProgram()
+    {
+        ending = true;
+        m_port.setPortOpen(false);
+        QApplication::closeAllWindows();
+    }
+
+    QString areaText;
+    QByteArray capturedBytes;
+    bool ending = false;
+    bool fileCommandEnabled = true;
+
+private:
+    SerialPort &m_port;
+};
+
 } // namespace
 
-class TestForm3 : public QObject
+class TestFileDialog : public QObject
 {
     Q_OBJECT
 
@@ -82,7 +113,7 @@ private:
     template<typename T>
     T *control(const char *name) const
     {
-        T *found = m_form3->findChild<T *>(QString::fromLatin1(name));
+        T *found = m_fileDialog->findChild<T *>(QString::fromLatin1(name));
         if (!found)
             qFatal("no control %s", name);
         return found;
@@ -99,14 +130,14 @@ private:
     QString m_previousCurrent;
     std::unique_ptr<PortDouble> m_port;
     std::unique_ptr<RecordingNotifier> m_notifier;
-    std::unique_ptr<Form1> m_form1;
+    std::unique_ptr<FakeHost> m_host;
     std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<Form3> m_form3;
+    std::unique_ptr<FileDialog> m_fileDialog;
     std::function<void()> m_duringPump;
     int m_pumps = 0;
 };
 
-void TestForm3::init()
+void TestFileDialog::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -122,29 +153,29 @@ void TestForm3::init()
 
     m_port = std::make_unique<PortDouble>();
     m_notifier = std::make_unique<RecordingNotifier>();
-    m_form1 = std::make_unique<Form1>(*m_port, *m_notifier);
+    m_host = std::make_unique<FakeHost>(*m_port);
     m_clock = std::make_unique<FakeClock>();
     m_pumps = 0;
     m_duringPump = nullptr;
-    m_form3 = std::make_unique<Form3>(*m_form1, *m_clock, [this] {
+    m_fileDialog = std::make_unique<FileDialog>(*m_port, *m_notifier, *m_host, *m_clock, [this] {
         ++m_pumps;
         if (m_duringPump)
             m_duringPump();
     });
-    m_form3->openDialog();
-    QVERIFY(m_form3->isVisible());
+    m_fileDialog->openDialog();
+    QVERIFY(m_fileDialog->isVisible());
 }
 
-void TestForm3::cleanup()
+void TestFileDialog::cleanup()
 {
-    m_form3.reset();
-    m_form1.reset();
+    m_fileDialog.reset();
+    m_host.reset();
     m_port.reset();
     QDir::setCurrent(m_previousCurrent);
     m_dir.reset();
 }
 
-void TestForm3::selectFile(const QString &name)
+void TestFileDialog::selectFile(const QString &name)
 {
     auto *file1 = control<QListWidget>("File1");
     const QList<QListWidgetItem *> found = file1->findItems(name, Qt::MatchExactly);
@@ -152,7 +183,7 @@ void TestForm3::selectFile(const QString &name)
     file1->setCurrentItem(found.first());
 }
 
-void TestForm3::enterFolder(const QString &name)
+void TestFileDialog::enterFolder(const QString &name)
 {
     auto *dir1 = control<QListWidget>("Dir1");
     const QList<QListWidgetItem *> found = dir1->findItems(name, Qt::MatchExactly);
@@ -162,7 +193,7 @@ void TestForm3::enterFolder(const QString &name)
     QTest::keyClick(dir1, Qt::Key_Return);
 }
 
-void TestForm3::controlsInPlace_data()
+void TestFileDialog::controlsInPlace_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
@@ -199,21 +230,21 @@ void TestForm3::controlsInPlace_data()
     }
 }
 
-void TestForm3::controlsInPlace()
+void TestFileDialog::controlsInPlace()
 {
     QFETCH(QString, name);
     QFETCH(QString, caption);
     QFETCH(QRect, twips);
 
-    QCOMPARE(m_form3->objectName(), QStringLiteral("Form3"));
-    QCOMPARE(m_form3->windowTitle(), QStringLiteral("送信、入力、保存"));
-    QVERIFY(m_form3->isWindow());
+    QCOMPARE(m_fileDialog->objectName(), QStringLiteral("Form3"));
+    QCOMPARE(m_fileDialog->windowTitle(), QStringLiteral("送信、入力、保存"));
+    QVERIFY(m_fileDialog->isWindow());
 
-    auto *widget = m_form3->findChild<QWidget *>(name);
+    auto *widget = m_fileDialog->findChild<QWidget *>(name);
     QVERIFY(widget);
-    const qreal dpi = m_form3->screen()->logicalDotsPerInch();
+    const qreal dpi = m_fileDialog->screen()->logicalDotsPerInch();
     QCOMPARE(widget->geometry(),
-             TwipsRect(twips.x(), twips.y(), twips.width(), twips.height(), dpi));
+             twipsRect({twips.x(), twips.y(), twips.width(), twips.height()}, dpi));
 
     if (auto *label = qobject_cast<QLabel *>(widget)) {
         QCOMPARE(label->text(), caption);
@@ -228,7 +259,7 @@ void TestForm3::controlsInPlace()
     }
 }
 
-void TestForm3::tabOrderAndFont()
+void TestFileDialog::tabOrderAndFont()
 {
     const QStringList expected{"Drive1", "Dir1", "File1", "Text1", "Command1", "Command2",
                                "Command3", "Text2", "Text3", "Command4", "Command5", "Command6"};
@@ -237,7 +268,7 @@ void TestForm3::tabOrderAndFont()
     for (int i = 0; i < expected.size(); ++i) {
         order << w->objectName();
         w = w->nextInFocusChain();
-        while (w->focusPolicy() == Qt::NoFocus || !m_form3->isAncestorOf(w) || w->objectName().isEmpty())
+        while (w->focusPolicy() == Qt::NoFocus || !m_fileDialog->isAncestorOf(w) || w->objectName().isEmpty())
             w = w->nextInFocusChain();
     }
     QCOMPARE(order, expected);
@@ -249,16 +280,16 @@ void TestForm3::tabOrderAndFont()
     const QString used = QFontInfo(font).family();
     QVERIFY2(used.contains("Gothic") || used.contains("ゴシック") || used.contains("CJK"),
              qPrintable(used));
-    QCOMPARE(command(5)->font(), m_form3->font());
+    QCOMPARE(command(5)->font(), m_fileDialog->font());
 }
 
-void TestForm3::folderListLeadsFileList()
+void TestFileDialog::folderListLeadsFileList()
 {
     auto *dir1 = control<QListWidget>("Dir1");
     auto *file1 = control<QListWidget>("File1");
     const QString top = QDir::currentPath();
 
-    QCOMPARE(m_form3->folder(), top);
+    QCOMPARE(m_fileDialog->folder(), top);
     QCOMPARE(texts(dir1), (QStringList{top, "..", "sub", "sub2"}));
     QCOMPARE(texts(file1), (QStringList{".hidden", "a.txt"}));
 
@@ -266,10 +297,10 @@ void TestForm3::folderListLeadsFileList()
     dir1->doItemsLayout();
     QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {},
                       dir1->visualItemRect(dir1->item(2)).center());
-    QCOMPARE(m_form3->folder(), top);
+    QCOMPARE(m_fileDialog->folder(), top);
 
     enterFolder("sub");
-    QCOMPARE(m_form3->folder(), top + "/sub");
+    QCOMPARE(m_fileDialog->folder(), top + "/sub");
     QCOMPARE(texts(dir1), (QStringList{top + "/sub", "..", "deeper"}));
     QCOMPARE(texts(file1), (QStringList{"x.bin", "y.txt"}));
 
@@ -277,42 +308,42 @@ void TestForm3::folderListLeadsFileList()
     dir1->doItemsLayout();
     const QPoint onDeeper = dir1->visualItemRect(dir1->item(2)).center();
     QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {}, onDeeper);
-    QCOMPARE(m_form3->folder(), top + "/sub");
+    QCOMPARE(m_fileDialog->folder(), top + "/sub");
     QTest::mouseDClick(dir1->viewport(), Qt::LeftButton, {}, onDeeper);
-    QCOMPARE(m_form3->folder(), top + "/sub/deeper");
+    QCOMPARE(m_fileDialog->folder(), top + "/sub/deeper");
     QVERIFY(file1->count() == 0);
 
     enterFolder("..");
     enterFolder("..");
-    QCOMPARE(m_form3->folder(), top);
+    QCOMPARE(m_fileDialog->folder(), top);
     QCOMPARE(texts(file1), (QStringList{".hidden", "a.txt"}));
 
-    m_form3->setFolder("/");
+    m_fileDialog->setFolder("/");
     QVERIFY(!texts(dir1).contains(".."));
     QVERIFY(m_notifier->texts.isEmpty());
 }
 
-void TestForm3::clickInFileListFillsName()
+void TestFileDialog::clickInFileListFillsName()
 {
     auto *file1 = control<QListWidget>("File1");
-    auto *text1 = control<QLineEdit>("Text1");
+    auto *textBox = control<QLineEdit>("Text1");
     file1->doItemsLayout();
     const QPoint onA = file1->visualItemRect(file1->findItems("a.txt", Qt::MatchExactly).first()).center();
 
     QTest::mouseClick(file1->viewport(), Qt::LeftButton, {}, onA);
-    QCOMPARE(text1->text(), QStringLiteral("a.txt"));
+    QCOMPARE(textBox->text(), QStringLiteral("a.txt"));
 
-    text1->setText("edited.txt");
+    textBox->setText("edited.txt");
     QTest::mouseClick(file1->viewport(), Qt::LeftButton, {}, onA);
-    QCOMPARE(text1->text(), QStringLiteral("a.txt"));
+    QCOMPARE(textBox->text(), QStringLiteral("a.txt"));
 
-    // Entering another folder clears the choice; Text1 keeps its name.
+    // Entering another folder clears the choice; the name box keeps its name.
     enterFolder("sub");
-    QCOMPARE(text1->text(), QStringLiteral("a.txt"));
+    QCOMPARE(textBox->text(), QStringLiteral("a.txt"));
     QVERIFY(file1->selectedItems().isEmpty());
 }
 
-void TestForm3::driveListMovesToItsRoot()
+void TestFileDialog::driveListMovesToItsRoot()
 {
     auto *drive1 = control<QComboBox>("Drive1");
     QStringList roots;
@@ -329,23 +360,23 @@ void TestForm3::driveListMovesToItsRoot()
     if (other == start)
         QSKIP("one drive only");
     drive1->setCurrentIndex(other);
-    QCOMPARE(m_form3->folder(), QDir::cleanPath(roots[other]));
+    QCOMPARE(m_fileDialog->folder(), QDir::cleanPath(roots[other]));
 
     // Going back into the temporary folder shows its drive again.
-    m_form3->setFolder(m_dir->path());
+    m_fileDialog->setFolder(m_dir->path());
     QCOMPARE(drive1->currentIndex(), start);
 }
 
-void TestForm3::openDialogKeepsOneWindowAndResetsOnReopen()
+void TestFileDialog::openDialogKeepsOneWindowAndResetsOnReopen()
 {
     enterFolder("sub");
     control<QLineEdit>("Text1")->setText("name");
     control<QLineEdit>("Text2")->setText("3");
     control<QLineEdit>("Text3")->setText(" 9");
 
-    m_form3->openDialog();
-    QVERIFY(m_form3->isVisible());
-    QCOMPARE(m_form3->folder(), m_dir->path() + "/sub");
+    m_fileDialog->openDialog();
+    QVERIFY(m_fileDialog->isVisible());
+    QCOMPARE(m_fileDialog->folder(), m_dir->path() + "/sub");
     QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("name"));
 
     int dialogs = 0;
@@ -353,71 +384,71 @@ void TestForm3::openDialogKeepsOneWindowAndResetsOnReopen()
         dialogs += w->objectName() == "Form3";
     QCOMPARE(dialogs, 1);
 
-    m_form3->close();
-    m_form3->openDialog();
-    QVERIFY(m_form3->isVisible());
-    QCOMPARE(m_form3->folder(), m_dir->path());
+    m_fileDialog->close();
+    m_fileDialog->openDialog();
+    QVERIFY(m_fileDialog->isVisible());
+    QCOMPARE(m_fileDialog->folder(), m_dir->path());
     QCOMPARE(texts(control<QListWidget>("File1")), (QStringList{".hidden", "a.txt"}));
     QCOMPARE(control<QLineEdit>("Text1")->text(), QString());
     QCOMPARE(control<QLineEdit>("Text2")->text(), QStringLiteral("８"));
     QCOMPARE(control<QLineEdit>("Text3")->text(), QString());
 }
 
-void TestForm3::saveAndLoadThroughTheButtons()
+void TestFileDialog::saveAndLoadThroughTheButtons()
 {
     const QString text = QStringLiteral("～①髙\r\nabc");
-    m_form1->setTextAreaText(text);
+    m_host->setText(text);
     control<QLineEdit>("Text1")->setText("out.txt");
     command(1)->click();
     QVERIFY(m_notifier->texts.isEmpty());
-    QVERIFY(!m_form3->isVisible());
+    QVERIFY(!m_fileDialog->isVisible());
     QCOMPARE(contents(path("out.txt")), QByteArray("\x81\x60\x87\x40\xFB\xFC\r\nabc"));
 
-    m_form1->setTextAreaText("earlier text");
-    m_form3->openDialog();
+    m_host->setText("earlier text");
+    m_fileDialog->openDialog();
     selectFile("out.txt");
     command(2)->click();
     QCOMPARE(m_notifier->texts, QStringList{"File Size: 11"});
-    QCOMPARE(m_form1->textAreaText(), text);
-    QVERIFY(!m_form3->isVisible());
+    QCOMPARE(m_host->text(), text);
+    QVERIFY(!m_fileDialog->isVisible());
 }
 
-void TestForm3::unmappableTextIsNotSaved()
+void TestFileDialog::unmappableTextIsNotSaved()
 {
     put(path("a.txt"), "earlier");
-    m_form1->setTextAreaText(QStringLiteral("x〜y"));
+    m_host->setText(QStringLiteral("x〜y"));
     selectFile("a.txt");
     command(1)->click();
     QCOMPARE(m_notifier->texts.size(), 1);
     QVERIFY(m_notifier->texts.first().contains(QStringLiteral("〜")));
     QCOMPARE(contents(path("a.txt")), QByteArray("earlier"));
-    QVERIFY(m_form3->isVisible());
+    QVERIFY(m_fileDialog->isVisible());
 }
 
-void TestForm3::failedSaveKeepsDialogAndFile()
+void TestFileDialog::failedSaveKeepsDialogAndFile()
 {
     QVERIFY(QDir(m_dir->path()).mkdir("taken"));
-    m_form1->setTextAreaText("kept");
+    m_host->setText("kept");
     control<QLineEdit>("Text1")->setText("taken");
     command(1)->click();
     QCOMPARE(m_notifier->texts.size(), 1);
     QVERIFY2(m_notifier->texts.first().contains(path("taken")), qPrintable(m_notifier->texts.first()));
-    QVERIFY(m_form3->isVisible());
+    QVERIFY(m_fileDialog->isVisible());
     QVERIFY(QFileInfo(path("taken")).isDir());
-    QCOMPARE(m_form1->textAreaText(), QStringLiteral("kept"));
+    QCOMPARE(m_host->text(), QStringLiteral("kept"));
 }
 
-void TestForm3::binarySaveStaysOpenAndListsTheFile()
+void TestFileDialog::binarySaveStaysOpenAndListsTheFile()
 {
     put(path("a.txt"), "0123456789");
-    m_form1->capture().store(QByteArray("\x01\x00\xFE", 3));
+    m_host->capturedBytes = QByteArray("\x01\x00\xFE", 3);
     selectFile("a.txt");
     command(4)->click();
     QCOMPARE(m_notifier->texts, QStringList{" 3"});
     QCOMPARE(contents(path("a.txt")), QByteArray("\x01\x00\xFE", 3));
-    QVERIFY(m_form3->isVisible());
+    QVERIFY(m_fileDialog->isVisible());
 
-    m_form1->capture().clear();
+    m_host->capturedBytes.clear();
     control<QLineEdit>("Text1")->setText("capture.bin");
     command(4)->click();
     QCOMPARE(m_notifier->texts.last(), QStringLiteral(" 0"));
@@ -427,7 +458,7 @@ void TestForm3::binarySaveStaysOpenAndListsTheFile()
     QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("capture.bin"));
 }
 
-void TestForm3::commandsWithoutAName_data()
+void TestFileDialog::commandsWithoutAName_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("message");
@@ -441,21 +472,21 @@ void TestForm3::commandsWithoutAName_data()
     QTest::newRow("データファイル転送") << 6 << noFile;
 }
 
-void TestForm3::commandsWithoutAName()
+void TestFileDialog::commandsWithoutAName()
 {
     QFETCH(int, button);
     QFETCH(QString, message);
     m_port->setPortOpen(true);
-    m_form1->setTextAreaText("area");
+    m_host->setText("area");
     command(button)->click();
     QCOMPARE(m_notifier->texts, QStringList{message});
-    QVERIFY(m_form3->isVisible());
+    QVERIFY(m_fileDialog->isVisible());
     QVERIFY(m_port->outputs.isEmpty());
-    QCOMPARE(m_form1->textAreaText(), QStringLiteral("area"));
+    QCOMPARE(m_host->text(), QStringLiteral("area"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
-void TestForm3::nameNotUtf8IsListedAndRefused_data()
+void TestFileDialog::nameNotUtf8IsListedAndRefused_data()
 {
     QTest::addColumn<int>("button");
     QTest::newRow("入力") << 2;
@@ -465,7 +496,7 @@ void TestForm3::nameNotUtf8IsListedAndRefused_data()
 
 // Names are bytes on Linux; one that is not UTF-8 is shown with U+FFFD, and
 // since that shown name is another file's, using it says why it cannot open.
-void TestForm3::nameNotUtf8IsListedAndRefused()
+void TestFileDialog::nameNotUtf8IsListedAndRefused()
 {
     QFETCH(int, button);
     const QByteArray folder = QFile::encodeName(m_dir->path());
@@ -482,32 +513,32 @@ void TestForm3::nameNotUtf8IsListedAndRefused()
         ::close(fd);
     }
     QVERIFY(::mkdir((folder + "/dir\xfe").constData(), 0755) == 0);
-    m_form3->setFolder(m_dir->path());
+    m_fileDialog->setFolder(m_dir->path());
     const QString bad = QStringLiteral("b\uFFFD.txt");
     QCOMPARE(texts(control<QListWidget>("File1")),
              (QStringList{".hidden", "a.txt", bad, QStringLiteral("\uFFFD\uFFFD")}));
 
     m_port->setPortOpen(true);
-    m_form1->setTextAreaText("area");
+    m_host->setText("area");
     selectFile(bad);
     command(button)->click();
     QCOMPARE(m_notifier->texts,
              QStringList{"ファイル " + path(bad)
                          + " を開けません: 名前が UTF-8 ではないため、表示した名前では開けません。"
                            "ファイル名を変えてください。"});
-    QVERIFY(m_form3->isVisible());
+    QVERIFY(m_fileDialog->isVisible());
     QVERIFY(m_port->outputs.isEmpty());
-    QCOMPARE(m_form1->textAreaText(), QStringLiteral("area"));
+    QCOMPARE(m_host->text(), QStringLiteral("area"));
 
     // The files beside it still work.
     m_notifier->texts.clear();
     selectFile("a.txt");
     command(2)->click();
     QVERIFY(m_notifier->texts.size() == 1); // the size box only
-    QCOMPARE(m_form1->textAreaText(), QStringLiteral("A"));
+    QCOMPARE(m_host->text(), QStringLiteral("A"));
 }
 
-void TestForm3::uploads_data()
+void TestFileDialog::uploads_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<QByteArray>("file");
@@ -544,7 +575,7 @@ void TestForm3::uploads_data()
                                            << "";
 }
 
-void TestForm3::uploads()
+void TestFileDialog::uploads()
 {
     QFETCH(int, button);
     QFETCH(QByteArray, file);
@@ -552,20 +583,18 @@ void TestForm3::uploads()
     QFETCH(QString, counter);
 
     put(path("up.dat"), file);
-    m_form3->setFolder(m_dir->path());
+    m_fileDialog->setFolder(m_dir->path());
     selectFile("up.dat");
     QVERIFY(m_port->setPortOpen(true));
     control<QLineEdit>("Text2")->setText("2");
 
-    auto *pc21out = m_form1->findChild<QAction *>("pc21out");
-    QVERIFY(pc21out);
     QStringList enabledDuringPump;
     m_duringPump = [&] {
         for (int n = 1; n <= 6; ++n) {
             if (command(n)->isEnabled())
                 enabledDuringPump << command(n)->objectName();
         }
-        if (pc21out->isEnabled())
+        if (m_host->fileCommandEnabled)
             enabledDuringPump << "pc21out";
     };
 
@@ -580,16 +609,16 @@ void TestForm3::uploads()
     QCOMPARE(enabledDuringPump, QStringList());
     for (int n = 1; n <= 6; ++n)
         QVERIFY(command(n)->isEnabled());
-    QVERIFY(pc21out->isEnabled());
-    QVERIFY(!m_form3->isVisible());
-    // Paced uploads wait Text2's 2/100 s after every unit; blocks do not wait.
+    QVERIFY(m_host->fileCommandEnabled);
+    QVERIFY(!m_fileDialog->isVisible());
+    // Paced uploads wait the delay box's 2/100 s after every unit; blocks do not wait.
     if (button != 5)
         QVERIFY(elapsed > sent.size() * std::chrono::milliseconds(20));
     else
         QVERIFY(elapsed < std::chrono::milliseconds(20));
 }
 
-void TestForm3::uploadWithPortClosed()
+void TestFileDialog::uploadWithPortClosed()
 {
     selectFile("a.txt");
     for (int button : {3, 5, 6}) {
@@ -598,10 +627,10 @@ void TestForm3::uploadWithPortClosed()
         QCOMPARE(m_notifier->texts, QStringList{QStringLiteral("シリアルポート /dev/double が閉じています。")});
     }
     QVERIFY(m_port->outputs.isEmpty());
-    QVERIFY(m_form3->isVisible());
+    QVERIFY(m_fileDialog->isVisible());
 }
 
-void TestForm3::uploadLostOnTheWay()
+void TestFileDialog::uploadLostOnTheWay()
 {
     put(path("a.txt"), "abcde");
     selectFile("a.txt");
@@ -613,12 +642,12 @@ void TestForm3::uploadLostOnTheWay()
     QVERIFY2(m_notifier->texts.first().startsWith(QStringLiteral("転送を中止しました: 2 バイト送信済み。")),
              qPrintable(m_notifier->texts.first()));
     QVERIFY(m_notifier->texts.first().size() > QStringLiteral("転送を中止しました: 2 バイト送信済み。").size());
-    QVERIFY(m_form3->isVisible());
+    QVERIFY(m_fileDialog->isVisible());
     QVERIFY(command(3)->isEnabled());
-    QVERIFY(m_form1->findChild<QAction *>("pc21out")->isEnabled());
+    QVERIFY(m_host->fileCommandEnabled);
 }
 
-void TestForm3::uploadEndedByExitShowsNothing()
+void TestFileDialog::uploadEndedByExitShowsNothing()
 {
     put(path("a.txt"), QByteArray(50, 'q'));
     selectFile("a.txt");
@@ -626,17 +655,17 @@ void TestForm3::uploadEndedByExitShowsNothing()
     // "終了" clicked while the upload lets events through.
     m_duringPump = [this] {
         m_duringPump = nullptr;
-        m_form1->findChild<QPushButton *>("Command2")->click();
+        m_host->exitProgram();
     };
     command(3)->click();
-    QVERIFY(m_form1->isEnding());
+    QVERIFY(m_host->isEnding());
     QVERIFY(!m_port->portOpen());
     // The pump runs in the pause after the first byte.
     QCOMPARE(m_port->outputs.size(), 1);
     QVERIFY2(m_notifier->texts.isEmpty(), qPrintable(m_notifier->texts.join('|')));
 }
 
-void TestForm3::uploadStoppedByTheOperator_data()
+void TestFileDialog::uploadStoppedByTheOperator_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<bool>("escape");
@@ -648,7 +677,7 @@ void TestForm3::uploadStoppedByTheOperator_data()
     QTest::newRow("binary file, Escape") << 5 << true << QStringLiteral("転送を中止しました: 1536 バイト送信済み。");
 }
 
-void TestForm3::uploadStoppedByTheOperator()
+void TestFileDialog::uploadStoppedByTheOperator()
 {
     QFETCH(int, button);
     QFETCH(bool, escape);
@@ -656,7 +685,7 @@ void TestForm3::uploadStoppedByTheOperator()
 
     const QByteArray file = button == 6 ? QByteArray("a,b,c,d,e,f\r\n") : QByteArray(5000, 'q');
     put(path("up.dat"), file);
-    m_form3->setFolder(m_dir->path());
+    m_fileDialog->setFolder(m_dir->path());
     selectFile("up.dat");
     QVERIFY(m_port->setPortOpen(true));
     m_duringPump = [&] {
@@ -667,26 +696,26 @@ void TestForm3::uploadStoppedByTheOperator()
         if (escape)
             QTest::keyClick(control<QListWidget>("File1"), Qt::Key_Escape);
         else
-            m_form3->close();
+            m_fileDialog->close();
         // The dialog stays until the upload has stopped.
-        QVERIFY(m_form3->isVisible());
+        QVERIFY(m_fileDialog->isVisible());
     };
     command(button)->click();
 
     QCOMPARE(m_port->outputs.size(), 3);
     QCOMPARE(m_notifier->texts, QStringList{message});
     // Escape leaves the dialog open; closing it closes it once stopped.
-    QCOMPARE(m_form3->isVisible(), escape);
+    QCOMPARE(m_fileDialog->isVisible(), escape);
     QVERIFY(command(button)->isEnabled());
-    QVERIFY(m_form1->findChild<QAction *>("pc21out")->isEnabled());
+    QVERIFY(m_host->fileCommandEnabled);
     // Escape without an upload does nothing, and the dialog closes as usual.
-    QTest::keyClick(m_form3.get(), Qt::Key_Escape);
-    QCOMPARE(m_form3->isVisible(), escape);
-    m_form3->close();
-    QVERIFY(!m_form3->isVisible());
+    QTest::keyClick(m_fileDialog.get(), Qt::Key_Escape);
+    QCOMPARE(m_fileDialog->isVisible(), escape);
+    m_fileDialog->close();
+    QVERIFY(!m_fileDialog->isVisible());
 }
 
-void TestForm3::lostLineGivesOneMessage()
+void TestFileDialog::lostLineGivesOneMessage()
 {
     put(path("a.txt"), "abcde");
     selectFile("a.txt");
@@ -699,20 +728,20 @@ void TestForm3::lostLineGivesOneMessage()
     QCOMPARE(m_port->outputs.size(), 2);
     QCOMPARE(m_notifier->texts,
              QStringList{QStringLiteral("シリアルポート /dev/double との接続が切れました: Input/output error\n"
-                                        "ポートを閉じました。装置が戻ると開き直します。\n"
-                                        "転送を中止しました: 2 バイト送信済み。")});
-    QVERIFY(m_form3->isVisible());
+                                        "ポートを閉じました。装置が戻ると開き直します。\n転送を中止しました: 2 バイト送信済み。")});
+    QVERIFY(m_fileDialog->isVisible());
 
-    // A loss with no upload running is the main window's to tell.
+    // A loss with no upload running is the host's to tell (the main
+    // window's tests check its message): the upload's hold has ended and
+    // the dialog says nothing.
+    QVERIFY(!m_port->lossMessageHeld());
     QVERIFY(m_port->setPortOpen(true));
     m_notifier->texts.clear();
     m_port->loseLine(QStringLiteral("gone"));
-    QCOMPARE(m_notifier->texts,
-             QStringList{QStringLiteral("シリアルポート /dev/double との接続が切れました: gone\n"
-                                        "ポートを閉じました。装置が戻ると開き直します。")});
+    QCOMPARE(m_notifier->texts, QStringList());
 }
 
-void TestForm3::absurdDelayIsRefused_data()
+void TestFileDialog::absurdDelayIsRefused_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("field");
@@ -726,7 +755,7 @@ void TestForm3::absurdDelayIsRefused_data()
     QTest::newRow("hex read as infinity") << 6 << hex << hex.left(20) + u'…';
 }
 
-void TestForm3::absurdDelayIsRefused()
+void TestFileDialog::absurdDelayIsRefused()
 {
     QFETCH(int, button);
     QFETCH(QString, field);
@@ -740,7 +769,7 @@ void TestForm3::absurdDelayIsRefused()
              QStringList{QStringLiteral("ディレイ %1 は扱えません (0 から 6000 まで、1/100 秒単位: 6000 で 60 秒)").arg(shown)});
     QVERIFY(m_port->outputs.isEmpty());
     QCOMPARE(m_pumps, 0);
-    QVERIFY(m_form3->isVisible());
+    QVERIFY(m_fileDialog->isVisible());
     QVERIFY(command(button)->isEnabled());
 
     // The block upload takes no pause and goes on.
@@ -750,5 +779,5 @@ void TestForm3::absurdDelayIsRefused()
     QVERIFY(m_notifier->texts.isEmpty());
 }
 
-QTEST_MAIN(TestForm3)
-#include "tst_form3.moc"
+QTEST_MAIN(TestFileDialog)
+#include "tst_file_dialog.moc"

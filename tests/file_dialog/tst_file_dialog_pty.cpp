@@ -1,10 +1,10 @@
 // The file dialog's uploads as the operator runs them: through the dialog,
 // offscreen, on a real port whose far end is a pseudo-terminal the test holds.
 
-#include "file_dialog/form3.h"
+#include "file_dialog/file_dialog.h"
 
 #include "file_dialog/upload.h"
-#include "main_window/form1.h"
+#include "file_dialog/dialog_host.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
@@ -70,9 +70,20 @@ private:
     std::thread m_thread;
 };
 
+// A host with an empty text area and nothing captured; these tests only upload.
+class QuietHost final : public DialogHost
+{
+public:
+    QString text() override { return {}; }
+    void setText(QString) override {}
+    QByteArray captured() const override { return {}; }
+    bool isEnding() const override { return false; }
+    void setFileCommandEnabled(bool) override {}
+};
+
 } // namespace
 
-class TestForm3Pty : public QObject
+class TestFileDialogPty : public QObject
 {
     Q_OBJECT
 
@@ -89,55 +100,55 @@ private slots:
 private:
     QPushButton *command(int n) const
     {
-        return m_form3->findChild<QPushButton *>(QStringLiteral("Command%1").arg(n));
+        return m_fileDialog->findChild<QPushButton *>(QStringLiteral("Command%1").arg(n));
     }
-    QLineEdit *edit(const char *name) const { return m_form3->findChild<QLineEdit *>(QLatin1String(name)); }
+    QLineEdit *edit(const char *name) const { return m_fileDialog->findChild<QLineEdit *>(QLatin1String(name)); }
     void selectFile(const QString &name);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PtyPair> m_pty;
     std::unique_ptr<QtSerialPort> m_port;
     std::unique_ptr<RecordingNotifier> m_notifier;
-    std::unique_ptr<Form1> m_form1;
+    std::unique_ptr<QuietHost> m_host;
     SteadyClock m_clock;
-    std::unique_ptr<Form3> m_form3;
+    std::unique_ptr<FileDialog> m_fileDialog;
 };
 
-void TestForm3Pty::init()
+void TestFileDialogPty::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_pty = std::make_unique<PtyPair>();
     QVERIFY(m_pty->isValid());
-    m_port = std::make_unique<QtSerialPort>(m_pty->devicePath(), ApplicationEventPump());
+    m_port = std::make_unique<QtSerialPort>(m_pty->devicePath(), applicationEventPump());
     m_notifier = std::make_unique<RecordingNotifier>();
-    m_form1 = std::make_unique<Form1>(*m_port, *m_notifier);
-    m_form1->Load();
-    QVERIFY2(m_port->portOpen(), qPrintable(m_notifier->texts.join(u'\n')));
-    m_form3 = std::make_unique<Form3>(*m_form1, m_clock, ApplicationEventPump());
-    m_form3->openDialog();
-    m_form3->setFolder(m_dir->path());
+    m_host = std::make_unique<QuietHost>();
+    const Result opened = m_port->setPortOpen(true);
+    QVERIFY2(opened, qPrintable(opened.detail()));
+    m_fileDialog = std::make_unique<FileDialog>(*m_port, *m_notifier, *m_host, m_clock, applicationEventPump());
+    m_fileDialog->openDialog();
+    m_fileDialog->setFolder(m_dir->path());
 }
 
-void TestForm3Pty::cleanup()
+void TestFileDialogPty::cleanup()
 {
-    m_form3.reset();
-    m_form1.reset();
+    m_fileDialog.reset();
+    m_host.reset();
     m_port.reset();
     m_pty.reset();
     m_dir.reset();
 }
 
-void TestForm3Pty::selectFile(const QString &name)
+void TestFileDialogPty::selectFile(const QString &name)
 {
-    m_form3->setFolder(m_dir->path());
-    auto *file1 = m_form3->findChild<QListWidget *>(QStringLiteral("File1"));
+    m_fileDialog->setFolder(m_dir->path());
+    auto *file1 = m_fileDialog->findChild<QListWidget *>(QStringLiteral("File1"));
     const QList<QListWidgetItem *> found = file1->findItems(name, Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
     file1->setCurrentItem(found.first());
 }
 
-void TestForm3Pty::stopDuringTheLongPause_data()
+void TestFileDialogPty::stopDuringTheLongPause_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<QByteArray>("file");
@@ -153,7 +164,7 @@ void TestForm3Pty::stopDuringTheLongPause_data()
                                        << QStringLiteral("転送を中止しました: 1 項目送信済み。");
 }
 
-void TestForm3Pty::stopDuringTheLongPause()
+void TestFileDialogPty::stopDuringTheLongPause()
 {
     QFETCH(int, button);
     QFETCH(QByteArray, file);
@@ -168,7 +179,7 @@ void TestForm3Pty::stopDuringTheLongPause()
     bool fired = false;
     bool running = false;
     QString counter;
-    QTimer::singleShot(100ms, m_form3.get(), [&] {
+    QTimer::singleShot(100ms, m_fileDialog.get(), [&] {
         fired = true;
         running = !command(button)->isEnabled();
         counter = edit("Text3")->text();
@@ -176,7 +187,7 @@ void TestForm3Pty::stopDuringTheLongPause()
         if (escape)
             QTest::keyClick(edit("Text2"), Qt::Key_Escape);
         else
-            m_form3->close();
+            m_fileDialog->close();
     });
     command(button)->click();
 
@@ -184,13 +195,13 @@ void TestForm3Pty::stopDuringTheLongPause()
     QVERIFY(running);
     QCOMPARE(counter, QStringLiteral(" 0"));
     QCOMPARE(m_notifier->texts, QStringList{message});
-    QCOMPARE(m_form3->isVisible(), escape);
+    QCOMPARE(m_fileDialog->isVisible(), escape);
     QVERIFY(command(button)->isEnabled());
     // The far end has the first unit and nothing after it.
     QCOMPARE(m_pty->read(firstUnit.size() + 1, 300ms), firstUnit);
 }
 
-void TestForm3Pty::hugeSparseFileIsReadAsItGoes_data()
+void TestFileDialogPty::hugeSparseFileIsReadAsItGoes_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("unit");
@@ -200,7 +211,7 @@ void TestForm3Pty::hugeSparseFileIsReadAsItGoes_data()
     QTest::newRow("data file: one item of 64 GiB") << 6 << QStringLiteral("項目");
 }
 
-void TestForm3Pty::hugeSparseFileIsReadAsItGoes()
+void TestFileDialogPty::hugeSparseFileIsReadAsItGoes()
 {
     QFETCH(int, button);
     QFETCH(QString, unit);
@@ -218,7 +229,7 @@ void TestForm3Pty::hugeSparseFileIsReadAsItGoes()
     edit("Text2")->setText("0");
 
     Drain drain(m_pty->farFd());
-    QTimer::singleShot(200ms, m_form3.get(), [this] { m_form3->close(); });
+    QTimer::singleShot(200ms, m_fileDialog.get(), [this] { m_fileDialog->close(); });
     command(button)->click();
 
     QCOMPARE(m_notifier->texts.size(), 1);
@@ -239,16 +250,16 @@ void TestForm3Pty::hugeSparseFileIsReadAsItGoes()
     QVERIFY(sent > 0);
     QTRY_COMPARE(drain.received(), sent);
     QCOMPARE(drain.zeros(), sent);
-    QVERIFY(!m_form3->isVisible());
+    QVERIFY(!m_fileDialog->isVisible());
 }
 
-void TestForm3Pty::lostLineGivesOneMessage()
+void TestFileDialogPty::lostLineGivesOneMessage()
 {
     put(m_dir->filePath("up.dat"), QByteArray(500, 'x'));
     selectFile("up.dat");
     // The far end takes the few bytes of 100 ms without being read.
     edit("Text2")->setText("1");
-    QTimer::singleShot(100ms, m_form3.get(), [this] { m_pty->closeFar(); });
+    QTimer::singleShot(100ms, m_fileDialog.get(), [this] { m_pty->closeFar(); });
     command(3)->click();
 
     QCOMPARE(m_notifier->texts.size(), 1);
@@ -263,8 +274,8 @@ void TestForm3Pty::lostLineGivesOneMessage()
     QTest::qWait(200);
     QCOMPARE(m_notifier->texts.size(), 1);
     QVERIFY(!m_port->portOpen());
-    QVERIFY(m_form3->isVisible());
+    QVERIFY(m_fileDialog->isVisible());
 }
 
-QTEST_MAIN(TestForm3Pty)
-#include "tst_form3_pty.moc"
+QTEST_MAIN(TestFileDialogPty)
+#include "tst_file_dialog_pty.moc"

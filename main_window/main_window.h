@@ -2,6 +2,7 @@
 
 #include "main_window/capture.h"
 #include "platform/line_settings.h"
+#include "platform/result.h"
 
 #include <QMainWindow>
 
@@ -17,22 +18,22 @@ class Notifier;
 class SerialPort;
 
 // The main window: the line options, the text area that is the program's one
-// document, every main command, and the serial control MSComm1 it owns for
-// the whole run.
-class Form1 : public QMainWindow
+// document, every main command, and the serial port it holds for the whole
+// run.
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    Form1(SerialPort &port, Notifier &notifier, QWidget *parent = nullptr);
-    ~Form1() override;
+    MainWindow(SerialPort &port, Notifier &notifier, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // Opens the port; a port that cannot be opened is reported and stays closed.
-    void Load();
+    void openPort();
 
-    SerialPort &MSComm1() { return m_port; }
-    Notifier &notifier() { return m_notifier; }
+    SerialPort &serialPort() { return m_port; }
     Capture &capture() { return m_capture; }
+    const Capture &capture() const { return m_capture; }
 
     // The text area's text, with CR LF at every line break.
     QString textAreaText();
@@ -41,7 +42,8 @@ public:
     // third copy of it alive while the area takes its own.
     void setTextAreaText(QString text);
 
-    // The menu command that opens the file dialog; off while an upload runs.
+    // The menu command that opens the file dialog (openFileDialog); off while
+    // an upload runs.
     void setFileCommandEnabled(bool enabled);
     bool fileCommandEnabled() const;
 
@@ -51,28 +53,30 @@ public:
     // Tell the operator, without holding up the window, that the lost device
     // is back and the port open again, or back but refusing to open.
     void lineReturned();
-    void lineRefused(const QString &reason);
+    void lineRefused(const Failure &failure);
 
 signals:
-    void pc21outClicked();
-    void arrangeClicked();
+    // The menu command "ファイル送信：保存：読込".
+    void openFileDialog();
+    // "データ整列": the text area's text is to be arranged.
+    void arrange();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildControls();
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void Command5_Click();
-    void Command6_Click();
-    void Command7_Click();
-    void Check1_Click();
-    void about_Click();
-    void MSComm1_OnComm();
-    void MSComm1_lost(const QString &reason);
-    bool ApplyLineOptions(bool setInputMode);
+    void sendArea();
+    void exitProgram();
+    void applySettings();
+    void clearText();
+    void sendCarriageReturn();
+    void clearCapture();
+    void binaryModeChanged();
+    void showAbout();
+    void readInput();
+    void lineLost(const QString &reason);
+    bool applyLineOptions(bool setInputMode);
     void noticeKeptLine();
     bool requirePortOpen();
     void dropReceived();
@@ -82,8 +86,8 @@ private:
     Capture m_capture;
     QPlainTextEdit *m_text = nullptr;
     ReceiveView *m_view = nullptr;
-    QCheckBox *m_check = nullptr;
-    QAction *m_pc21out = nullptr;
+    QCheckBox *m_binaryMode = nullptr;
+    QAction *m_fileCommand = nullptr;
     QButtonGroup *m_groups[5] = {};
     bool m_ending = false;
     // The choice and what the line kept of it, when last told to the operator.

@@ -1,0 +1,331 @@
+#include "file_dialog/file_dialog.h"
+
+#include "file_dialog/dialog_host.h"
+#include "file_dialog/dialog_path.h"
+#include "file_dialog/folder_browser.h"
+#include "file_dialog/storage.h"
+#include "file_dialog/upright_button.h"
+#include "platform/notifier.h"
+#include "platform/number_text.h"
+#include "platform/twips.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <utility>
+
+namespace {
+
+// The designer's name of every control, given to it as its objectName so that
+// automation and the design map to the dialog one to one. This table is the
+// one place those names stand.
+struct ControlNames {
+    const char *window;
+    const char *labels[6];
+    const char *drives, *folders, *files;
+    const char *name, *delay, *count;
+    const char *commands[6];
+};
+
+constexpr ControlNames kNames{
+    "Form3",
+    {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6"},
+    "Drive1", "Dir1", "File1",
+    "Text1", "Text2", "Text3",
+    {"Command1", "Command2", "Command3", "Command4", "Command5", "Command6"},
+};
+
+QString nameOf(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+struct Caption {
+    const char16_t *text;
+    Place place;
+};
+
+constexpr Place kWindow{1140, 1515, 3360, 5700};
+
+constexpr Caption kLabels[6] = {
+    {u"Drive", {120, 120, 1935, 255}},
+    {u"Directory", {120, 720, 1455, 255}},
+    {u"File name", {120, 2280, 1695, 255}},
+    {u"new File name", {120, 3480, 1695, 255}},
+    {u"Korvela  ディレイ         ＰＣ２００１では８が標準", {120, 4200, 1215, 735}},
+    {u"転送バイト数", {1680, 4560, 1095, 255}},
+};
+
+// The commands, in the order of kNames.commands.
+enum Command { kSaveText, kLoadText, kUploadBytes, kSaveCapture, kUploadBlocks, kUploadItems };
+
+constexpr Caption kCommands[6] = {
+    {u"保存", {2400, 240, 375, 615}},
+    {u"入力", {2400, 960, 375, 615}},
+    {u"テキストファイル転送", {2400, 1680, 375, 1935}},
+    {u"バイナリ保存", {2880, 240, 375, 1335}},
+    {u"バイナリファイル転送", {2880, 1680, 375, 1935}},
+    {u"データファイル転送", {2880, 3720, 375, 1815}},
+};
+
+constexpr Place kDrives{120, 360, 2175, 300};
+constexpr Place kFolders{120, 960, 2175, 1290};
+constexpr Place kFiles{120, 2520, 2175, 960};
+constexpr Place kName{120, 3720, 2175, 375};
+constexpr Place kDelay{120, 5040, 1215, 375};
+constexpr Place kCount{1560, 5040, 1095, 375};
+
+const QString kDelayDefault = QStringLiteral("８");
+
+} // namespace
+
+FileDialog::FileDialog(SerialPort &port, Notifier &notifier, DialogHost &host, Clock &clock, EventPump pump,
+                       QWidget *parent)
+    : QWidget(parent, Qt::Window), m_port(port), m_notifier(notifier), m_host(host), m_clock(clock),
+      m_pump(std::move(pump))
+{
+    setObjectName(nameOf(kNames.window));
+    setWindowTitle(QStringLiteral("送信、入力、保存"));
+    buildControls();
+    m_runner = std::make_unique<UploadRunner>(
+        m_port, m_notifier, m_clock, m_pump,
+        UploadRunner::Hooks{[this](bool enabled) { setCommandsEnabled(enabled); },
+                            [this](qint64 count) { m_count->setText(signedNumberText(count)); },
+                            [this] { return m_host.isEnding(); }});
+}
+
+FileDialog::~FileDialog() = default;
+
+void FileDialog::buildControls()
+{
+    const qreal dpi = logicalDpiY();
+    const QRect window = twipsRect(kWindow, dpi);
+    move(window.topLeft());
+    resize(window.size());
+
+    for (int i = 0; i < 6; ++i) {
+        auto *label = new QLabel(QString::fromUtf16(kLabels[i].text), this);
+        label->setObjectName(nameOf(kNames.labels[i]));
+        label->setGeometry(twipsRect(kLabels[i].place, dpi));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_labels[i] = label;
+    }
+    m_labels[4]->setWordWrap(true);
+
+    m_drives = new QComboBox(this);
+    m_drives->setObjectName(nameOf(kNames.drives));
+    m_drives->setGeometry(twipsRect(kDrives, dpi));
+
+    m_folders = new QListWidget(this);
+    m_folders->setObjectName(nameOf(kNames.folders));
+    m_folders->setGeometry(twipsRect(kFolders, dpi));
+
+    m_files = new QListWidget(this);
+    m_files->setObjectName(nameOf(kNames.files));
+    m_files->setGeometry(twipsRect(kFiles, dpi));
+
+    auto textBox = [&](const char *name, const Place &place) {
+        auto *box = new QLineEdit(this);
+        box->setObjectName(nameOf(name));
+        box->setGeometry(twipsRect(place, dpi));
+        return box;
+    };
+    m_name = textBox(kNames.name, kName);
+    m_delay = textBox(kNames.delay, kDelay);
+    m_count = textBox(kNames.count, kCount);
+
+    for (int i = 0; i < 6; ++i) {
+        auto *button = new UprightButton(QString::fromUtf16(kCommands[i].text), this);
+        button->setObjectName(nameOf(kNames.commands[i]));
+        button->setGeometry(twipsRect(kCommands[i].place, dpi));
+        m_commands[i] = button;
+    }
+    // The data file upload alone asks for a Shift_JIS font of its own; where
+    // that font is missing a monospaced Japanese Gothic stands in.
+    QFont gothic = m_commands[kUploadItems]->font();
+    gothic.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("VL Gothic"),
+                        QStringLiteral("Noto Sans Mono CJK JP")});
+    gothic.setPointSizeF(8.25);
+    m_commands[kUploadItems]->setFont(gothic);
+
+    // Labels take no focus; the rest follow the order of the form.
+    QWidget *const order[] = {m_drives,
+                              m_folders,
+                              m_files,
+                              m_name,
+                              m_commands[kSaveText],
+                              m_commands[kLoadText],
+                              m_commands[kUploadBytes],
+                              m_delay,
+                              m_count,
+                              m_commands[kSaveCapture],
+                              m_commands[kUploadBlocks],
+                              m_commands[kUploadItems]};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+
+    m_browser = new FolderBrowser(m_drives, m_folders, m_files, m_notifier, this);
+    connect(m_browser, &FolderBrowser::fileChosen, m_name, &QLineEdit::setText);
+
+    connect(m_commands[kSaveText], &QPushButton::clicked, this, &FileDialog::saveText);
+    connect(m_commands[kLoadText], &QPushButton::clicked, this, &FileDialog::loadText);
+    connect(m_commands[kUploadBytes], &QPushButton::clicked, this, &FileDialog::uploadBytes);
+    connect(m_commands[kSaveCapture], &QPushButton::clicked, this, &FileDialog::saveCapture);
+    connect(m_commands[kUploadBlocks], &QPushButton::clicked, this, &FileDialog::uploadBlocks);
+    connect(m_commands[kUploadItems], &QPushButton::clicked, this, &FileDialog::uploadItems);
+}
+
+void FileDialog::openDialog()
+{
+    if (!isVisible()) {
+        startAfresh();
+        show();
+        return;
+    }
+    raise();
+    activateWindow();
+}
+
+void FileDialog::startAfresh()
+{
+    m_browser->startAfresh();
+    m_name->clear();
+    m_delay->setText(kDelayDefault);
+    m_count->clear();
+}
+
+QString FileDialog::folder() const
+{
+    return m_browser->folder();
+}
+
+void FileDialog::setFolder(const QString &path)
+{
+    m_browser->setFolder(path);
+}
+
+QString FileDialog::selectedPath()
+{
+    const QString name = m_browser->selectedFile();
+    if (name.isEmpty()) {
+        m_notifier.message(QStringLiteral("ファイルが選択されていません"));
+        return {};
+    }
+    const QString path = dialogPath(folder(), name);
+    if (!m_browser->selectedOpenable()) {
+        m_notifier.message(
+            QStringLiteral("ファイル %1 を開けません: 名前が UTF-8 ではないため、表示した名前では開けません。"
+                           "ファイル名を変えてください。")
+                .arg(path));
+        return {};
+    }
+    return path;
+}
+
+QString FileDialog::newNamePath()
+{
+    const QString name = m_name->text();
+    if (name.isEmpty()) {
+        m_notifier.message(QStringLiteral("ファイル名が空です"));
+        return {};
+    }
+    return dialogPath(folder(), name);
+}
+
+void FileDialog::saveText()
+{
+    const QString path = newNamePath();
+    if (path.isEmpty())
+        return;
+    if (const QString error = ::saveText(path, m_host.text()); !error.isEmpty()) {
+        m_notifier.message(error);
+        return;
+    }
+    close();
+}
+
+void FileDialog::loadText()
+{
+    const QString path = selectedPath();
+    if (path.isEmpty())
+        return;
+    LoadedText loaded = ::loadText(path, m_notifier);
+    if (!loaded.error.isEmpty()) {
+        m_notifier.message(loaded.error);
+        return;
+    }
+    m_host.setText(std::move(loaded.text));
+    close();
+}
+
+void FileDialog::saveCapture()
+{
+    const QString path = newNamePath();
+    if (path.isEmpty())
+        return;
+    if (const QString error = ::saveCapture(path, m_host.captured(), m_notifier); !error.isEmpty()) {
+        m_notifier.message(error);
+        return;
+    }
+    // The dialog stays open, so the new file should be there to pick.
+    m_browser->listFiles();
+}
+
+void FileDialog::uploadBytes()
+{
+    upload(UploadRunner::Kind::Bytes);
+}
+
+void FileDialog::uploadItems()
+{
+    upload(UploadRunner::Kind::Items);
+}
+
+void FileDialog::uploadBlocks()
+{
+    upload(UploadRunner::Kind::Blocks);
+}
+
+void FileDialog::upload(UploadRunner::Kind kind)
+{
+    const QString path = selectedPath();
+    if (path.isEmpty())
+        return;
+    if (m_runner->run(kind, path, m_delay->text()) == UploadRunner::After::Close)
+        close();
+}
+
+void FileDialog::setCommandsEnabled(bool enabled)
+{
+    for (QPushButton *button : m_commands)
+        button->setEnabled(enabled);
+    m_host.setFileCommandEnabled(enabled);
+}
+
+void FileDialog::closeEvent(QCloseEvent *event)
+{
+    // "終了" closes every window under a running upload: the dialog goes
+    // at once, and the upload ends on the closed port without a word.
+    const bool running = m_runner->isRunning();
+    m_runner->requestStop(true);
+    if (!running || m_host.isEnding()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void FileDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_runner->isRunning()) {
+        m_runner->requestStop(false);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "file_dialog/upload_runner.h"
+#include "platform/event_pump.h"
+
+#include <QWidget>
+
+class Clock;
+class DialogHost;
+class FolderBrowser;
+class Notifier;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class SerialPort;
+
+// The file dialog "送信、入力、保存": the drive, folder and file lists that
+// follow one another, and the six commands that save the host's text area or
+// capture, load a file into the text area, or upload one to the device over
+// the port.
+class FileDialog : public QWidget
+{
+    Q_OBJECT
+
+public:
+    FileDialog(SerialPort &port, Notifier &notifier, DialogHost &host, Clock &clock, EventPump pump,
+               QWidget *parent = nullptr);
+    ~FileDialog() override;
+
+    // Shows the dialog as it starts: the program's current folder, the name
+    // and count boxes empty, the delay box "８". An open dialog is only
+    // brought to the front.
+    void openDialog();
+
+    // The folder that the folder list has chosen and the file list shows.
+    QString folder() const;
+    // Moves the folder list to `path` and lists its files.
+    void setFolder(const QString &path);
+
+    // The six commands.
+    void saveText();
+    void loadText();
+    void saveCapture();
+    void uploadBytes();
+    void uploadItems();
+    void uploadBlocks();
+
+protected:
+    // Closing the dialog, from its frame or with Escape, while an upload runs
+    // stops the upload after the unit in flight.
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void buildControls();
+    void startAfresh();
+    void upload(UploadRunner::Kind kind);
+
+    // The path of the file selected in the file list; reports and gives empty
+    // when none is.
+    QString selectedPath();
+    // The path of the name in the name box; reports and gives empty when the
+    // name is empty.
+    QString newNamePath();
+    void setCommandsEnabled(bool enabled);
+
+    SerialPort &m_port;
+    Notifier &m_notifier;
+    DialogHost &m_host;
+    Clock &m_clock;
+    EventPump m_pump;
+
+    QLabel *m_labels[6] = {};
+    QComboBox *m_drives = nullptr;
+    QListWidget *m_folders = nullptr;
+    QListWidget *m_files = nullptr;
+    QLineEdit *m_name = nullptr;
+    QLineEdit *m_delay = nullptr;
+    QLineEdit *m_count = nullptr;
+    QPushButton *m_commands[6] = {};
+    FolderBrowser *m_browser = nullptr;
+    std::unique_ptr<UploadRunner> m_runner;
+};

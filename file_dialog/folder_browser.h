@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class Notifier;
+class QComboBox;
+class QListWidget;
+class QListWidgetItem;
+
+// The dialog's drive, folder and file lists, which follow one another: a
+// drive moves the folder list to its root, a folder chosen in the folder list
+// becomes the folder shown, and the file list lists that folder's files. The
+// lists are the dialog's controls; the browser fills them and follows their
+// signals. A folder that cannot be shown is reported and not entered.
+class FolderBrowser : public QObject
+{
+    Q_OBJECT
+
+public:
+    FolderBrowser(QComboBox *drives, QListWidget *folders, QListWidget *files, Notifier &notifier,
+                  QObject *parent = nullptr);
+
+    // The drives listed afresh and the program's current folder shown.
+    void startAfresh();
+
+    // The folder the folder list has chosen and the file list shows.
+    QString folder() const { return m_folder; }
+    // Moves the folder list to `path` and lists its files.
+    void setFolder(const QString &path);
+    // Lists the folder's files again, keeping the selection.
+    void listFiles();
+
+    // The file selected in the file list, or empty.
+    QString selectedFile() const;
+    // False for a selected file whose name, as shown, does not lead back to it.
+    bool selectedOpenable() const;
+
+signals:
+    // A file was clicked or selected in the file list.
+    void fileChosen(const QString &name);
+
+private:
+    void fillDrives();
+    void selectDriveOf(const QString &path);
+    void driveChanged();
+    void folderActivated(QListWidgetItem *item);
+    void fileClicked();
+
+    QComboBox *m_drives;
+    QListWidget *m_folders;
+    QListWidget *m_files;
+    Notifier &m_notifier;
+    QString m_folder;
+    // The folder the file list listed last, so a refresh can keep its selection.
+    QString m_listed;
+};

@@ -1,0 +1,471 @@
+#include "main_window/main_window.h"
+
+#include "main_window/open_failure_text.h"
+#include "main_window/receive_view.h"
+
+#include "platform/codepage932.h"
+#include "platform/notifier.h"
+#include "platform/number_text.h"
+#include "platform/port_text.h"
+#include "platform/serial_port.h"
+#include "platform/twips.h"
+#include "version.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+
+namespace {
+
+// The designer's name of every control, given to it as its objectName so that
+// automation and the design map to the window one to one. This table is the
+// one place those names stand; the tables below go by position in it.
+struct ControlNames {
+    const char *window, *client;
+    const char *frames[5];
+    const char *options[17];
+    const char *buttons[7];
+    const char *binaryMode, *binaryModeLabel, *areaLabel, *area;
+    const char *fileCommand, *about;
+};
+
+constexpr ControlNames kNames{
+    "Form1", "Form1Client",
+    {"Frame1", "Frame2", "Frame3", "Frame4", "Frame5"},
+    {"Option1", "Option2", "Option3", "Option4", "Option5", "Option6", "Option7", "Option8", "Option9",
+     "Option10", "Option11", "Option12", "Option13", "Option14", "Option15", "Option16", "Option17"},
+    {"Command1", "Command2", "Command3", "Command4", "Command5", "Command6", "Command7"},
+    "Check1", "Label1", "Label2", "Text1",
+    "pc21out", "about",
+};
+
+QString nameOf(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+struct OptionRow {
+    const char16_t *caption;
+    const char *value; // the settings field, or the flow code's digit
+    Place place;
+};
+
+struct FrameRow {
+    const char16_t *caption;
+    Place place;
+    int first, count; // rows of kOptions
+};
+
+constexpr OptionRow kOptions[] = {
+    {u"300", "300", {120, 240, 855, 180}},
+    {u"600", "600", {120, 480, 735, 375}},
+    {u"1200", "1200", {120, 840, 855, 255}},
+    {u"2400", "2400", {1320, 240, 855, 255}},
+    {u"4800", "4800", {1320, 480, 1215, 375}},
+    {u"9600", "9600", {1320, 840, 1215, 255}},
+    {u"7bits", "7", {120, 240, 735, 255}},
+    {u"8bits", "8", {1080, 240, 855, 255}},
+    {u"1", "1", {120, 240, 735, 255}},
+    {u"2", "2", {960, 240, 735, 255}},
+    {u"無し", "N", {120, 240, 1575, 255}},
+    {u"偶数", "E", {120, 600, 1575, 180}},
+    {u"奇数", "O", {120, 840, 1095, 300}},
+    {u"Ｎｏｎｅ", "0", {120, 195, 1815, 180}},
+    {u"Xon/Xoff", "1", {120, 360, 1815, 375}},
+    {u"RTS", "2", {120, 720, 1455, 255}},
+    {u"Xon/RTS", "3", {120, 960, 1455, 255}},
+};
+
+// Groups in the order the settings fields are read; kFlow is the last.
+enum Group { kBaud, kData, kStop, kParity, kFlow };
+
+constexpr FrameRow kFrames[] = {
+    {u"Baud Rate", {240, 360, 4215, 1215}, 0, 6},
+    {u"Data Bits", {240, 1680, 2175, 615}, 6, 2},
+    {u"Stpo Bits", {2640, 1680, 1815, 615}, 8, 2},
+    {u"Parity", {240, 2520, 1815, 1215}, 10, 3},
+    {u"FlowＣｏｎｔｒｏｌ", {2400, 2640, 2055, 1335}, 13, 4},
+};
+
+// The options that match the line's starting settings, 9600,N,8,1 with no
+// flow control, so the window shows what the line does: 9600, 8 bits, 1 stop
+// bit, no parity, no flow control.
+constexpr int kStartSelected[] = {5, 7, 8, 10, 13};
+
+// The command buttons, in the order of kNames.buttons.
+enum Button { kSend, kExit, kSetting, kArrange, kClearText, kSendCr, kClearCapture, kButtonCount };
+
+struct ButtonRow {
+    const char16_t *caption;
+    Place place;
+};
+
+constexpr ButtonRow kButtons[kButtonCount] = {
+    {u"送信", {5040, 360, 1455, 375}},
+    {u"終了", {5040, 3240, 1095, 375}},
+    {u"setting", {5040, 1320, 1455, 375}},
+    {u"データ整列", {5040, 1800, 1095, 375}},
+    {u"text Clear", {5040, 2280, 1095, 375}},
+    {u"ＣＲ送信", {5040, 840, 1455, 375}},
+    {u"Binary Data Clear", {5040, 2760, 1095, 375}},
+};
+
+constexpr Place kWindow{1305, 1485, 6780, 6540};
+constexpr Place kBinaryMode{240, 3840, 255, 255};
+constexpr Place kBinaryModeLabel{600, 3840, 1455, 255};
+constexpr Place kAreaLabel{240, 4200, 1935, 255};
+constexpr Place kArea{240, 4440, 6255, 1935};
+
+QString parityText(char parity)
+{
+    switch (parity) {
+    case 'E': return QStringLiteral("偶数パリティ");
+    case 'O': return QStringLiteral("奇数パリティ");
+    default: return QStringLiteral("パリティなし");
+    }
+}
+
+QString flowText(FlowControl handshaking)
+{
+    switch (handshaking) {
+    case FlowControl::XonXoff: return QStringLiteral("フロー制御 Xon/Xoff");
+    case FlowControl::RtsCts: return QStringLiteral("フロー制御 RTS");
+    case FlowControl::RtsCtsXonXoff: return QStringLiteral("フロー制御 Xon/RTS");
+    case FlowControl::None: break;
+    }
+    return QStringLiteral("フロー制御なし");
+}
+
+// The notice for a line that took a write but kept some values of its own:
+// which values it runs with, and which of those asked it cannot take.
+QString keptLineText(const LineState &asked, const LineState &runs)
+{
+    QStringList kept;
+    QStringList refused;
+    auto differ = [&](bool different, const QString &line, const QString &choice) {
+        if (different) {
+            kept << line;
+            refused << choice;
+        }
+    };
+    const LineSettings &a = asked.settings;
+    const LineSettings &r = runs.settings;
+    differ(a.baud != r.baud, QStringLiteral("%1 ボー").arg(r.baud), QStringLiteral("%1 ボー").arg(a.baud));
+    differ(a.dataBits != r.dataBits, QStringLiteral("%1 ビット").arg(r.dataBits),
+           QStringLiteral("%1 ビット").arg(a.dataBits));
+    differ(a.parity != r.parity, parityText(r.parity), parityText(a.parity));
+    differ(a.stopBits != r.stopBits, QStringLiteral("ストップビット %1").arg(r.stopBits),
+           QStringLiteral("ストップビット %1").arg(a.stopBits));
+    differ(asked.handshaking != runs.handshaking, flowText(runs.handshaking), flowText(asked.handshaking));
+    const QString dot = QStringLiteral("・");
+    return QStringLiteral("この回線は %1で動作します (%2は使えません)。").arg(kept.join(dot), refused.join(dot));
+}
+
+} // namespace
+
+MainWindow::MainWindow(SerialPort &port, Notifier &notifier, QWidget *parent)
+    : QMainWindow(parent), m_port(port), m_notifier(notifier)
+{
+    setObjectName(nameOf(kNames.window));
+    setWindowTitle(QStringLiteral("Korvela"));
+    buildControls();
+    m_view = new ReceiveView(m_text, this);
+    connect(&m_port, &SerialPort::inputWaiting, this, &MainWindow::readInput);
+    connect(&m_port, &SerialPort::portLost, this, &MainWindow::lineLost);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildControls()
+{
+    const qreal dpi = logicalDpiY();
+    auto place = [dpi](QWidget *w, const Place &p) { w->setGeometry(twipsRect(p, dpi)); };
+
+    auto *central = new QWidget(this);
+    central->setObjectName(nameOf(kNames.client));
+    setCentralWidget(central);
+
+    QList<QWidget *> tabOrder;
+    for (int g = 0; g < 5; ++g) {
+        const FrameRow &frame = kFrames[g];
+        auto *box = new QGroupBox(QString::fromUtf16(frame.caption), central);
+        box->setObjectName(nameOf(kNames.frames[g]));
+        place(box, frame.place);
+        m_groups[g] = new QButtonGroup(box);
+        m_groups[g]->setObjectName(nameOf(kNames.frames[g]) + QStringLiteral("Group"));
+        for (int i = 0; i < frame.count; ++i) {
+            const int index = frame.first + i;
+            const OptionRow &row = kOptions[index];
+            auto *option = new QRadioButton(QString::fromUtf16(row.caption), box);
+            option->setObjectName(nameOf(kNames.options[index]));
+            option->setProperty("value", QString::fromLatin1(row.value));
+            place(option, row.place);
+            m_groups[g]->addButton(option, i);
+            tabOrder << option;
+            if (std::find(std::begin(kStartSelected), std::end(kStartSelected), index) != std::end(kStartSelected))
+                option->setChecked(true);
+        }
+    }
+
+    // The box's caption is its designer name: the label beside it says what it is.
+    m_binaryMode = new QCheckBox(nameOf(kNames.binaryMode), central);
+    m_binaryMode->setObjectName(nameOf(kNames.binaryMode));
+    place(m_binaryMode, kBinaryMode);
+    // The mode follows the box however it changes: a click, the Space key, or
+    // the accessibility Toggle action, which emits no clicked.
+    connect(m_binaryMode, &QCheckBox::toggled, this, &MainWindow::binaryModeChanged);
+
+    auto *modeLabel = new QLabel(QStringLiteral("Binary Mode"), central);
+    modeLabel->setObjectName(nameOf(kNames.binaryModeLabel));
+    place(modeLabel, kBinaryModeLabel);
+    auto *areaLabel = new QLabel(QStringLiteral("送受信テキストエリア"), central);
+    areaLabel->setObjectName(nameOf(kNames.areaLabel));
+    place(areaLabel, kAreaLabel);
+
+    m_text = new QPlainTextEdit(central);
+    m_text->setObjectName(nameOf(kNames.area));
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    place(m_text, kArea);
+    tabOrder << m_text;
+
+    QPushButton *buttons[kButtonCount] = {};
+    for (int i = 0; i < kButtonCount; ++i) {
+        buttons[i] = new QPushButton(QString::fromUtf16(kButtons[i].caption), central);
+        buttons[i]->setObjectName(nameOf(kNames.buttons[i]));
+        buttons[i]->setAutoDefault(false);
+        place(buttons[i], kButtons[i].place);
+    }
+    connect(buttons[kSend], &QPushButton::clicked, this, &MainWindow::sendArea);
+    connect(buttons[kExit], &QPushButton::clicked, this, &MainWindow::exitProgram);
+    connect(buttons[kSetting], &QPushButton::clicked, this, &MainWindow::applySettings);
+    connect(buttons[kArrange], &QPushButton::clicked, this, &MainWindow::arrange);
+    connect(buttons[kClearText], &QPushButton::clicked, this, &MainWindow::clearText);
+    connect(buttons[kSendCr], &QPushButton::clicked, this, &MainWindow::sendCarriageReturn);
+    connect(buttons[kClearCapture], &QPushButton::clicked, this, &MainWindow::clearCapture);
+    tabOrder << buttons[kSend] << buttons[kExit] << buttons[kSetting] << buttons[kArrange] << buttons[kClearText]
+             << m_binaryMode << buttons[kSendCr] << buttons[kClearCapture];
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    tabOrder.first()->setFocus();
+
+    m_fileCommand = menuBar()->addAction(QStringLiteral("ファイル送信：保存：読込"));
+    m_fileCommand->setObjectName(nameOf(kNames.fileCommand));
+    connect(m_fileCommand, &QAction::triggered, this, &MainWindow::openFileDialog);
+    QAction *about = menuBar()->addAction(QStringLiteral("ABOUT"));
+    about->setObjectName(nameOf(kNames.about));
+    connect(about, &QAction::triggered, this, &MainWindow::showAbout);
+
+    // The window is as large as its design; the menu bar sits above the
+    // controls, so the client grows by its height where it would hide the
+    // text area.
+    const QRect window = twipsRect(kWindow, dpi);
+    const int textBottom = twipsToPixels(kArea.top + kArea.height + 120, dpi);
+    move(window.topLeft());
+    resize(window.width(), std::max(window.height(), menuBar()->sizeHint().height() + textBottom));
+}
+
+void MainWindow::openPort()
+{
+    if (const Result opened = m_port.setPortOpen(true); !opened)
+        m_notifier.message(openFailureText(m_port.deviceName(), opened.failure()));
+}
+
+QString MainWindow::textAreaText()
+{
+    return m_view->text();
+}
+
+void MainWindow::setTextAreaText(QString text)
+{
+    m_view->setText(text);
+}
+
+void MainWindow::setFileCommandEnabled(bool enabled)
+{
+    m_fileCommand->setEnabled(enabled);
+}
+
+bool MainWindow::fileCommandEnabled() const
+{
+    return m_fileCommand->isEnabled();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Closing the window from its frame ends the program as "終了" does.
+    exitProgram();
+    event->accept();
+}
+
+bool MainWindow::requirePortOpen()
+{
+    if (m_port.portOpen())
+        return true;
+    m_notifier.message(portClosedText(m_port.deviceName()));
+    return false;
+}
+
+bool MainWindow::applyLineOptions(bool setInputMode)
+{
+    auto field = [this](Group g) {
+        const QAbstractButton *selected = m_groups[g]->checkedButton();
+        return selected ? selected->property("value").toString() : QString();
+    };
+    const QString baud = field(kBaud);
+    const QString dataBits = field(kData);
+    const QString stop = field(kStop);
+    const QString parity = field(kParity);
+    QAbstractButton *flow = m_groups[kFlow]->checkedButton();
+    // The flow group's ids are the flow codes 0 to 3, in FlowControl's order.
+    const FlowControl handshaking = flow ? FlowControl(m_groups[kFlow]->id(flow)) : m_port.handshaking();
+    if (setInputMode)
+        m_port.setInputMode(m_binaryMode->isChecked() ? InputMode::Binary : InputMode::Text);
+    // One write with everything the options say now: a value the line
+    // refused before cannot stand in the way of this one.
+    if (const Result set = m_port.setLine(baud + u',' + parity + u',' + dataBits + u',' + stop, handshaking); !set) {
+        m_notifier.message(portFailureText(m_port.deviceName(), set.failure()));
+        return false;
+    }
+    noticeKeptLine();
+    return true;
+}
+
+void MainWindow::noticeKeptLine()
+{
+    // The options stay as the operator chose them; the notice says what the
+    // line kept instead. It comes once for each choice the line keeps
+    // something of, not again on every send while nothing changes.
+    const LineState asked = m_port.askedLine();
+    const LineState runs = m_port.line();
+    if (asked == runs) {
+        m_keptNotice.reset();
+        return;
+    }
+    const std::pair<LineState, LineState> kept{asked, runs};
+    if (m_keptNotice == kept)
+        return;
+    m_keptNotice = kept;
+    m_notifier.message(keptLineText(asked, runs));
+}
+
+void MainWindow::sendArea()
+{
+    if (!requirePortOpen() || !applyLineOptions(true))
+        return;
+    const Cp932Encoded encoded = EncodeCp932(textAreaText());
+    if (!encoded.unmappable.isEmpty()) {
+        m_notifier.message(
+            QStringLiteral("次の文字は Shift_JIS で表せないため、何も送信しませんでした: %1").arg(encoded.unmappable));
+        return;
+    }
+    if (const Result sent = m_port.output(encoded.bytes); !sent)
+        m_notifier.message(portFailureText(m_port.deviceName(), sent.failure()));
+}
+
+void MainWindow::sendCarriageReturn()
+{
+    if (!requirePortOpen() || !applyLineOptions(true))
+        return;
+    if (const Result sent = m_port.output(QByteArrayView("\r", 1)); !sent)
+        m_notifier.message(portFailureText(m_port.deviceName(), sent.failure()));
+}
+
+void MainWindow::applySettings()
+{
+    if (!requirePortOpen() || !applyLineOptions(false))
+        return;
+    m_capture.resetCount();
+}
+
+void MainWindow::binaryModeChanged()
+{
+    m_port.setInputMode(m_binaryMode->isChecked() ? InputMode::Binary : InputMode::Text);
+    m_port.restartDecoder();
+}
+
+void MainWindow::exitProgram()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    m_port.setPortOpen(false);
+    QApplication::closeAllWindows();
+    QCoreApplication::exit(0);
+}
+
+void MainWindow::clearText()
+{
+    dropReceived();
+    m_port.restartDecoder();
+    m_text->clear();
+}
+
+void MainWindow::clearCapture()
+{
+    m_capture.clear();
+}
+
+void MainWindow::showAbout()
+{
+    m_notifier.message(QStringLiteral("Korvela Ver%1\r\n"
+                                      "作者: Korvela 開発チーム\r\n"
+                                      "制作 Qt %2    2002/10")
+                           .arg(QString::fromLatin1(kKorvelaVersion), QString::fromLatin1(QT_VERSION_STR)),
+                       QStringLiteral("Korvela"));
+}
+
+void MainWindow::readInput()
+{
+    if (m_port.inputMode() == InputMode::Text) {
+        const QString text = m_port.inputText();
+        if (!text.isEmpty())
+            m_view->append(text);
+        return;
+    }
+    const QByteArray bytes = m_port.inputBytes();
+    if (bytes.isEmpty())
+        return;
+    m_capture.store(bytes);
+    QString status = signedNumberText(m_capture.captureCount) + QStringLiteral("Byte Receive");
+    if (m_capture.dropped > 0) {
+        status += QStringLiteral("  バッファが一杯です: %1 バイトを捨てました").arg(m_capture.dropped);
+    }
+    m_view->showStatus(status);
+}
+
+void MainWindow::dropReceived()
+{
+    m_view->drop();
+}
+
+void MainWindow::lineLost(const QString &reason)
+{
+    // A running upload tells of the loss in its own message.
+    if (m_ending || m_port.lossMessageHeld())
+        return;
+    m_notifier.message(portLostText(m_port.deviceName(), reason));
+}
+
+void MainWindow::lineReturned()
+{
+    m_notifier.notice(QStringLiteral("シリアルポート %1 が戻りました。前と同じ設定 (%2) で開き直しました。")
+                          .arg(m_port.deviceName(), m_port.settings()));
+}
+
+void MainWindow::lineRefused(const Failure &failure)
+{
+    m_notifier.notice(QStringLiteral("シリアルポート %1 が戻りましたが、開けません: %2").arg(m_port.deviceName(), failure.detail)
+                      + openFailureHint(failure.cause) + QStringLiteral("\n\n開けるようになるまで待ちます。"));
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/result.h"
+
+#include <QString>
+
+// The port would not open: names the device and the reason, and, for a
+// permission or a port held by someone else, what the operator can do.
+QString openFailureText(const QString &device, const Failure &failure);
+
+// What the operator can do about a port that would not open, for the causes
+// that have a remedy (two blank lines first); empty for the others.
+QString openFailureHint(Cause cause);
