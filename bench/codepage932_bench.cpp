@@ -62,12 +62,12 @@ int main()
         QStringEncoder encoder("Shift_JIS");
         return QByteArray(encoder.encode(clean)).size();
     });
-    report("EncodeCp932, clean text (4M characters)", bestMs([&] { return EncodeCp932(clean).bytes.size(); }),
+    report("encodeCp932, clean text (4M characters)", bestMs([&] { return encodeCp932(clean).bytes.size(); }),
            encodeReference);
-    report("EncodeCp932, one unmappable character",
-           bestMs([&] { return EncodeCp932(oneFault).bytes.size(); }), encodeReference);
+    report("encodeCp932, one unmappable character",
+           bestMs([&] { return encodeCp932(oneFault).bytes.size(); }), encodeReference);
 
-    const QByteArray bytes = EncodeCp932(clean).bytes;
+    const QByteArray bytes = encodeCp932(clean).bytes;
     QByteArray oneBadByte = bytes;
     oneBadByte.insert(oneBadByte.indexOf('\n', oneBadByte.size() / 2) + 1, '\x80');
 
@@ -75,8 +75,8 @@ int main()
         QStringDecoder decoder("Shift_JIS");
         return QString(decoder.decode(bytes)).size();
     });
-    report("DecodeCp932, clean bytes", bestMs([&] { return DecodeCp932(bytes).size(); }), decodeReference);
-    report("DecodeCp932, one invalid byte", bestMs([&] { return DecodeCp932(oneBadByte).size(); }),
+    report("decodeCp932, clean bytes", bestMs([&] { return decodeCp932(bytes).size(); }), decodeReference);
+    report("decodeCp932, one invalid byte", bestMs([&] { return decodeCp932(oneBadByte).size(); }),
            decodeReference);
 
     constexpr qsizetype kPiece = 64;

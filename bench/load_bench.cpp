@@ -57,7 +57,7 @@ int runStage(const QString &stage, const QString &path)
         if (!readWholeFile(path))
             return 1;
     } else if (stage == "decode") {
-        if (DecodeCp932(readWholeFile(path).value()).isEmpty())
+        if (decodeCp932(readWholeFile(path).value()).isEmpty())
             return 1;
     } else if (stage == "load") {
         if (!loadText(path, notifier).error.isEmpty())
@@ -94,7 +94,7 @@ int main(int argc, char *argv[])
     for (const auto &[kind, lineText] : kinds) {
         const QString path = dir.filePath("text.txt");
         {
-            const QByteArray line = EncodeCp932(lineText).bytes;
+            const QByteArray line = encodeCp932(lineText).bytes;
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly))
                 return 1;

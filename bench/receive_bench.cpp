@@ -33,7 +33,7 @@ QByteArray textLines(qsizetype size)
 {
     // 80 bytes and CR LF.
     const QByteArray line =
-        EncodeCp932(u"KORVELA 受信テスト 0123456789 ｱｲｳ 日本語の行です ABCDEFGHIJKLMNOPQRSTUVWXYZ abcd\r\n").bytes;
+        encodeCp932(u"KORVELA 受信テスト 0123456789 ｱｲｳ 日本語の行です ABCDEFGHIJKLMNOPQRSTUVWXYZ abcd\r\n").bytes;
     QByteArray out;
     out.reserve(size + line.size());
     while (out.size() < size)
@@ -128,7 +128,7 @@ QString expectedText(const QByteArray &bytes)
 {
     LineBreakJoiner joiner;
     QString out;
-    for (const QChar ch : joiner.join(DecodeCp932(bytes))) {
+    for (const QChar ch : joiner.join(decodeCp932(bytes))) {
         if (ch == u'\n' || ch == QChar::LineSeparator)
             out += u"\r\n";
         else
@@ -178,7 +178,7 @@ Timed windowLoad(const QByteArray &bytes, const char *name)
     form.show();
     auto *view = form.findChild<ReceiveView *>(QStringLiteral("receiveView"));
     const auto start = Clock::now();
-    form.setTextAreaText(DecodeCp932(bytes));
+    form.setTextAreaText(decodeCp932(bytes));
     const Timed result = runUntil([&] { return view->isCaughtUp(); }, start);
     if (form.textAreaText() != expectedText(bytes))
         std::printf("warning: load %s: the area does not read back what was loaded\n", name);

@@ -17,7 +17,7 @@ QString written(const QString &path, const Result &result)
 
 QString saveText(const QString &path, const QString &text)
 {
-    const Cp932Encoded encoded = EncodeCp932(text);
+    const Cp932Encoded encoded = encodeCp932(text);
     if (!encoded.unmappable.isEmpty()) {
         return QStringLiteral("次の文字は Shift_JIS で表せないため保存しませんでした: %1")
             .arg(encoded.unmappable);
@@ -61,7 +61,7 @@ LoadedText loadText(const QString &path, Notifier &notifier)
         loaded.error = tooLarge(path, read.value().size());
         return loaded;
     }
-    loaded.text = DecodeCp932(read.value());
+    loaded.text = decodeCp932(read.value());
     return loaded;
 }
 

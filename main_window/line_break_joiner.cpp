@@ -27,7 +27,7 @@ QString LineBreakJoiner::join(QStringView text)
     return out;
 }
 
-QString WithCrLf(QStringView text)
+QString withCrLf(QStringView text)
 {
     QString out(text.size() + text.count(u'\n'), Qt::Uninitialized);
     char16_t *to = reinterpret_cast<char16_t *>(out.data());

@@ -27,4 +27,4 @@ private:
 
 // The text area's text as the rest of the program reads it: CR LF at every
 // line break.
-QString WithCrLf(QStringView text);
+QString withCrLf(QStringView text);

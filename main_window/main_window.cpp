@@ -364,7 +364,7 @@ void MainWindow::sendArea()
 {
     if (!requirePortOpen() || !applyLineOptions(true))
         return;
-    const Cp932Encoded encoded = EncodeCp932(textAreaText());
+    const Cp932Encoded encoded = encodeCp932(textAreaText());
     if (!encoded.unmappable.isEmpty()) {
         m_notifier.message(
             QStringLiteral("次の文字は Shift_JIS で表せないため、何も送信しませんでした: %1").arg(encoded.unmappable));

@@ -221,7 +221,7 @@ constexpr qsizetype kEncodePiece = 4096;
 
 } // namespace
 
-Cp932Encoded EncodeCp932(QStringView text)
+Cp932Encoded encodeCp932(QStringView text)
 {
     if (auto bytes = encodeCleanly(text))
         return {std::move(*bytes), {}};
@@ -245,7 +245,7 @@ Cp932Encoded EncodeCp932(QStringView text)
     return out;
 }
 
-QString DecodeCp932(QByteArrayView bytes)
+QString decodeCp932(QByteArrayView bytes)
 {
     return decodeTable().decode(bytes);
 }

@@ -20,8 +20,8 @@ struct Cp932Encoded {
     QString unmappable;
 };
 
-Cp932Encoded EncodeCp932(QStringView text);
-QString DecodeCp932(QByteArrayView bytes);
+Cp932Encoded encodeCp932(QStringView text);
+QString decodeCp932(QByteArrayView bytes);
 
 // Decodes a byte stream that arrives in pieces: a character whose bytes are
 // split between two pieces comes out whole with the second piece.

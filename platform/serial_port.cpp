@@ -101,7 +101,7 @@ QByteArray SerialPort::inputBytes()
 
 Result SerialPort::outputText(QStringView text)
 {
-    return output(EncodeCp932(text).bytes);
+    return output(encodeCp932(text).bytes);
 }
 
 Result SerialPort::output(QByteArrayView bytes)

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         cuts << qsizetype(bytes.isEmpty() ? 0 : r % (std::size_t(bytes.size()) + 1));
     std::sort(cuts.begin(), cuts.end());
 
-    const QString whole = DecodeCp932(bytes);
+    const QString whole = decodeCp932(bytes);
     QString expected = whole;
     if (endsInsideCharacter(bytes)) {
         FUZZ_CHECK(whole.endsWith(QChar(QChar::ReplacementCharacter)), "lead byte at the end not U+FFFD");
@@ -77,10 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // ICU's stand-ins for a stray byte must never show.
     const bool faulty = whole.contains(QChar(QChar::ReplacementCharacter));
     if (!faulty) {
-        const Cp932Encoded encoded = EncodeCp932(whole);
+        const Cp932Encoded encoded = encodeCp932(whole);
         FUZZ_CHECK(encoded.unmappable.isEmpty(), "decoded text has unmappable %s",
                    unitsOf(encoded.unmappable).constData());
-        FUZZ_CHECK(DecodeCp932(encoded.bytes) == whole, "encode then decode differs\n  text %s",
+        FUZZ_CHECK(decodeCp932(encoded.bytes) == whole, "encode then decode differs\n  text %s",
                    unitsOf(whole).constData());
         // Where code page 932 has one form for a character, the bytes come back.
         const bool duplicates = std::any_of(bytes.begin(), bytes.end(), [](char b) {

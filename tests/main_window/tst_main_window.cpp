@@ -556,7 +556,7 @@ void TestMainWindow::randomBytesReadBackExactly()
     bytes += 'Z'; // no lead byte left waiting at the end
     // What reading the area must give: the decoded text, every break CR LF.
     QString area;
-    const QString decoded = DecodeCp932(bytes);
+    const QString decoded = decodeCp932(bytes);
     for (qsizetype i = 0; i < decoded.size(); ++i) {
         if (decoded[i] == u'\r' || decoded[i] == u'\n') {
             area += QStringLiteral("\r\n");

@@ -40,7 +40,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
-        const Cp932Encoded encoded = EncodeCp932(text);
+        const Cp932Encoded encoded = encodeCp932(text);
         QCOMPARE(encoded.bytes.toHex(' '), bytes.toHex(' '));
         QCOMPARE(encoded.unmappable, QString());
     }
@@ -50,7 +50,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
-        QCOMPARE(DecodeCp932(bytes), text);
+        QCOMPARE(decodeCp932(bytes), text);
     }
 
     void unmappable_data()
@@ -75,7 +75,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, unmappable);
-        const Cp932Encoded encoded = EncodeCp932(text);
+        const Cp932Encoded encoded = encodeCp932(text);
         QCOMPARE(encoded.bytes.toHex(' '), bytes.toHex(' '));
         QCOMPARE(encoded.unmappable, unmappable);
     }
@@ -87,7 +87,7 @@ private slots:
         for (const qsizetype before : {qsizetype(0), qsizetype(1), qsizetype(4095), qsizetype(4096),
                                        qsizetype(8191), qsizetype(20000)}) {
             const QString text = QString(before, u'あ') + "😀" + QString(5000, u'a') + "〜";
-            const Cp932Encoded encoded = EncodeCp932(text);
+            const Cp932Encoded encoded = encodeCp932(text);
             const QByteArray expected = hex("82a0").repeated(before) + "?" + QByteArray(5000, 'a') + "?";
             QVERIFY2(encoded.bytes == expected, qPrintable(QString::number(before)));
             QCOMPARE(encoded.unmappable, "😀〜");
@@ -114,7 +114,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
-        QCOMPARE(DecodeCp932(bytes), text);
+        QCOMPARE(decodeCp932(bytes), text);
     }
 
     // Every double-byte pair and every byte from 80 up decodes as the
@@ -130,7 +130,7 @@ private slots:
         for (int b = 0x80; b < 0x100; ++b) {
             const char single = char(b);
             if (!isLead(b))
-                QCOMPARE(DecodeCp932(QByteArrayView(&single, 1)), converter(QByteArrayView(&single, 1)));
+                QCOMPARE(decodeCp932(QByteArrayView(&single, 1)), converter(QByteArrayView(&single, 1)));
         }
         int characters = 0;
         for (int lead = 0x81; lead <= 0xFC; ++lead) {
@@ -140,7 +140,7 @@ private slots:
                 if (trail == 0x7F)
                     continue;
                 const char pair[] = {char(lead), char(trail)};
-                const QString text = DecodeCp932(QByteArrayView(pair, 2));
+                const QString text = decodeCp932(QByteArrayView(pair, 2));
                 if (text != converter(QByteArrayView(pair, 2)))
                     QFAIL(qPrintable(QByteArray(pair, 2).toHex() + " decodes to " + text.toUtf8()));
                 characters += text != kReplacement;

@@ -52,7 +52,7 @@ private slots:
 
         // The same items from the text's code page 932 bytes, however the
         // bytes are cut into pieces.
-        const QByteArray bytes = EncodeCp932(text).bytes;
+        const QByteArray bytes = encodeCp932(text).bytes;
         for (qsizetype pieceSize : {qsizetype(1), qsizetype(2), qsizetype(3), bytes.size() + 1}) {
             qsizetype pos = 0;
             ByteItemReader byteReader([&] {
@@ -64,7 +64,7 @@ private slots:
             while (!byteReader.atEnd() && fromBytes.size() <= items.size()) {
                 const std::optional<QByteArray> item = byteReader.next();
                 QVERIFY(item);
-                fromBytes << DecodeCp932(*item);
+                fromBytes << decodeCp932(*item);
             }
             QCOMPARE(fromBytes, items);
             QVERIFY(byteReader.atEnd());
