@@ -9,6 +9,8 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
+#include "tests/support/controls.h"
+#include "tests/support/device_image.h"
 #include "tests/support/device_process.h"
 #include "tests/support/files.h"
 #include "tests/support/recording_notifier.h"
@@ -115,15 +117,6 @@ private:
 };
 
 
-// The device's built-in memory image: byte i is (i*7 + i/256) & 0xFF.
-QByteArray sampleImage(qsizetype n)
-{
-    QByteArray image(n, Qt::Uninitialized);
-    for (qsizetype i = 0; i < n; ++i)
-        image[i] = char((i * 7 + i / 256) & 0xFF);
-    return image;
-}
-
 QByteArray summaryOf(const QByteArray &received)
 {
     return "total " + QByteArray::number(received.size()) + " sha256 "
@@ -167,15 +160,7 @@ private:
     // log to the end.
     void stopDevice();
 
-    template<typename T>
-    T *control(QWidget *window, const char *name)
-    {
-        T *found = window->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s in %s", name, qPrintable(window->objectName()));
-        return found;
-    }
-    QPushButton *button(QWidget *window, const char *name) { return control<QPushButton>(window, name); }
+    QPushButton *button(QWidget *window, const char *name) { return control<QPushButton>(*window, name); }
 
     // Opens the file dialog through the menu, showing the test's folder.
     void openDialogOnFolder();
@@ -253,11 +238,11 @@ void TestEndToEnd::openDialogOnFolder()
 
 void TestEndToEnd::selectFile(const QString &name)
 {
-    auto *file1 = control<QListWidget>(&m_program->fileDialog(), "File1");
+    auto *file1 = control<QListWidget>(m_program->fileDialog(), "File1");
     const QList<QListWidgetItem *> found = file1->findItems(name, Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
     file1->setCurrentItem(found.first());
-    QCOMPARE(control<QLineEdit>(&m_program->fileDialog(), "Text1")->text(), name);
+    QCOMPARE(control<QLineEdit>(m_program->fileDialog(), "Text1")->text(), name);
 }
 
 void TestEndToEnd::dumpIsReceivedAndArranged()
@@ -353,10 +338,10 @@ void TestEndToEnd::pacedUploads()
     CHECKED(openDialogOnFolder());
     CHECKED(selectFile(QStringLiteral("upload.txt")));
     FileDialog &fileDialog = m_program->fileDialog();
-    control<QLineEdit>(&fileDialog, "Text2")->setText(delayField);
+    control<QLineEdit>(fileDialog, "Text2")->setText(delayField);
 
     button(&fileDialog, command.toLatin1().constData())->click();
-    QCOMPARE(control<QLineEdit>(&fileDialog, "Text3")->text(), QStringLiteral(" %1").arg(units.size()));
+    QCOMPARE(control<QLineEdit>(fileDialog, "Text3")->text(), QStringLiteral(" %1").arg(units.size()));
     QVERIFY(!fileDialog.isVisible());
 
     // The device echoes every line once it has all of it.
@@ -418,8 +403,8 @@ void TestEndToEnd::binaryCaptureIsSaved()
 {
     CHECKED(startProgram());
     MainWindow &mainWindow = m_program->mainWindow();
-    control<QCheckBox>(&mainWindow, "Check1")->click();
-    QVERIFY(control<QCheckBox>(&mainWindow, "Check1")->isChecked());
+    control<QCheckBox>(mainWindow, "Check1")->click();
+    QVERIFY(control<QCheckBox>(mainWindow, "Check1")->isChecked());
     mainWindow.setTextAreaText(QStringLiteral("BIN 60001"));
     button(&mainWindow, "Command1")->click();
     button(&mainWindow, "Command6")->click();
@@ -428,12 +413,12 @@ void TestEndToEnd::binaryCaptureIsSaved()
 
     CHECKED(openDialogOnFolder());
     FileDialog &fileDialog = m_program->fileDialog();
-    control<QLineEdit>(&fileDialog, "Text1")->setText(QStringLiteral("capture.bin"));
+    control<QLineEdit>(fileDialog, "Text1")->setText(QStringLiteral("capture.bin"));
     button(&fileDialog, "Command4")->click();
-    QCOMPARE(contents(path("capture.bin")), sampleImage(60001));
+    QCOMPARE(contents(path("capture.bin")), deviceSampleImage().left(60001));
     // The dialog stays open and lists the new file.
     QVERIFY(fileDialog.isVisible());
-    const auto *file1 = control<QListWidget>(&fileDialog, "File1");
+    const auto *file1 = control<QListWidget>(fileDialog, "File1");
     QCOMPARE(file1->findItems(QStringLiteral("capture.bin"), Qt::MatchExactly).size(), 1);
     QCOMPARE(m_notifier->texts, QStringList{QStringLiteral(" 60001")});
 

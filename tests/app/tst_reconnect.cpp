@@ -9,6 +9,7 @@
 #include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
 #include "platform/reconnector.h"
+#include "tests/support/controls.h"
 #include "tests/support/device_process.h"
 #include "tests/support/files.h"
 #include "tests/support/recording_notifier.h"
@@ -126,15 +127,7 @@ private:
     void exchange(const QString &text);
     QString lossText() const;
 
-    template<typename T>
-    T *control(QWidget *window, const char *name)
-    {
-        T *found = window->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s in %s", name, qPrintable(window->objectName()));
-        return found;
-    }
-    void click(QWidget *window, const char *name) { control<QAbstractButton>(window, name)->click(); }
+    void click(QWidget *window, const char *name) { control<QAbstractButton>(*window, name)->click(); }
 
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QString logPath() const { return path(QStringLiteral("device%1.log").arg(m_devices)); }
@@ -434,11 +427,11 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped()
     program.mainWindow().findChild<QAction *>(QStringLiteral("pc21out"))->trigger();
     FileDialog &fileDialog = program.fileDialog();
     fileDialog.setFolder(m_dir->path());
-    auto *file1 = control<QListWidget>(&fileDialog, "File1");
+    auto *file1 = control<QListWidget>(fileDialog, "File1");
     const QList<QListWidgetItem *> found = file1->findItems(QStringLiteral("upload.txt"), Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
     file1->setCurrentItem(found.first());
-    control<QLineEdit>(&fileDialog, "Text2")->setText(QStringLiteral("1"));
+    control<QLineEdit>(fileDialog, "Text2")->setText(QStringLiteral("1"));
 
     // A byte every 10 ms, the window run every twentieth; a third of a
     // second in, the device is replaced by a new one under the same name.
@@ -452,7 +445,7 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped()
     });
     click(&fileDialog, "Command3");
     QVERIFY(replaced);
-    const qint64 sent = control<QLineEdit>(&fileDialog, "Text3")->text().trimmed().toLongLong();
+    const qint64 sent = control<QLineEdit>(fileDialog, "Text3")->text().trimmed().toLongLong();
     QVERIFY2(sent > 0 && sent < file.size(), qPrintable(QString::number(sent)));
 
     // One message tells of the loss and of what was sent.
@@ -462,7 +455,7 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped()
     QTRY_COMPARE_WITH_TIMEOUT(notifier.notices.size(), 1, kWaitMs);
     QVERIFY(port.portOpen());
     QTest::qWait(300);
-    QCOMPARE(control<QLineEdit>(&fileDialog, "Text3")->text().trimmed().toLongLong(), sent);
+    QCOMPARE(control<QLineEdit>(fileDialog, "Text3")->text().trimmed().toLongLong(), sent);
     port.setPortOpen(false);
     QVERIFY(m_device->stop());
     // Nothing of the file reached the new device; the old one has the start.

@@ -2,6 +2,7 @@
 
 #include "file_dialog/dialog_host.h"
 #include "platform/twips.h"
+#include "tests/support/controls.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/port_double.h"
 #include "tests/support/files.h"
@@ -113,10 +114,7 @@ private:
     template<typename T>
     T *control(const char *name) const
     {
-        T *found = m_fileDialog->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
+        return ::control<T>(*m_fileDialog, name);
     }
     QPushButton *command(int n) const
     {

@@ -8,6 +8,8 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
+#include "tests/support/controls.h"
+#include "tests/support/far_reader.h"
 #include "tests/support/files.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_notifier.h"
@@ -20,55 +22,15 @@
 #include <QTest>
 #include <QTimer>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
-#include <thread>
-#include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// Empties the far end in a thread of its own, so that a fast upload never
-// finds the line full, and counts what came and how much of it was zero.
-class Drain
-{
-public:
-    explicit Drain(int fd) : m_thread([this, fd] { run(fd); }) {}
-    ~Drain()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    qint64 received() const { return m_received; }
-    qint64 zeros() const { return m_zeros; }
-
-private:
-    void run(int fd)
-    {
-        std::vector<char> buffer(1 << 16);
-        while (!m_stop) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-            for (ssize_t i = 0; i < n; ++i)
-                m_zeros += buffer[size_t(i)] == 0;
-            if (n > 0)
-                m_received += n;
-        }
-    }
-
-    std::atomic<qint64> m_received{0};
-    std::atomic<qint64> m_zeros{0};
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 // A host with an empty text area and nothing captured; these tests only upload.
 class QuietHost final : public DialogHost
@@ -100,9 +62,9 @@ private slots:
 private:
     QPushButton *command(int n) const
     {
-        return m_fileDialog->findChild<QPushButton *>(QStringLiteral("Command%1").arg(n));
+        return control<QPushButton>(*m_fileDialog, QStringLiteral("Command%1").arg(n).toLatin1().constData());
     }
-    QLineEdit *edit(const char *name) const { return m_fileDialog->findChild<QLineEdit *>(QLatin1String(name)); }
+    QLineEdit *edit(const char *name) const { return control<QLineEdit>(*m_fileDialog, name); }
     void selectFile(const QString &name);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -142,7 +104,7 @@ void TestFileDialogPty::cleanup()
 void TestFileDialogPty::selectFile(const QString &name)
 {
     m_fileDialog->setFolder(m_dir->path());
-    auto *file1 = m_fileDialog->findChild<QListWidget *>(QStringLiteral("File1"));
+    auto *file1 = control<QListWidget>(*m_fileDialog, "File1");
     const QList<QListWidgetItem *> found = file1->findItems(name, Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
     file1->setCurrentItem(found.first());
@@ -228,7 +190,7 @@ void TestFileDialogPty::hugeSparseFileIsReadAsItGoes()
     selectFile("huge.bin");
     edit("Text2")->setText("0");
 
-    Drain drain(m_pty->farFd());
+    FarReader drain(m_pty->farFd());
     QTimer::singleShot(200ms, m_fileDialog.get(), [this] { m_fileDialog->close(); });
     command(button)->click();
 

@@ -1,101 +1,17 @@
 #include "file_dialog/upload.h"
 
 #include "platform/qt_serial_port.h"
+#include "tests/support/far_reader.h"
 #include "tests/support/pty_pair.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
 #include <chrono>
-#include <atomic>
-#include <thread>
-#include <vector>
-
-#include <pthread.h>
-#include <sched.h>
-
-#include <poll.h>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// A byte that came in at the far end, with the moment poll() said it was there.
-struct Arrival {
-    char byte;
-    std::chrono::steady_clock::time_point at;
-};
-
-// Reads the far end of the line in a thread of its own, so that the program
-// never finds the line full, until `count` bytes came or the time is up.
-// With arrival times kept, the thread asks for real-time priority where the
-// system grants it, so that other load on the machine does not wake it late
-// and make a gap look shorter than it was.
-class FarReader
-{
-public:
-    enum Timing { BytesOnly, KeepArrivals };
-
-    FarReader(int fd, qsizetype count, std::chrono::milliseconds timeout, Timing timing = BytesOnly)
-        : m_thread([this, fd, count, timeout, timing] { run(fd, count, timeout, timing); })
-    {
-        while (!m_reading.load())
-            std::this_thread::yield();
-    }
-    ~FarReader() { finish(); }
-
-    // Waits for the reader to finish.
-    const QList<Arrival> &arrivals()
-    {
-        finish();
-        return m_arrivals;
-    }
-    const QByteArray &bytes()
-    {
-        finish();
-        return m_bytes;
-    }
-
-private:
-    void finish()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    void run(int fd, qsizetype count, std::chrono::milliseconds timeout, Timing timing)
-    {
-        if (timing == KeepArrivals) {
-            sched_param priority{};
-            priority.sched_priority = sched_get_priority_min(SCHED_FIFO);
-            pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
-            m_arrivals.reserve(count);
-        }
-        m_bytes.reserve(count);
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        std::vector<char> buffer(65536);
-        m_reading = true;
-        while (m_bytes.size() < count && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            const auto at = std::chrono::steady_clock::now();
-            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-            if (n <= 0)
-                continue;
-            m_bytes.append(buffer.data(), n);
-            if (timing == KeepArrivals) {
-                for (ssize_t i = 0; i < n; ++i)
-                    m_arrivals << Arrival{buffer[size_t(i)], at};
-            }
-        }
-    }
-
-    QByteArray m_bytes;
-    QList<Arrival> m_arrivals;
-    std::atomic<bool> m_reading{false};
-    std::thread m_thread;
-};
 
 QByteArray randomBytes(qsizetype size)
 {
@@ -155,7 +71,7 @@ void TestUploadPty::pacedGapsAtFarEndAreNeverShort()
     const Clock::Duration delay = delayFromField(u"1").value();
     QCOMPARE(delay, Clock::Duration(10ms));
 
-    FarReader reader(pty.farFd(), file.size(), 10s, FarReader::KeepArrivals);
+    FarReader reader(pty.farFd(), file.size(), 10s, FarReader::BytesAndArrivals);
     qint64 lastCount = -1;
     const auto start = std::chrono::steady_clock::now();
     const UploadOutcome outcome =

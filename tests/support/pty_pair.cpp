@@ -1,8 +1,8 @@
 #include "tests/support/pty_pair.h"
 
-#include <cerrno>
+#include "tests/support/pty_io.h"
+
 #include <fcntl.h>
-#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -30,54 +30,17 @@ PtyPair::~PtyPair()
 
 bool PtyPair::write(const QByteArray &bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(m_far, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0) {
-            done += n;
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
-            return false;
-        pollfd p{m_far, POLLOUT, 0};
-        if (::poll(&p, 1, 5000) <= 0)
-            return false;
-    }
-    return true;
+    return writeAllTo(m_far, bytes);
 }
 
 QByteArray PtyPair::read(qsizetype count, std::chrono::milliseconds timeout)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + timeout;
-    QByteArray got;
-    while (got.size() < count) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd p{m_far, POLLIN, 0};
-        if (::poll(&p, 1, int(left.count())) <= 0)
-            break;
-        char buf[65536];
-        const ssize_t n = ::read(m_far, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        got.append(buf, n);
-    }
-    return got;
+    return readFrom(m_far, count, timeout);
 }
 
 QByteArray PtyPair::readAvailable()
 {
-    QByteArray got;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(m_far, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        got.append(buf, n);
-    }
-    return got;
+    return readWaiting(m_far);
 }
 
 bool PtyPair::farAttributes(termios *tio) const

@@ -1,9 +1,10 @@
+#include "tests/support/device_image.h"
 #include "tests/support/device_process.h"
+#include "tests/support/pty_io.h"
 
 #include "version.h"
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,21 +16,12 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-QByteArray sample()
-{
-    QByteArray image;
-    for (int i = 0; i < 65536; ++i)
-        image.append(char((i * 7 + i / 256) & 0xFF));
-    return image;
-}
 
 QByteArray cyclic(const QByteArray &image, qsizetype n)
 {
@@ -83,40 +75,10 @@ public:
         m_fd = -1;
     }
 
-    bool write(QByteArrayView bytes)
-    {
-        while (!bytes.isEmpty()) {
-            const ssize_t n = ::write(m_fd, bytes.data(), size_t(bytes.size()));
-            if (n > 0) {
-                bytes = bytes.sliced(n);
-                continue;
-            }
-            pollfd p{m_fd, POLLOUT, 0};
-            if (n < 0 && errno != EAGAIN)
-                return false;
-            if (::poll(&p, 1, 5000) <= 0)
-                return false;
-        }
-        return true;
-    }
+    bool write(QByteArrayView bytes) { return writeAllTo(m_fd, bytes); }
 
     // Reads until `count` bytes came or `timeout` passed.
-    QByteArray read(qsizetype count, std::chrono::milliseconds timeout = 5s)
-    {
-        const QDeadlineTimer deadline(timeout);
-        QByteArray got;
-        while (got.size() < count && !deadline.hasExpired()) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, int(deadline.remainingTime())) <= 0)
-                break;
-            char buf[65536];
-            const ssize_t n = ::read(m_fd, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            got.append(buf, n);
-        }
-        return got;
-    }
+    QByteArray read(qsizetype count, std::chrono::milliseconds timeout = 5s) { return readFrom(m_fd, count, timeout); }
 
     // Reads exactly `expected.size()` bytes, then checks that nothing more
     // follows for a moment.
@@ -235,7 +197,7 @@ private slots:
         QTest::newRow("one byte") << QByteArray("\x5c") << QByteArray("5C,\r\n");
 
         QByteArray lines;
-        const QByteArray image = sample();
+        const QByteArray image = deviceSampleImage();
         for (qsizetype at = 0; at < image.size(); at += 16)
             lines += image.mid(at, 16).toHex(',').toUpper() + ",\r\n";
         QTest::newRow("built-in sample") << QByteArray() << lines;
@@ -263,7 +225,7 @@ private slots:
         QTest::addColumn<QByteArray>("command");
         QTest::addColumn<QByteArray>("expected");
 
-        const QByteArray image = sample();
+        const QByteArray image = deviceSampleImage();
         QTest::newRow("BIN 100 of the sample") << QByteArray() << QByteArray("BIN 100\r") << image.left(100);
         QTest::newRow("the whole sample") << QByteArray() << QByteArray("BIN 65536\r") << image;
         QTest::newRow("beyond a small image it repeats")
@@ -307,7 +269,7 @@ private slots:
 
         const QByteArray got = device.readReply(200000 + 7);
         QCOMPARE(got.size(), 200000 + 7);
-        QCOMPARE(got.left(200000), cyclic(sample(), 200000));
+        QCOMPARE(got.left(200000), cyclic(deviceSampleImage(), 200000));
         QCOMPARE(got.sliced(200000), QByteArray("after\r\n"));
     }
 
