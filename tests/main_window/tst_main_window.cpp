@@ -3,6 +3,7 @@
 #include "platform/codepage932.h"
 #include "platform/qt_serial_port.h"
 #include "platform/twips.h"
+#include "tests/support/controls.h"
 #include "tests/support/port_double.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_notifier.h"
@@ -33,35 +34,57 @@ using namespace std::chrono_literals;
 
 namespace {
 
-template <typename T>
-T *child(QWidget &form, const char *name)
-{
-    T *w = form.findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
 void click(QWidget &form, const char *name)
 {
-    QTest::mouseClick(child<QAbstractButton>(form, name), Qt::LeftButton);
+    QTest::mouseClick(control<QAbstractButton>(form, name), Qt::LeftButton);
 }
 
 void select(QWidget &form, const char *option)
 {
-    child<QRadioButton>(form, option)->click();
+    control<QRadioButton>(form, option)->click();
 }
 
 // Leaves a frame without any selected option.
 void clearGroup(QWidget &form, const char *frame)
 {
-    for (QRadioButton *option : child<QGroupBox>(form, frame)->findChildren<QRadioButton *>()) {
+    for (QRadioButton *option : control<QGroupBox>(form, frame)->findChildren<QRadioButton *>()) {
         QButtonGroup *group = option->group();
         group->setExclusive(false);
         option->setChecked(false);
         group->setExclusive(true);
     }
 }
+
+// What a test starts from: the window as built, with its port open, on the
+// screen (where the text area lays out its paragraphs and scrolls), or both.
+enum class Start { Built, Opened, Shown, ShownAndOpened };
+
+// The main window on the port double, its messages recorded. A test names
+// the parts: auto &&[port, notifier, form] = OnDouble(Start::Opened);
+struct OnDouble {
+    explicit OnDouble(Start start = Start::Built)
+    {
+        if (start == Start::Shown || start == Start::ShownAndOpened)
+            form.show();
+        if (start == Start::Opened || start == Start::ShownAndOpened)
+            form.openPort();
+    }
+
+    PortDouble port;
+    RecordingNotifier notifier;
+    MainWindow form{port, notifier};
+};
+
+// The main window on a real port, opened, whose line's far end the test
+// holds: auto &&[pty, port, notifier, form] = OnPty();
+struct OnPty {
+    explicit OnPty(EventPump pump = [] {}) : port(pty.devicePath(), std::move(pump)) { form.openPort(); }
+
+    PtyPair pty;
+    QtSerialPort port;
+    RecordingNotifier notifier;
+    MainWindow form{port, notifier};
+};
 
 } // namespace
 
@@ -153,9 +176,7 @@ void TestMainWindow::controlsInPlace()
     QFETCH(QString, caption);
     QFETCH(QRect, twips);
 
-    PortDouble port;
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
+    auto &&[port, notifier, form] = OnDouble();
     QCOMPARE(form.objectName(), QStringLiteral("Form1"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Korvela"));
 
@@ -185,9 +206,7 @@ void TestMainWindow::controlsInPlace()
 
 void TestMainWindow::startsWithTheLinesSettingsSelected()
 {
-    PortDouble port;
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
+    auto &&[port, notifier, form] = OnDouble();
     QStringList selected;
     for (QRadioButton *option : form.findChildren<QRadioButton *>()) {
         if (option->isChecked())
@@ -195,22 +214,20 @@ void TestMainWindow::startsWithTheLinesSettingsSelected()
     }
     selected.sort();
     QCOMPARE(selected, (QStringList{"Option11", "Option14", "Option6", "Option8", "Option9"}));
-    QVERIFY(!child<QCheckBox>(form, "Check1")->isChecked());
-    QVERIFY(child<QPlainTextEdit>(form, "Text1")->toPlainText().isEmpty());
+    QVERIFY(!control<QCheckBox>(form, "Check1")->isChecked());
+    QVERIFY(control<QPlainTextEdit>(form, "Text1")->toPlainText().isEmpty());
 }
 
 void TestMainWindow::tabOrderFollowsTheDesign()
 {
-    PortDouble port;
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
+    auto &&[port, notifier, form] = OnDouble();
     const QStringList expected = {
         "Option1", "Option2", "Option3", "Option4", "Option5", "Option6", "Option7", "Option8",
         "Option9", "Option10", "Option11", "Option12", "Option13", "Option14", "Option15", "Option16",
         "Option17", "Text1", "Command1", "Command2", "Command3", "Command4", "Command5", "Check1",
         "Command6", "Command7"};
     QStringList chain;
-    QWidget *w = child<QWidget>(form, "Option1");
+    QWidget *w = control<QWidget>(form, "Option1");
     for (int i = 0; i < 200 && chain.size() < expected.size(); ++i, w = w->nextInFocusChain()) {
         if (expected.contains(w->objectName()) && !chain.contains(w->objectName()))
             chain << w->objectName();
@@ -220,9 +237,7 @@ void TestMainWindow::tabOrderFollowsTheDesign()
 
 void TestMainWindow::aboutBox()
 {
-    PortDouble port;
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
+    auto &&[port, notifier, form] = OnDouble();
     form.findChild<QAction *>(QStringLiteral("about"))->trigger();
     QCOMPARE(notifier.titles, QStringList{"Korvela"});
     const QStringList lines = notifier.texts.value(0).split(QStringLiteral("\r\n"));
@@ -258,10 +273,7 @@ void TestMainWindow::settingsApplied()
     QFETCH(QStringList, clearFrames);
     QFETCH(QString, line);
 
-    PortDouble port;
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.openPort();
+    auto &&[port, notifier, form] = OnDouble(Start::Opened);
     form.capture().store(QByteArrayView("xyz"));
     port.setInputMode(InputMode::Binary);
     for (const QString &option : selections)
@@ -280,13 +292,10 @@ void TestMainWindow::settingsApplied()
 
 void TestMainWindow::sendAppliesInputModeAndSendsTheArea()
 {
-    PortDouble port;
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.openPort();
+    auto &&[port, notifier, form] = OnDouble(Start::Opened);
 
     // An empty area still applies the options and hands over an empty text.
-    child<QCheckBox>(form, "Check1")->setChecked(true);
+    control<QCheckBox>(form, "Check1")->setChecked(true);
     select(form, "Option5");
     port.calls.clear();
     click(form, "Command1");
@@ -296,7 +305,7 @@ void TestMainWindow::sendAppliesInputModeAndSendsTheArea()
 
     // The whole area, unchanged, in code page 932, with CR LF at line breaks.
     form.setTextAreaText(QStringLiteral("ab\r\n～①"));
-    QTest::mouseClick(child<QCheckBox>(form, "Check1"), Qt::LeftButton); // untick
+    QTest::mouseClick(control<QCheckBox>(form, "Check1"), Qt::LeftButton); // untick
     QCOMPARE(port.inputMode(), InputMode::Text);
     click(form, "Command1");
     QCOMPARE(port.outputs.last(), QByteArray("ab\r\n\x81\x60\x87\x40"));
@@ -309,10 +318,7 @@ void TestMainWindow::sendAppliesInputModeAndSendsTheArea()
 
 void TestMainWindow::unmappableCharactersAreNotSent()
 {
-    PortDouble port;
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.openPort();
+    auto &&[port, notifier, form] = OnDouble(Start::Opened);
     form.setTextAreaText(QStringLiteral("price ¥100 〜"));
     click(form, "Command1");
     QVERIFY(port.outputs.isEmpty());
@@ -322,9 +328,7 @@ void TestMainWindow::unmappableCharactersAreNotSent()
 
 void TestMainWindow::closedPortIsReportedByEveryButton()
 {
-    PortDouble port;
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
+    auto &&[port, notifier, form] = OnDouble();
     form.capture().store(QByteArrayView("ab"));
     for (const char *button : {"Command1", "Command6", "Command3"})
         click(form, button);
@@ -377,10 +381,8 @@ void TestMainWindow::openFailureAdviceFollowsTheCause()
     // The advice goes by the cause the port reports, whatever its reason's words.
     QFETCH(int, cause);
     QFETCH(QString, advice);
-    PortDouble port;
+    auto &&[port, notifier, form] = OnDouble();
     port.failOpen(Failure{Cause(cause), QStringLiteral("the system's reason")});
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
     form.openPort();
     QCOMPARE(notifier.texts,
              QStringList{QStringLiteral("シリアルポート /dev/double を開けません: the system's reason") + advice});
@@ -395,12 +397,8 @@ void TestMainWindow::openFailureAdviceFollowsTheCause()
 
 void TestMainWindow::typicalExchangeOverALine()
 {
-    PtyPair pty;
+    auto &&[pty, port, notifier, form] = OnPty([] { QCoreApplication::processEvents(); });
     QVERIFY(pty.isValid());
-    QtSerialPort port(pty.devicePath(), [] { QCoreApplication::processEvents(); });
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.openPort();
     QVERIFY(port.portOpen());
 
     for (const char *option : {"Option4", "Option8", "Option9", "Option11", "Option14"})
@@ -438,11 +436,7 @@ void TestMainWindow::receivedTextIsAppended()
     QFETCH(QByteArrayList, reads);
     QFETCH(QString, area);
 
-    PtyPair pty;
-    QtSerialPort port(pty.devicePath(), [] {});
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.openPort();
+    auto &&[pty, port, notifier, form] = OnPty();
     QSignalSpy comm(&port, &SerialPort::inputWaiting);
     for (const QByteArray &read : reads) {
         if (read.isEmpty()) {
@@ -457,17 +451,13 @@ void TestMainWindow::receivedTextIsAppended()
 
 void TestMainWindow::viewFollowsOnlyWhenAtTheEnd()
 {
-    PortDouble port;
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.show();
-    form.openPort();
+    auto &&[port, notifier, form] = OnDouble(Start::ShownAndOpened);
     QByteArray lines;
     for (int i = 0; i < 200; ++i)
         lines += "line " + QByteArray::number(i) + "\r\n";
     port.receive(lines);
     form.textAreaText(); // takes in what is waiting
-    QScrollBar *bar = child<QPlainTextEdit>(form, "Text1")->verticalScrollBar();
+    QScrollBar *bar = control<QPlainTextEdit>(form, "Text1")->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), bar->maximum());
 
@@ -527,12 +517,8 @@ void TestMainWindow::longTextReadsBackUnchanged()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, area);
 
-    PortDouble port;
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.show();
-    form.openPort();
-    const QTextDocument *document = child<QPlainTextEdit>(form, "Text1")->document();
+    auto &&[port, notifier, form] = OnDouble(Start::ShownAndOpened);
+    const QTextDocument *document = control<QPlainTextEdit>(form, "Text1")->document();
 
     form.setTextAreaText(QString::fromLatin1(bytes));
     QCOMPARE(form.textAreaText(), area);
@@ -567,11 +553,7 @@ void TestMainWindow::randomBytesReadBackExactly()
         }
     }
 
-    PortDouble port;
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.show();
-    form.openPort();
+    auto &&[port, notifier, form] = OnDouble(Start::ShownAndOpened);
     const qsizetype reads[] = {1, 2, 3, 517, 4093, 77, 1024, 2047};
     qsizetype at = 0;
     for (int i = 0; at < bytes.size(); ++i) {
@@ -589,11 +571,8 @@ void TestMainWindow::randomBytesReadBackExactly()
 
 void TestMainWindow::operatorEditsAtAContinuation()
 {
-    PortDouble port;
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.show();
-    auto *text = child<QPlainTextEdit>(form, "Text1");
+    auto &&[port, notifier, form] = OnDouble(Start::Shown);
+    auto *text = control<QPlainTextEdit>(form, "Text1");
     const QString letters(3000, u'a');
     form.setTextAreaText(letters);
     QVERIFY(text->document()->blockCount() > 1);
@@ -662,13 +641,9 @@ void TestMainWindow::operatorEditsAtAContinuation()
 
 void TestMainWindow::binaryCapture()
 {
-    PtyPair pty;
-    QtSerialPort port(pty.devicePath(), [] {});
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.openPort();
+    auto &&[pty, port, notifier, form] = OnPty();
     form.setTextAreaText(QStringLiteral("earlier"));
-    QTest::mouseClick(child<QCheckBox>(form, "Check1"), Qt::LeftButton);
+    QTest::mouseClick(control<QCheckBox>(form, "Check1"), Qt::LeftButton);
     QCOMPARE(port.inputMode(), InputMode::Binary);
 
     QVERIFY(pty.write(QByteArray("\x00\xff\x41", 3)));
@@ -677,7 +652,7 @@ void TestMainWindow::binaryCapture()
     QCOMPARE(form.textAreaText(), QStringLiteral(" 3Byte Receive"));
 
     // Back in text mode, received text follows the status.
-    QTest::mouseClick(child<QCheckBox>(form, "Check1"), Qt::LeftButton);
+    QTest::mouseClick(control<QCheckBox>(form, "Check1"), Qt::LeftButton);
     QVERIFY(pty.write("ok"));
     QTRY_COMPARE(form.textAreaText(), QStringLiteral(" 3Byte Receiveok"));
     QCOMPARE(form.capture().captureCount, 3);
@@ -685,10 +660,7 @@ void TestMainWindow::binaryCapture()
 
 void TestMainWindow::captureStopsAtTheBuffersEnd()
 {
-    PortDouble port;
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.openPort();
+    auto &&[port, notifier, form] = OnDouble(Start::Opened);
     port.setInputMode(InputMode::Binary);
     QByteArray bytes(Capture::kSize + 5, '\0');
     for (qsizetype i = 0; i < bytes.size(); ++i)
@@ -705,10 +677,7 @@ void TestMainWindow::captureStopsAtTheBuffersEnd()
 
 void TestMainWindow::settingAndBinaryDataClear()
 {
-    PortDouble port;
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.openPort();
+    auto &&[port, notifier, form] = OnDouble(Start::Opened);
     port.setInputMode(InputMode::Binary);
     port.receive("ABCDE");
 
@@ -732,12 +701,8 @@ void TestMainWindow::settingAndBinaryDataClear()
 void TestMainWindow::lineThatKeepsItsFormatIsToldOnce()
 {
     // A pseudo-terminal runs 8 bits without parity only.
-    PtyPair pty;
+    auto &&[pty, port, notifier, form] = OnPty([] { QCoreApplication::processEvents(); });
     QVERIFY(pty.isValid());
-    QtSerialPort port(pty.devicePath(), [] { QCoreApplication::processEvents(); });
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.openPort();
     QVERIFY(port.portOpen());
     const QString sevenEven =
         QStringLiteral("この回線は 8 ビット・パリティなしで動作します (7 ビット・偶数パリティは使えません)。");
@@ -760,8 +725,8 @@ void TestMainWindow::lineThatKeepsItsFormatIsToldOnce()
     click(form, "Command1");
     QCOMPARE(pty.read(2, 2s), QByteArray("ab"));
     QCOMPARE(notifier.texts.size(), 1);
-    QVERIFY(child<QRadioButton>(form, "Option7")->isChecked());
-    QVERIFY(child<QRadioButton>(form, "Option12")->isChecked());
+    QVERIFY(control<QRadioButton>(form, "Option7")->isChecked());
+    QVERIFY(control<QRadioButton>(form, "Option12")->isChecked());
 
     // 8 bits without parity and no flow control: taken as asked, and sent.
     for (const char *option : {"Option8", "Option11", "Option9", "Option14"})
@@ -786,10 +751,7 @@ void TestMainWindow::lineThatKeepsItsFormatIsToldOnce()
 
 void TestMainWindow::failedLineWriteIsReported()
 {
-    PortDouble port;
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.openPort();
+    auto &&[port, notifier, form] = OnDouble(Start::Opened);
     port.failLineWrites(QStringLiteral("Input/output error"));
     select(form, "Option4");
     form.setTextAreaText(QStringLiteral("x"));
@@ -817,11 +779,8 @@ void TestMainWindow::binaryBoxFollowsItsState_data()
 void TestMainWindow::binaryBoxFollowsItsState()
 {
     QFETCH(QString, how);
-    PortDouble port;
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.openPort();
-    auto *box = child<QCheckBox>(form, "Check1");
+    auto &&[port, notifier, form] = OnDouble(Start::Opened);
+    auto *box = control<QCheckBox>(form, "Check1");
     auto change = [&] {
         if (how == u"click")
             QTest::mouseClick(box, Qt::LeftButton);
@@ -855,10 +814,7 @@ void TestMainWindow::heldLeadByteDoesNotOutlive()
 {
     QFETCH(QStringList, clicks);
     QFETCH(QString, area);
-    PortDouble port;
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.openPort();
+    auto &&[port, notifier, form] = OnDouble(Start::Opened);
     // 82 waits for its second byte; joined with the next "a" it would be "Ｂ".
     port.receive("data\x82");
     QCOMPARE(form.textAreaText(), QStringLiteral("data"));
@@ -870,11 +826,7 @@ void TestMainWindow::heldLeadByteDoesNotOutlive()
 
 void TestMainWindow::lostPortIsReportedOnce()
 {
-    PtyPair pty;
-    QtSerialPort port(pty.devicePath(), [] {});
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.openPort();
+    auto &&[pty, port, notifier, form] = OnPty();
     pty.closeFar();
     QTRY_COMPARE(notifier.texts.size(), 1);
     QTest::qWait(200);
@@ -887,11 +839,7 @@ void TestMainWindow::lostPortIsReportedOnce()
 
 void TestMainWindow::exitClosesThePort()
 {
-    PortDouble port;
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.show();
-    form.openPort();
+    auto &&[port, notifier, form] = OnDouble(Start::ShownAndOpened);
     QVERIFY(port.portOpen());
     click(form, "Command2");
     QVERIFY(!port.portOpen());
