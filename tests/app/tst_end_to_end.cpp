@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
+#include "tests/support/checked.h"
 #include "tests/support/controls.h"
 #include "tests/support/device_image.h"
 #include "tests/support/device_process.h"
@@ -129,14 +130,6 @@ QString hexByte(quint8 b)
 }
 
 } // namespace
-
-// A helper that checks as it goes ends the test when one of its checks failed.
-#define CHECKED(call)                                                                                  \
-    do {                                                                                               \
-        call;                                                                                          \
-        if (QTest::currentTestFailed())                                                                \
-            return;                                                                                    \
-    } while (false)
 
 class TestEndToEnd : public QObject
 {

@@ -9,6 +9,7 @@
 #include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
 #include "platform/reconnector.h"
+#include "tests/support/checked.h"
 #include "tests/support/controls.h"
 #include "tests/support/device_process.h"
 #include "tests/support/files.h"
@@ -91,13 +92,6 @@ private:
 };
 
 } // namespace
-
-#define CHECKED(call)                                                                                  \
-    do {                                                                                               \
-        call;                                                                                          \
-        if (QTest::currentTestFailed())                                                                \
-            return;                                                                                    \
-    } while (false)
 
 class TestReconnect : public QObject
 {
