@@ -135,7 +135,7 @@ int Report::finish() const
     if (m_missed.empty() && m_goals == 0) {
         std::printf("%s: figures only, no goal set\n", m_title.c_str());
     } else if (m_missed.empty()) {
-        std::printf("%s: all %d goals met\n", m_title.c_str(), m_goals);
+        std::printf("%s: every goal met, %d of %d\n", m_title.c_str(), m_goals, m_goals);
     } else {
         std::printf("%s: %zu MISSED:", m_title.c_str(), m_missed.size());
         for (std::size_t i = 0; i < m_missed.size(); ++i)

@@ -259,7 +259,7 @@ void throughput(bench::Report &report)
     report.figure("block upload", mib / block, "%.1f", "MiB/s");
     report.figure("plain write()", mib / write, "%.1f", "MiB/s");
     report.figure("block upload with a pump that does nothing", mib / quiet, "%.1f", "MiB/s");
-    report.figure("block upload / plain write() throughput", write / block, "%.2f", "", bench::Goal::atLeast(0.8));
+    report.figure("block upload / plain write() throughput", write / block, "%.3f", "", bench::Goal::atLeast(0.8));
     // The rest is the event pump after each block.
     report.figure("with a pump that does nothing / plain write() (" + std::to_string(file.size() / 512) + " blocks)",
                   write / quiet, "%.2f", "");
