@@ -1,11 +1,7 @@
 #include "arrange/arrange_hex.h"
+#include "bench/bench_support.h"
 
-#include <QElapsedTimer>
 #include <QString>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 
 // Times the arrangement of a received dump at two sizes. The cost must grow
 // with the text, so the 4 MiB dump should take about four times the 1 MiB one.
@@ -25,26 +21,6 @@ QString dump(qsizetype size)
     return text;
 }
 
-// The best of several runs of one size.
-struct Timing {
-    std::chrono::nanoseconds best = std::chrono::nanoseconds::max();
-    qsizetype outputSize = 0;
-
-    void run(const QString &text)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        const QString arranged = arrangeHex(text);
-        best = std::min(best, std::chrono::nanoseconds(timer.nsecsElapsed()));
-        outputSize = arranged.size();
-    }
-};
-
-double milliseconds(std::chrono::nanoseconds t)
-{
-    return std::chrono::duration<double, std::milli>(t).count();
-}
-
 } // namespace
 
 int main()
@@ -52,23 +28,20 @@ int main()
     const QString small = dump(kMiB);
     const QString large = dump(4 * kMiB);
 
-    // The sizes take turns, so that a busy spell of the machine falls on both.
-    Timing smallTiming;
-    Timing largeTiming;
-    for (int run = 0; run < kRuns; ++run) {
-        smallTiming.run(small);
-        largeTiming.run(large);
-    }
-    const auto smallTime = smallTiming.best;
-    const auto largeTime = largeTiming.best;
-    const qsizetype smallOut = smallTiming.outputSize;
-    const qsizetype largeOut = largeTiming.outputSize;
+    // The best of several runs of each size, the sizes taking turns.
+    qsizetype smallOut = 0;
+    qsizetype largeOut = 0;
+    const std::vector<double> best = bench::bestInTurns(
+        kRuns, [&] { return bench::secondsOf([&] { smallOut = arrangeHex(small).size(); }); },
+        [&] { return bench::secondsOf([&] { largeOut = arrangeHex(large).size(); }); });
+    const double smallMs = best[0] * 1e3;
+    const double largeMs = best[1] * 1e3;
 
-    std::printf("arrange 1MiB: %.2f ms (%lld characters out)\n", milliseconds(smallTime),
-                static_cast<long long>(smallOut));
-    std::printf("arrange 4MiB: %.2f ms (%lld characters out)\n", milliseconds(largeTime),
-                static_cast<long long>(largeOut));
-    std::printf("arrange 4MiB/1MiB ratio: %.2f\n",
-                milliseconds(largeTime) / milliseconds(smallTime));
-    return 0;
+    bench::Report report("arrange_bench");
+    report.figure("arrange 1 MiB", smallMs, "%.2f", "ms");
+    report.figure("arrange 1 MiB: characters out", double(smallOut), "%.0f", "");
+    report.figure("arrange 4 MiB", largeMs, "%.2f", "ms");
+    report.figure("arrange 4 MiB: characters out", double(largeOut), "%.0f", "");
+    report.figure("arrange 4 MiB / 1 MiB time", largeMs / smallMs, "%.2f", "", bench::Goal::atMost(4.5));
+    return report.finish();
 }

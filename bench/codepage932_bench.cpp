@@ -3,41 +3,39 @@
 // fault in the middle, and a stream read in small pieces as the serial line
 // delivers it. Prints each time as a ratio to its reference.
 
+#include "bench/bench_support.h"
 #include "platform/codepage932.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
+#include <string>
 
 namespace {
 
 constexpr int kRounds = 7;
 
-// The best of several rounds, in milliseconds: the least disturbed by other
-// work on a shared machine.
-double bestMs(const std::function<qsizetype()> &work)
+// The best of several rounds, in milliseconds. What `work` returns is kept,
+// so that the conversion it does cannot be left out.
+template<typename Work>
+double bestMs(Work &&work)
 {
-    double best = 1e300;
     qsizetype sink = 0;
-    for (int i = 0; i < kRounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        sink += work();
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
+    const double best = bench::bestSeconds(kRounds, [&] { sink += work(); });
     if (sink == 42)
         std::puts("");
-    return best;
+    return best * 1e3;
 }
 
-void report(const char *what, double ms, double referenceMs)
+// A conversion's time, its reference's and the ratio; none of them has a goal.
+void report(bench::Report &table, const char *what, double ms, const char *reference, double referenceMs)
 {
-    std::printf("%-44s %9.2f ms  reference %9.2f ms  ratio %5.2f\n", what, ms, referenceMs,
-                ms / referenceMs);
+    table.section(what);
+    table.figure("time", ms, "%.2f", "ms");
+    table.figure(std::string("reference: ") + reference, referenceMs, "%.2f", "ms");
+    table.figure("ratio to the reference", ms / referenceMs, "%.2f", "");
 }
 
 QString sampleText(qsizetype characters)
@@ -54,6 +52,7 @@ QString sampleText(qsizetype characters)
 
 int main()
 {
+    bench::Report table("codepage932_bench");
     const QString clean = sampleText(4'000'000);
     QString oneFault = clean;
     oneFault.insert(oneFault.size() / 2, QChar(0x301C));
@@ -62,10 +61,10 @@ int main()
         QStringEncoder encoder("Shift_JIS");
         return QByteArray(encoder.encode(clean)).size();
     });
-    report("encodeCp932, clean text (4M characters)", bestMs([&] { return encodeCp932(clean).bytes.size(); }),
-           encodeReference);
-    report("encodeCp932, one unmappable character",
-           bestMs([&] { return encodeCp932(oneFault).bytes.size(); }), encodeReference);
+    report(table, "encodeCp932, clean text (4M characters)", bestMs([&] { return encodeCp932(clean).bytes.size(); }),
+           "QStringEncoder", encodeReference);
+    report(table, "encodeCp932, one unmappable character",
+           bestMs([&] { return encodeCp932(oneFault).bytes.size(); }), "QStringEncoder", encodeReference);
 
     const QByteArray bytes = encodeCp932(clean).bytes;
     QByteArray oneBadByte = bytes;
@@ -75,9 +74,10 @@ int main()
         QStringDecoder decoder("Shift_JIS");
         return QString(decoder.decode(bytes)).size();
     });
-    report("decodeCp932, clean bytes", bestMs([&] { return decodeCp932(bytes).size(); }), decodeReference);
-    report("decodeCp932, one invalid byte", bestMs([&] { return decodeCp932(oneBadByte).size(); }),
+    report(table, "decodeCp932, clean bytes", bestMs([&] { return decodeCp932(bytes).size(); }), "QStringDecoder",
            decodeReference);
+    report(table, "decodeCp932, one invalid byte", bestMs([&] { return decodeCp932(oneBadByte).size(); }),
+           "QStringDecoder", decodeReference);
 
     constexpr qsizetype kPiece = 64;
     const QByteArrayView received = QByteArrayView(bytes).first(400'000);
@@ -88,13 +88,13 @@ int main()
             n += QString(decoder.decode(received.sliced(i, std::min(kPiece, received.size() - i)))).size();
         return n;
     });
-    report("Cp932StreamDecoder, 64-byte pieces", bestMs([&] {
+    report(table, "Cp932StreamDecoder, 64-byte pieces", bestMs([&] {
                Cp932StreamDecoder decoder;
                qsizetype n = 0;
                for (qsizetype i = 0; i < received.size(); i += kPiece)
                    n += decoder.decode(received.sliced(i, std::min(kPiece, received.size() - i))).size();
                return n;
            }),
-           streamReference);
-    return 0;
+           "QStringDecoder in pieces", streamReference);
+    return table.finish();
 }

@@ -4,6 +4,7 @@
 // stage freed cannot hide another's peak. Prints ratios measured in this run.
 //   load_bench [MEGABYTES]
 
+#include "bench/bench_support.h"
 #include "file_dialog/storage.h"
 #include "main_window/main_window.h"
 #include "platform/codepage932.h"
@@ -91,6 +92,8 @@ int main(int argc, char *argv[])
         {"ASCII only", QStringLiteral("KORVELA load test 0123456789 abc the line\r\n")},
         {"one letter a line", QStringLiteral("a\r\n")},
     };
+    // Figures only: what a load costs, with no goal to meet.
+    bench::Report report("load_bench");
     for (const auto &[kind, lineText] : kinds) {
         const QString path = dir.filePath("text.txt");
         {
@@ -103,20 +106,24 @@ int main(int argc, char *argv[])
                 file.write(block);
         }
         const double size = double(QFile(path).size());
-        std::printf("file: %.0f MB, %s, lines of %lld characters\n", size / 1e6, kind,
-                    static_cast<long long>(lineText.size()));
+        report.section(QStringLiteral("file: %1 MB, %2, lines of %3 characters")
+                           .arg(size / 1e6, 0, 'f', 0)
+                           .arg(QLatin1StringView(kind))
+                           .arg(lineText.size())
+                           .toStdString());
         for (const char *stage : {"read", "decode", "load", "area"}) {
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(), {"--stage", stage, path});
             child.waitForFinished(-1);
             const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
             if (child.exitCode() != 0 || fields.size() != 2) {
-                std::printf("  %-7s failed\n", stage);
+                report.failed(std::string(kind) + ", " + stage, "the stage did not run to its end");
                 continue;
             }
-            std::printf("  %-7s peak %.2f bytes of memory per byte of file, %lld ms\n", stage,
-                        fields[0].toDouble() / size, fields[1].toLongLong());
+            report.figure(std::string(stage) + ": peak memory per byte of file", fields[0].toDouble() / size, "%.2f",
+                          "bytes");
+            report.figure(std::string(stage) + ": time", fields[1].toDouble(), "%.0f", "ms");
         }
     }
-    return 0;
+    return report.finish();
 }

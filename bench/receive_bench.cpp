@@ -3,6 +3,7 @@
 // meanwhile, how long loading a file of each kind takes, and how often an idle
 // program with its port open wakes. Prints ratios measured in this one run.
 
+#include "bench/bench_support.h"
 #include "main_window/main_window.h"
 #include "main_window/line_break_joiner.h"
 #include "main_window/receive_view.h"
@@ -22,6 +23,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <random>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -86,17 +88,10 @@ double plainDrainSeconds(const QByteArray &bytes)
     return seconds;
 }
 
-double bestDrainSeconds(const QByteArray &bytes)
-{
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i)
-        best = std::min(best, plainDrainSeconds(bytes));
-    return best;
-}
-
 struct Timed {
     double seconds = 0;
     double longestStallMs = 0;
+    bool readsBack = true; // the area holds what was received or loaded
 };
 
 // Runs the event loop until `done`, noting how late a 5 ms timer fires.
@@ -156,7 +151,7 @@ Timed windowReceive(const QByteArray &bytes, const char *name)
         pty.write(bytes);
         written = true;
     });
-    const Timed result = runUntil(
+    Timed result = runUntil(
         [&] {
             pollfd p{fd, POLLIN, 0};
             return written && view->isCaughtUp() && ::poll(&p, 1, 0) == 0;
@@ -164,7 +159,8 @@ Timed windowReceive(const QByteArray &bytes, const char *name)
         start);
     writer.join();
     ::close(fd);
-    if (form.textAreaText() != expectedText(bytes))
+    result.readsBack = form.textAreaText() == expectedText(bytes);
+    if (!result.readsBack)
         std::printf("warning: %s: the area does not read back what was received\n", name);
     return result;
 }
@@ -179,8 +175,9 @@ Timed windowLoad(const QByteArray &bytes, const char *name)
     auto *view = form.findChild<ReceiveView *>(QStringLiteral("receiveView"));
     const auto start = Clock::now();
     form.setTextAreaText(decodeCp932(bytes));
-    const Timed result = runUntil([&] { return view->isCaughtUp(); }, start);
-    if (form.textAreaText() != expectedText(bytes))
+    Timed result = runUntil([&] { return view->isCaughtUp(); }, start);
+    result.readsBack = form.textAreaText() == expectedText(bytes);
+    if (!result.readsBack)
         std::printf("warning: load %s: the area does not read back what was loaded\n", name);
     return result;
 }
@@ -260,25 +257,32 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    bench::Report report("receive_bench");
+    const bench::Goal stallGoal = bench::Goal::atMost(50);
+    const auto checkReadBack = [&](const Timed &timed, const std::string &name) {
+        if (!timed.readsBack)
+            report.failed(name, "the area does not read back what it was given");
+    };
     double longestStall = 0;
     for (const Case &c : cases) {
-        const double drain = bestDrainSeconds(c.bytes);
+        const double drain = bench::bestOf(5, [&] { return plainDrainSeconds(c.bytes); });
         const Timed window = windowReceive(c.bytes, c.name);
         longestStall = std::max(longestStall, window.longestStallMs);
-        std::printf("receive %-34s plain %.3f s, window %.3f s: %.3f x plain (goal >= %.2f), "
-                    "longest stall %.1f ms (goal <= 50)\n",
-                    c.name, drain, window.seconds, drain / window.seconds, c.goal, window.longestStallMs);
+        report.section(std::string("receive ") + c.name);
+        report.figure("plain read()", drain, "%.3f", "s");
+        report.figure("window", window.seconds, "%.3f", "s");
+        report.figure("window against plain read()", drain / window.seconds, "%.3f", "x", bench::Goal::atLeast(c.goal));
+        report.figure("longest stall", window.longestStallMs, "%.1f", "ms", stallGoal);
+        checkReadBack(window, std::string("receive ") + c.name);
     }
 
     // Growth, as the best of three of each size.
     const QByteArray text1Bytes = textLines(1 << 20);
-    double text1 = 1e9;
-    double text4 = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        text1 = std::min(text1, windowReceive(text1Bytes, "1 MiB of text lines").seconds);
-        text4 = std::min(text4, windowReceive(cases[0].bytes, cases[0].name).seconds);
-    }
-    std::printf("receive text lines 4 MiB / 1 MiB time: %.2f (goal <= 4.5)\n", text4 / text1);
+    const std::vector<double> text = bench::bestInTurns(
+        3, [&] { return windowReceive(text1Bytes, "1 MiB of text lines").seconds; },
+        [&] { return windowReceive(cases[0].bytes, cases[0].name).seconds; });
+    report.section("receive text lines, best of 3");
+    report.figure("4 MiB / 1 MiB time", text[1] / text[0], "%.2f", "", bench::Goal::atMost(4.5));
 
     const Case loads[] = {
         {"text lines", textLines(1 << 20), 0},
@@ -289,20 +293,22 @@ int main(int argc, char *argv[])
     for (const Case &c : loads) {
         const Timed load = windowLoad(c.bytes, c.name);
         longestStall = std::max(longestStall, load.longestStallMs);
-        std::printf("load 1 MiB of %-24s %.3f s (goal < 1), longest stall %.1f ms (goal <= 50)\n", c.name,
-                    load.seconds, load.longestStallMs);
+        report.section(std::string("load 1 MiB of ") + c.name);
+        report.figure("time", load.seconds, "%.3f", "s", bench::Goal::below(1));
+        report.figure("longest stall", load.longestStallMs, "%.1f", "ms", stallGoal);
+        checkReadBack(load, std::string("load 1 MiB of ") + c.name);
     }
     // The best of three loads of each size: one load is a few slices, and a
     // shared machine stretches any one of them.
     const QByteArray letters4Bytes = repeated("A", 4 << 20);
-    double letters4 = 1e9;
-    double letters1 = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        letters4 = std::min(letters4, windowLoad(letters4Bytes, "4 MiB of one letter").seconds);
-        letters1 = std::min(letters1, windowLoad(loads[3].bytes, "1 MiB of one letter").seconds);
-    }
-    std::printf("load one letter 4 MiB / 1 MiB time: %.2f (goal <= 4.5)\n", letters4 / letters1);
-    std::printf("longest event loop stall in any case: %.1f ms (goal <= 50)\n", longestStall);
-    std::printf("idle with the port open: %.1f wakeups/s (goal <= 1)\n", idleWakeupsPerSecond());
-    return 0;
+    const std::vector<double> letters = bench::bestInTurns(
+        3, [&] { return windowLoad(letters4Bytes, "4 MiB of one letter").seconds; },
+        [&] { return windowLoad(loads[3].bytes, "1 MiB of one letter").seconds; });
+    report.section("load one letter, best of 3");
+    report.figure("4 MiB / 1 MiB time", letters[0] / letters[1], "%.2f", "", bench::Goal::atMost(4.5));
+
+    report.section("the whole run");
+    report.figure("longest event loop stall in any case", longestStall, "%.1f", "ms", stallGoal);
+    report.figure("idle with the port open", idleWakeupsPerSecond(), "%.1f", "wakeups/s", bench::Goal::atMost(1));
+    return report.finish();
 }

@@ -4,6 +4,7 @@
 // fast the block upload goes next to plain write() of the same bytes in the
 // same run.
 
+#include "bench/bench_support.h"
 #include "file_dialog/upload.h"
 
 #include "platform/qt_serial_port.h"
@@ -17,7 +18,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -102,13 +104,6 @@ double seconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
-}
-
 QByteArray randomBytes(qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -117,14 +112,22 @@ QByteArray randomBytes(qsizetype size)
     return bytes;
 }
 
-bool pacing(const char *field, int units)
+// The goals of a pacing run; a figure without one is only shown.
+struct PacingGoals {
+    std::optional<bench::Goal> farEndP99Ms;
+    std::optional<bench::Goal> stallMs;
+    std::optional<bench::Goal> processCpuPercent;
+};
+
+void pacing(bench::Report &report, const char *field, int units, const PacingGoals &goals)
 {
+    const std::string name = std::string("pacing \"") + field + "\"";
     PtyPair pty;
     QtSerialPort port(pty.devicePath(), applicationEventPump());
     const Result opened = pty.isValid() ? port.setPortOpen(true) : Result::failed(Cause::Other);
     if (!opened) {
-        std::printf("pacing: cannot open a pseudo-terminal: %s\n", qPrintable(opened.detail()));
-        return false;
+        report.failed(name, "cannot open a pseudo-terminal: " + opened.detail().toStdString());
+        return;
     }
     SteadyClock clock;
     UploadContext context{port, clock, applicationEventPump()};
@@ -165,30 +168,29 @@ bool pacing(const char *field, int units)
     drain.finish();
 
     if (!outcome.ok() || drain.received() != units) {
-        std::printf("pacing \"%s\": failed after %lld units: %s\n", field, qint64(outcome.sent),
-                    qPrintable(outcome.error));
-        return false;
+        report.failed(name, "failed after " + std::to_string(outcome.sent) + " units: " + outcome.error.toStdString());
+        return;
     }
-    const auto report = [&](const char *where, const std::vector<SteadyTime> &times) {
+    const double delayMs = std::chrono::duration<double, std::milli>(delay).count();
+    report.section(name + " (" + std::to_string(int(delayMs)) + " ms, " + std::to_string(units) + " units)");
+    const auto gaps = [&](const char *where, const std::vector<SteadyTime> &times,
+                          const std::optional<bench::Goal> &p99Goal) {
         std::vector<double> errorsMs;
         for (size_t i = 1; i < times.size(); ++i)
             errorsMs.push_back(std::chrono::duration<double, std::milli>(times[i] - times[i - 1] - delay).count());
-        std::printf("pacing \"%s\" (%.0f ms, %d units): gap minus delay %s: min %+.3f ms, "
-                    "median %+.3f ms, p99 %+.3f ms, max %+.3f ms\n",
-                    field, std::chrono::duration<double, std::milli>(delay).count(), units, where,
-                    *std::min_element(errorsMs.begin(), errorsMs.end()), percentile(errorsMs, 0.5),
-                    percentile(errorsMs, 0.99), *std::max_element(errorsMs.begin(), errorsMs.end()));
+        const std::string what = std::string("gap minus delay ") + where;
+        report.figure(what + ": min", bench::minimum(errorsMs), "%+.3f", "ms");
+        report.figure(what + ": median", bench::median(errorsMs), "%+.3f", "ms");
+        report.figure(what + ": p99", bench::percentile(errorsMs, 0.99), "%+.3f", "ms", p99Goal);
+        report.figure(what + ": max", bench::maximum(errorsMs), "%+.3f", "ms");
     };
-    report("at the far end (goal: p99 < 1 ms)", drain.times());
-    report("at the sender", asked);
-    std::printf("pacing \"%s\": longest event-loop stall %.1f ms, with a timer every %lld ms "
-                "(goal: < 50 ms)\n",
-                field, std::chrono::duration<double, std::milli>(longestStall).count(),
-                qint64(kTickerInterval.count()));
-    std::printf("pacing \"%s\": processor time %.2f%% of a core for the process, %.2f%% for the "
-                "sending thread (goal: < 5%%)\n",
-                field, 100.0 * cpu / wall, 100.0 * threadCpu / wall);
-    return true;
+    gaps("at the far end", drain.times(), goals.farEndP99Ms);
+    gaps("at the sender", asked, std::nullopt);
+    report.figure("longest event-loop stall, a timer every " + std::to_string(kTickerInterval.count()) + " ms",
+                  std::chrono::duration<double, std::milli>(longestStall).count(), "%.1f", "ms", goals.stallMs);
+    report.figure("processor time of the process, of one core", 100.0 * cpu / wall, "%.2f", "%",
+                  goals.processCpuPercent);
+    report.figure("processor time of the sending thread, of one core", 100.0 * threadCpu / wall, "%.2f", "%");
 }
 
 // Seconds to hand `file` to the line with plain write() on a second descriptor
@@ -233,7 +235,7 @@ double blockUpload(const QByteArray &file, EventPump pump = applicationEventPump
     return outcome.ok() && drain.received() == file.size() ? elapsed : -1;
 }
 
-bool throughput()
+void throughput(bench::Report &report)
 {
     const QByteArray file = randomBytes(16 << 20);
     constexpr int kRounds = 7;
@@ -245,22 +247,22 @@ bool throughput()
         blocks.push_back(blockUpload(file));
         quietBlocks.push_back(blockUpload(file, [] {}));
         if (writes.back() < 0 || blocks.back() < 0 || quietBlocks.back() < 0) {
-            std::printf("block upload: a run did not deliver all 16 MiB\n");
-            return false;
+            report.failed("block upload", "a run did not deliver all 16 MiB");
+            return;
         }
     }
-    const double write = percentile(writes, 0.5);
-    const double block = percentile(blocks, 0.5);
-    const double quiet = percentile(quietBlocks, 0.5);
+    const double write = bench::median(writes);
+    const double block = bench::median(blocks);
+    const double quiet = bench::median(quietBlocks);
     const double mib = double(file.size()) / double(1 << 20);
-    std::printf("16 MiB, median of %d: block upload %.1f MiB/s, plain write() %.1f MiB/s, "
-                "block upload with a pump that does nothing %.1f MiB/s\n",
-                kRounds, mib / block, mib / write, mib / quiet);
-    std::printf("block upload / plain write() throughput ratio: %.2f (goal: >= 0.80)\n", write / block);
-    std::printf("block upload with a pump that does nothing / plain write(): %.2f "
-                "(the rest is the event pump after each of the %lld blocks)\n",
-                write / quiet, qint64(file.size() / 512));
-    return true;
+    report.section("block upload of 16 MiB, median of " + std::to_string(kRounds));
+    report.figure("block upload", mib / block, "%.1f", "MiB/s");
+    report.figure("plain write()", mib / write, "%.1f", "MiB/s");
+    report.figure("block upload with a pump that does nothing", mib / quiet, "%.1f", "MiB/s");
+    report.figure("block upload / plain write() throughput", write / block, "%.3f", "", bench::Goal::atLeast(0.8));
+    // The rest is the event pump after each block.
+    report.figure("with a pump that does nothing / plain write() (" + std::to_string(file.size() / 512) + " blocks)",
+                  write / quiet, "%.2f", "");
 }
 
 } // namespace
@@ -268,10 +270,12 @@ bool throughput()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    bool ok = pacing("1", 200);
-    ok = pacing("8", 200) && ok;
+    bench::Report report("upload_bench");
+    const bench::Goal stall = bench::Goal::below(50);
+    pacing(report, "1", 200, {bench::Goal::below(1), stall, bench::Goal::below(5)});
+    pacing(report, "8", 200, {bench::Goal::below(1), stall, std::nullopt});
     // Two units at a second each: long enough to show a stall.
-    ok = pacing("100", 2) && ok;
-    ok = throughput() && ok;
-    return ok ? 0 : 1;
+    pacing(report, "100", 2, {std::nullopt, stall, std::nullopt});
+    throughput(report);
+    return report.finish();
 }
