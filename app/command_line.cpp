@@ -11,8 +11,8 @@ namespace {
 // QApplication's own options. They are accepted here, hidden from the help,
 // so that QApplication finds them in the arguments and removes them itself.
 constexpr const char *kQtValueOptions[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "display", "geometry",
-    "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "style", "stylesheet",
+    "platform",        "platformpluginpath", "platformtheme", "plugin",  "display", "geometry",
+    "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session", "style",   "stylesheet",
 };
 constexpr const char *kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
@@ -41,7 +41,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     // Qt's options are single-dash words; the program's short ones are single
     // letters, so reading every single-dash argument as one name serves both.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")});
+    const QCommandLineOption help(
+        QStringList{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption listPorts(QStringLiteral("list-ports"));
     parser.addOptions({help, version, listPorts});
@@ -78,7 +79,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QStringList devices = parser.positionalArguments();
     if (devices.size() > 1) {
         command.action = CommandLine::Action::Refused;
-        command.error = QStringLiteral("装置は一つだけ指定してください: %1").arg(devices.join(u' ')) + seeHelp;
+        command.error =
+            QStringLiteral("装置は一つだけ指定してください: %1").arg(devices.join(u' ')) + seeHelp;
         return command;
     }
     if (parser.isSet(listPorts)) {

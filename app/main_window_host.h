@@ -9,7 +9,7 @@ class MainWindow;
 class MainWindowHost final : public DialogHost
 {
 public:
-    explicit MainWindowHost(MainWindow &window) : m_window(window) {}
+    explicit MainWindowHost(MainWindow &window) : m_window(window) { }
 
     QString text() override;
     void setText(QString text) override;

@@ -10,9 +10,9 @@
 #include "platform/serial_port.h"
 
 Program::Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump pump)
-    : m_reconnector(std::make_unique<Reconnector>(port)), m_mainWindow(std::make_unique<MainWindow>(port, notifier)),
-      m_dumpWindow(std::make_unique<DumpWindow>()),
-      m_host(std::make_unique<MainWindowHost>(*m_mainWindow)),
+    : m_reconnector(std::make_unique<Reconnector>(port)),
+      m_mainWindow(std::make_unique<MainWindow>(port, notifier)),
+      m_dumpWindow(std::make_unique<DumpWindow>()), m_host(std::make_unique<MainWindowHost>(*m_mainWindow)),
       m_fileDialog(std::make_unique<FileDialog>(port, notifier, *m_host, clock, std::move(pump)))
 {
     QObject::connect(m_mainWindow.get(), &MainWindow::arrange, m_mainWindow.get(),
@@ -24,8 +24,10 @@ Program::Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump p
     // is off then), so that an upload stopped by the loss stays stopped.
     m_reconnector->setEnding([this] { return m_mainWindow->isEnding(); });
     m_reconnector->setHeld([this] { return !m_mainWindow->fileCommandEnabled(); });
-    QObject::connect(m_reconnector.get(), &Reconnector::reopened, m_mainWindow.get(), &MainWindow::lineReturned);
-    QObject::connect(m_reconnector.get(), &Reconnector::refused, m_mainWindow.get(), &MainWindow::lineRefused);
+    QObject::connect(m_reconnector.get(), &Reconnector::reopened, m_mainWindow.get(),
+                     &MainWindow::lineReturned);
+    QObject::connect(m_reconnector.get(), &Reconnector::refused, m_mainWindow.get(),
+                     &MainWindow::lineRefused);
 }
 
 Program::~Program() = default;

@@ -37,8 +37,7 @@ void quitOnSignals(QWidget &mainWindow)
     auto *notifier = new QSocketNotifier(g_wakeFds[1], QSocketNotifier::Read, &mainWindow);
     QObject::connect(notifier, &QSocketNotifier::activated, &mainWindow, [&mainWindow] {
         char bytes[16];
-        while (::read(g_wakeFds[1], bytes, sizeof bytes) > 0) {
-        }
+        while (::read(g_wakeFds[1], bytes, sizeof bytes) > 0) { }
         mainWindow.close();
         // Closing ends the event loops that run now. A signal that comes while
         // the program is still starting (a message box about the port, before

@@ -67,10 +67,8 @@ std::string Goal::text() const
     return relation + printed("%g", m_bound);
 }
 
-Report::Report(std::string title)
-    : m_title(std::move(title))
-{
-}
+Report::Report(std::string title) : m_title(std::move(title))
+{ }
 
 void Report::section(std::string heading)
 {
@@ -113,14 +111,15 @@ int Report::finish() const
         goalWidth = std::max(goalWidth, row.goal.size());
     }
     // The rows are indented under the headings when there are any.
-    const bool sections = std::any_of(m_rows.begin(), m_rows.end(), [](const Row &row) { return row.heading; });
+    const bool sections =
+        std::any_of(m_rows.begin(), m_rows.end(), [](const Row &row) { return row.heading; });
     const std::string indent = sections ? "  " : "";
     const auto line = [&](const std::string &name, const std::string &figure, const std::string &unit,
                           const std::string &goal, const std::string &verdict) {
-        std::string text = indent + name + std::string(nameWidth - name.size() + 2, ' ')
-            + std::string(figureWidth - figure.size(), ' ') + figure + ' ' + unit
-            + std::string(unitWidth - unit.size() + 2, ' ') + goal + std::string(goalWidth - goal.size() + 2, ' ')
-            + verdict;
+        std::string text = indent + name + std::string(nameWidth - name.size() + 2, ' ') +
+            std::string(figureWidth - figure.size(), ' ') + figure + ' ' + unit +
+            std::string(unitWidth - unit.size() + 2, ' ') + goal +
+            std::string(goalWidth - goal.size() + 2, ' ') + verdict;
         text.erase(text.find_last_not_of(' ') + 1);
         std::printf("%s\n", text.c_str());
     };

@@ -16,8 +16,7 @@
 namespace bench {
 
 // Seconds one call of `work` takes.
-template<typename Work>
-double secondsOf(Work &&work)
+template <typename Work> double secondsOf(Work &&work)
 {
     const auto start = std::chrono::steady_clock::now();
     work();
@@ -25,8 +24,7 @@ double secondsOf(Work &&work)
 }
 
 // The least of `rounds` figures that `measure` returns.
-template<typename Measure>
-double bestOf(int rounds, Measure &&measure)
+template <typename Measure> double bestOf(int rounds, Measure &&measure)
 {
     double best = std::numeric_limits<double>::infinity();
     for (int i = 0; i < rounds; ++i) {
@@ -38,16 +36,14 @@ double bestOf(int rounds, Measure &&measure)
 }
 
 // The least seconds of `rounds` calls of `work`.
-template<typename Work>
-double bestSeconds(int rounds, Work &&work)
+template <typename Work> double bestSeconds(int rounds, Work &&work)
 {
     return bestOf(rounds, [&] { return secondsOf(work); });
 }
 
 // The best of `rounds` figures of each measure, the measures taking turns so
 // that a busy spell of the machine falls on all of them alike.
-template<typename... Measures>
-std::vector<double> bestInTurns(int rounds, Measures &&...measures)
+template <typename... Measures> std::vector<double> bestInTurns(int rounds, Measures &&...measures)
 {
     std::vector<double> best(sizeof...(Measures), std::numeric_limits<double>::infinity());
     for (int i = 0; i < rounds; ++i) {
@@ -78,11 +74,7 @@ public:
 
 private:
     enum class Kind { Below, AtMost, AtLeast };
-    Goal(Kind kind, double bound)
-        : m_kind(kind)
-        , m_bound(bound)
-    {
-    }
+    Goal(Kind kind, double bound) : m_kind(kind), m_bound(bound) { }
 
     Kind m_kind;
     double m_bound;

@@ -19,8 +19,7 @@ constexpr int kRounds = 7;
 
 // The best of several rounds, in milliseconds. What `work` returns is kept,
 // so that the conversion it does cannot be left out.
-template<typename Work>
-double bestMs(Work &&work)
+template <typename Work> double bestMs(Work &&work)
 {
     qsizetype sink = 0;
     const double best = bench::bestSeconds(kRounds, [&] { sink += work(); });
@@ -40,7 +39,8 @@ void report(bench::Report &table, const char *what, double ms, const char *refer
 
 QString sampleText(qsizetype characters)
 {
-    const QString line = QStringLiteral("受信データ 0A,1F,FF,3C ＰＣ２００１ ｶﾀｶﾅ ～①髙 plain ASCII text\r\n");
+    const QString line =
+        QStringLiteral("受信データ 0A,1F,FF,3C ＰＣ２００１ ｶﾀｶﾅ ～①髙 plain ASCII text\r\n");
     QString text;
     text.reserve(characters + line.size());
     while (text.size() < characters)
@@ -61,8 +61,8 @@ int main()
         QStringEncoder encoder("Shift_JIS");
         return QByteArray(encoder.encode(clean)).size();
     });
-    report(table, "encodeCp932, clean text (4M characters)", bestMs([&] { return encodeCp932(clean).bytes.size(); }),
-           "QStringEncoder", encodeReference);
+    report(table, "encodeCp932, clean text (4M characters)",
+           bestMs([&] { return encodeCp932(clean).bytes.size(); }), "QStringEncoder", encodeReference);
     report(table, "encodeCp932, one unmappable character",
            bestMs([&] { return encodeCp932(oneFault).bytes.size(); }), "QStringEncoder", encodeReference);
 
@@ -74,8 +74,8 @@ int main()
         QStringDecoder decoder("Shift_JIS");
         return QString(decoder.decode(bytes)).size();
     });
-    report(table, "decodeCp932, clean bytes", bestMs([&] { return decodeCp932(bytes).size(); }), "QStringDecoder",
-           decodeReference);
+    report(table, "decodeCp932, clean bytes", bestMs([&] { return decodeCp932(bytes).size(); }),
+           "QStringDecoder", decodeReference);
     report(table, "decodeCp932, one invalid byte", bestMs([&] { return decodeCp932(oneBadByte).size(); }),
            "QStringDecoder", decodeReference);
 

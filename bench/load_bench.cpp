@@ -71,7 +71,8 @@ int runStage(const QString &stage, const QString &path)
         QCoreApplication::processEvents(); // the area lays out what it shows
     }
     const qint64 peak = statusField("VmHWM:");
-    std::printf("%lld %lld\n", static_cast<long long>(peak - before), static_cast<long long>(timer.elapsed()));
+    std::printf("%lld %lld\n", static_cast<long long>(peak - before),
+                static_cast<long long>(timer.elapsed()));
     return 0;
 }
 
@@ -120,8 +121,8 @@ int main(int argc, char *argv[])
                 report.failed(std::string(kind) + ", " + stage, "the stage did not run to its end");
                 continue;
             }
-            report.figure(std::string(stage) + ": peak memory per byte of file", fields[0].toDouble() / size, "%.2f",
-                          "bytes");
+            report.figure(std::string(stage) + ": peak memory per byte of file", fields[0].toDouble() / size,
+                          "%.2f", "bytes");
             report.figure(std::string(stage) + ": time", fields[1].toDouble(), "%.0f", "ms");
         }
     }

@@ -4,8 +4,8 @@
 // program with its port open wakes. Prints ratios measured in this one run.
 
 #include "bench/bench_support.h"
-#include "main_window/main_window.h"
 #include "main_window/line_break_joiner.h"
+#include "main_window/main_window.h"
 #include "main_window/receive_view.h"
 #include "platform/codepage932.h"
 #include "platform/qt_serial_port.h"
@@ -35,7 +35,8 @@ QByteArray textLines(qsizetype size)
 {
     // 80 bytes and CR LF.
     const QByteArray line =
-        encodeCp932(u"KORVELA 受信テスト 0123456789 ｱｲｳ 日本語の行です ABCDEFGHIJKLMNOPQRSTUVWXYZ abcd\r\n").bytes;
+        encodeCp932(u"KORVELA 受信テスト 0123456789 ｱｲｳ 日本語の行です ABCDEFGHIJKLMNOPQRSTUVWXYZ abcd\r\n")
+            .bytes;
     QByteArray out;
     out.reserve(size + line.size());
     while (out.size() < size)
@@ -95,8 +96,7 @@ struct Timed {
 };
 
 // Runs the event loop until `done`, noting how late a 5 ms timer fires.
-template<typename Done>
-Timed runUntil(Done done, Clock::time_point start)
+template <typename Done> Timed runUntil(Done done, Clock::time_point start)
 {
     Timed result;
     QEventLoop loop;
@@ -105,8 +105,8 @@ Timed runUntil(Done done, Clock::time_point start)
     auto last = Clock::now();
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const auto now = Clock::now();
-        result.longestStallMs =
-            std::max(result.longestStallMs, std::chrono::duration<double, std::milli>(now - last).count() - 5.0);
+        result.longestStallMs = std::max(result.longestStallMs,
+                                         std::chrono::duration<double, std::milli>(now - last).count() - 5.0);
         last = now;
         if (done())
             loop.quit();
@@ -271,7 +271,8 @@ int main(int argc, char *argv[])
         report.section(std::string("receive ") + c.name);
         report.figure("plain read()", drain, "%.3f", "s");
         report.figure("window", window.seconds, "%.3f", "s");
-        report.figure("window against plain read()", drain / window.seconds, "%.3f", "x", bench::Goal::atLeast(c.goal));
+        report.figure("window against plain read()", drain / window.seconds, "%.3f", "x",
+                      bench::Goal::atLeast(c.goal));
         report.figure("longest stall", window.longestStallMs, "%.1f", "ms", stallGoal);
         checkReadBack(window, std::string("receive ") + c.name);
     }
@@ -309,6 +310,7 @@ int main(int argc, char *argv[])
 
     report.section("the whole run");
     report.figure("longest event loop stall in any case", longestStall, "%.1f", "ms", stallGoal);
-    report.figure("idle with the port open", idleWakeupsPerSecond(), "%.1f", "wakeups/s", bench::Goal::atMost(1));
+    report.figure("idle with the port open", idleWakeupsPerSecond(), "%.1f", "wakeups/s",
+                  bench::Goal::atMost(1));
     return report.finish();
 }

@@ -11,8 +11,8 @@
 #include "tests/support/pty_pair.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -24,9 +24,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
-#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -168,7 +168,8 @@ void pacing(bench::Report &report, const char *field, int units, const PacingGoa
     drain.finish();
 
     if (!outcome.ok() || drain.received() != units) {
-        report.failed(name, "failed after " + std::to_string(outcome.sent) + " units: " + outcome.error.toStdString());
+        report.failed(
+            name, "failed after " + std::to_string(outcome.sent) + " units: " + outcome.error.toStdString());
         return;
     }
     const double delayMs = std::chrono::duration<double, std::milli>(delay).count();
@@ -177,7 +178,8 @@ void pacing(bench::Report &report, const char *field, int units, const PacingGoa
                           const std::optional<bench::Goal> &p99Goal) {
         std::vector<double> errorsMs;
         for (size_t i = 1; i < times.size(); ++i)
-            errorsMs.push_back(std::chrono::duration<double, std::milli>(times[i] - times[i - 1] - delay).count());
+            errorsMs.push_back(
+                std::chrono::duration<double, std::milli>(times[i] - times[i - 1] - delay).count());
         const std::string what = std::string("gap minus delay ") + where;
         report.figure(what + ": min", bench::minimum(errorsMs), "%+.3f", "ms");
         report.figure(what + ": median", bench::median(errorsMs), "%+.3f", "ms");
@@ -186,8 +188,9 @@ void pacing(bench::Report &report, const char *field, int units, const PacingGoa
     };
     gaps("at the far end", drain.times(), goals.farEndP99Ms);
     gaps("at the sender", asked, std::nullopt);
-    report.figure("longest event-loop stall, a timer every " + std::to_string(kTickerInterval.count()) + " ms",
-                  std::chrono::duration<double, std::milli>(longestStall).count(), "%.1f", "ms", goals.stallMs);
+    report.figure(
+        "longest event-loop stall, a timer every " + std::to_string(kTickerInterval.count()) + " ms",
+        std::chrono::duration<double, std::milli>(longestStall).count(), "%.1f", "ms", goals.stallMs);
     report.figure("processor time of the process, of one core", 100.0 * cpu / wall, "%.2f", "%",
                   goals.processCpuPercent);
     report.figure("processor time of the sending thread, of one core", 100.0 * threadCpu / wall, "%.2f", "%");
@@ -259,9 +262,11 @@ void throughput(bench::Report &report)
     report.figure("block upload", mib / block, "%.1f", "MiB/s");
     report.figure("plain write()", mib / write, "%.1f", "MiB/s");
     report.figure("block upload with a pump that does nothing", mib / quiet, "%.1f", "MiB/s");
-    report.figure("block upload / plain write() throughput", write / block, "%.3f", "", bench::Goal::atLeast(0.8));
+    report.figure("block upload / plain write() throughput", write / block, "%.3f", "",
+                  bench::Goal::atLeast(0.8));
     // The rest is the event pump after each block.
-    report.figure("with a pump that does nothing / plain write() (" + std::to_string(file.size() / 512) + " blocks)",
+    report.figure("with a pump that does nothing / plain write() (" + std::to_string(file.size() / 512) +
+                      " blocks)",
                   write / quiet, "%.2f", "");
 }
 

@@ -74,9 +74,8 @@ QList<ListedFile> filesIn(const QString &folder)
     }
     ::closedir(dir);
     if (added) {
-        std::stable_sort(files.begin(), files.end(), [](const ListedFile &a, const ListedFile &b) {
-            return a.name.compare(b.name) < 0;
-        });
+        std::stable_sort(files.begin(), files.end(),
+                         [](const ListedFile &a, const ListedFile &b) { return a.name.compare(b.name) < 0; });
     }
     return files;
 }

@@ -35,8 +35,12 @@ struct ControlNames {
 constexpr ControlNames kNames{
     "Form3",
     {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6"},
-    "Drive1", "Dir1", "File1",
-    "Text1", "Text2", "Text3",
+    "Drive1",
+    "Dir1",
+    "File1",
+    "Text1",
+    "Text2",
+    "Text3",
     {"Command1", "Command2", "Command3", "Command4", "Command5", "Command6"},
 };
 
@@ -148,8 +152,8 @@ void FileDialog::buildControls()
     // The data file upload alone asks for a Shift_JIS font of its own; where
     // that font is missing a monospaced Japanese Gothic stands in.
     QFont gothic = m_commands[kUploadItems]->font();
-    gothic.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("VL Gothic"),
-                        QStringLiteral("Noto Sans Mono CJK JP")});
+    gothic.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"),
+                        QStringLiteral("VL Gothic"), QStringLiteral("Noto Sans Mono CJK JP")});
     gothic.setPointSizeF(8.25);
     m_commands[kUploadItems]->setFont(gothic);
 

@@ -29,7 +29,8 @@ namespace {
 
 QString tooLarge(const QString &path, qint64 length)
 {
-    return QStringLiteral("ファイル %1 は %2 バイトあり、大きすぎるため読み込みません (読み込めるのは %3 バイトまでです)")
+    return QStringLiteral("ファイル %1 は %2 バイトあり、大きすぎるため読み込みません (読み込めるのは %3 "
+                          "バイトまでです)")
         .arg(path)
         .arg(length)
         .arg(kLoadLimit);

@@ -37,7 +37,7 @@ constexpr Clock::Duration kPumpGuard = 2ms;
 class Pacer
 {
 public:
-    explicit Pacer(UploadContext &context) : m_context(context), m_lastPump(context.clock.now()) {}
+    explicit Pacer(UploadContext &context) : m_context(context), m_lastPump(context.clock.now()) { }
 
     bool stopRequested() const { return m_context.stopRequested && m_context.stopRequested(); }
 
@@ -112,8 +112,8 @@ UnitSource byteUnits(ByteSource bytes)
     // Each byte goes out as itself. Sending it as a one-character code page
     // 932 text instead would turn a lone lead byte (0x81-0x9F, 0xE0-0xFC) into
     // a replacement character and alter the file on the line.
-    return [bytes = std::move(bytes), piece = QByteArray(), pos = qsizetype(0)](
-               QString *error) mutable -> std::optional<QByteArray> {
+    return [bytes = std::move(bytes), piece = QByteArray(),
+            pos = qsizetype(0)](QString *error) mutable -> std::optional<QByteArray> {
         if (pos >= piece.size()) {
             piece = bytes(kPieceSize, error);
             pos = 0;

@@ -31,8 +31,7 @@ private:
 
 UploadRunner::UploadRunner(SerialPort &port, Notifier &notifier, Clock &clock, EventPump pump, Hooks hooks)
     : m_port(port), m_notifier(notifier), m_clock(clock), m_pump(std::move(pump)), m_hooks(std::move(hooks))
-{
-}
+{ }
 
 void UploadRunner::requestStop(bool close)
 {
@@ -58,7 +57,8 @@ UploadRunner::After UploadRunner::run(Kind kind, const QString &path, const QStr
         if (!delay) {
             const QString shown = delayField.size() > 20 ? delayField.left(20) + u'…' : delayField;
             m_notifier.message(
-                QStringLiteral("ディレイ %1 は扱えません (0 から 6000 まで、1/100 秒単位: 6000 で 60 秒)").arg(shown));
+                QStringLiteral("ディレイ %1 は扱えません (0 から 6000 まで、1/100 秒単位: 6000 で 60 秒)")
+                    .arg(shown));
             return After::Stay;
         }
     }

@@ -40,13 +40,18 @@ struct ControlNames {
 };
 
 constexpr ControlNames kNames{
-    "Form1", "Form1Client",
+    "Form1",
+    "Form1Client",
     {"Frame1", "Frame2", "Frame3", "Frame4", "Frame5"},
     {"Option1", "Option2", "Option3", "Option4", "Option5", "Option6", "Option7", "Option8", "Option9",
      "Option10", "Option11", "Option12", "Option13", "Option14", "Option15", "Option16", "Option17"},
     {"Command1", "Command2", "Command3", "Command4", "Command5", "Command6", "Command7"},
-    "Check1", "Label1", "Label2", "Text1",
-    "pc21out", "about",
+    "Check1",
+    "Label1",
+    "Label2",
+    "Text1",
+    "pc21out",
+    "about",
 };
 
 QString nameOf(const char *name)
@@ -67,22 +72,14 @@ struct FrameRow {
 };
 
 constexpr OptionRow kOptions[] = {
-    {u"300", "300", {120, 240, 855, 180}},
-    {u"600", "600", {120, 480, 735, 375}},
-    {u"1200", "1200", {120, 840, 855, 255}},
-    {u"2400", "2400", {1320, 240, 855, 255}},
-    {u"4800", "4800", {1320, 480, 1215, 375}},
-    {u"9600", "9600", {1320, 840, 1215, 255}},
-    {u"7bits", "7", {120, 240, 735, 255}},
-    {u"8bits", "8", {1080, 240, 855, 255}},
-    {u"1", "1", {120, 240, 735, 255}},
-    {u"2", "2", {960, 240, 735, 255}},
-    {u"無し", "N", {120, 240, 1575, 255}},
-    {u"偶数", "E", {120, 600, 1575, 180}},
-    {u"奇数", "O", {120, 840, 1095, 300}},
-    {u"Ｎｏｎｅ", "0", {120, 195, 1815, 180}},
-    {u"Xon/Xoff", "1", {120, 360, 1815, 375}},
-    {u"RTS", "2", {120, 720, 1455, 255}},
+    {u"300", "300", {120, 240, 855, 180}},     {u"600", "600", {120, 480, 735, 375}},
+    {u"1200", "1200", {120, 840, 855, 255}},   {u"2400", "2400", {1320, 240, 855, 255}},
+    {u"4800", "4800", {1320, 480, 1215, 375}}, {u"9600", "9600", {1320, 840, 1215, 255}},
+    {u"7bits", "7", {120, 240, 735, 255}},     {u"8bits", "8", {1080, 240, 855, 255}},
+    {u"1", "1", {120, 240, 735, 255}},         {u"2", "2", {960, 240, 735, 255}},
+    {u"無し", "N", {120, 240, 1575, 255}},     {u"偶数", "E", {120, 600, 1575, 180}},
+    {u"奇数", "O", {120, 840, 1095, 300}},     {u"Ｎｏｎｅ", "0", {120, 195, 1815, 180}},
+    {u"Xon/Xoff", "1", {120, 360, 1815, 375}}, {u"RTS", "2", {120, 720, 1455, 255}},
     {u"Xon/RTS", "3", {120, 960, 1455, 255}},
 };
 
@@ -129,19 +126,26 @@ constexpr Place kArea{240, 4440, 6255, 1935};
 QString parityText(char parity)
 {
     switch (parity) {
-    case 'E': return QStringLiteral("偶数パリティ");
-    case 'O': return QStringLiteral("奇数パリティ");
-    default: return QStringLiteral("パリティなし");
+    case 'E':
+        return QStringLiteral("偶数パリティ");
+    case 'O':
+        return QStringLiteral("奇数パリティ");
+    default:
+        return QStringLiteral("パリティなし");
     }
 }
 
 QString flowText(FlowControl handshaking)
 {
     switch (handshaking) {
-    case FlowControl::XonXoff: return QStringLiteral("フロー制御 Xon/Xoff");
-    case FlowControl::RtsCts: return QStringLiteral("フロー制御 RTS");
-    case FlowControl::RtsCtsXonXoff: return QStringLiteral("フロー制御 Xon/RTS");
-    case FlowControl::None: break;
+    case FlowControl::XonXoff:
+        return QStringLiteral("フロー制御 Xon/Xoff");
+    case FlowControl::RtsCts:
+        return QStringLiteral("フロー制御 RTS");
+    case FlowControl::RtsCtsXonXoff:
+        return QStringLiteral("フロー制御 Xon/RTS");
+    case FlowControl::None:
+        break;
     }
     return QStringLiteral("フロー制御なし");
 }
@@ -168,7 +172,8 @@ QString keptLineText(const LineState &asked, const LineState &runs)
            QStringLiteral("ストップビット %1").arg(a.stopBits));
     differ(asked.handshaking != runs.handshaking, flowText(runs.handshaking), flowText(asked.handshaking));
     const QString dot = QStringLiteral("・");
-    return QStringLiteral("この回線は %1で動作します (%2は使えません)。").arg(kept.join(dot), refused.join(dot));
+    return QStringLiteral("この回線は %1で動作します (%2は使えません)。")
+        .arg(kept.join(dot), refused.join(dot));
 }
 
 } // namespace
@@ -212,7 +217,8 @@ void MainWindow::buildControls()
             place(option, row.place);
             m_groups[g]->addButton(option, i);
             tabOrder << option;
-            if (std::find(std::begin(kStartSelected), std::end(kStartSelected), index) != std::end(kStartSelected))
+            if (std::find(std::begin(kStartSelected), std::end(kStartSelected), index) !=
+                std::end(kStartSelected))
                 option->setChecked(true);
         }
     }
@@ -254,8 +260,8 @@ void MainWindow::buildControls()
     connect(buttons[kClearText], &QPushButton::clicked, this, &MainWindow::clearText);
     connect(buttons[kSendCr], &QPushButton::clicked, this, &MainWindow::sendCarriageReturn);
     connect(buttons[kClearCapture], &QPushButton::clicked, this, &MainWindow::clearCapture);
-    tabOrder << buttons[kSend] << buttons[kExit] << buttons[kSetting] << buttons[kArrange] << buttons[kClearText]
-             << m_binaryMode << buttons[kSendCr] << buttons[kClearCapture];
+    tabOrder << buttons[kSend] << buttons[kExit] << buttons[kSetting] << buttons[kArrange]
+             << buttons[kClearText] << m_binaryMode << buttons[kSendCr] << buttons[kClearCapture];
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     tabOrder.first()->setFocus();
@@ -334,7 +340,8 @@ bool MainWindow::applyLineOptions(bool setInputMode)
         m_port.setInputMode(m_binaryMode->isChecked() ? InputMode::Binary : InputMode::Text);
     // One write with everything the options say now: a value the line
     // refused before cannot stand in the way of this one.
-    if (const Result set = m_port.setLine(baud + u',' + parity + u',' + dataBits + u',' + stop, handshaking); !set) {
+    if (const Result set = m_port.setLine(baud + u',' + parity + u',' + dataBits + u',' + stop, handshaking);
+        !set) {
         m_notifier.message(portFailureText(m_port.deviceName(), set.failure()));
         return false;
     }
@@ -366,8 +373,8 @@ void MainWindow::sendArea()
         return;
     const Cp932Encoded encoded = encodeCp932(textAreaText());
     if (!encoded.unmappable.isEmpty()) {
-        m_notifier.message(
-            QStringLiteral("次の文字は Shift_JIS で表せないため、何も送信しませんでした: %1").arg(encoded.unmappable));
+        m_notifier.message(QStringLiteral("次の文字は Shift_JIS で表せないため、何も送信しませんでした: %1")
+                               .arg(encoded.unmappable));
         return;
     }
     if (const Result sent = m_port.output(encoded.bytes); !sent)
@@ -466,6 +473,7 @@ void MainWindow::lineReturned()
 
 void MainWindow::lineRefused(const Failure &failure)
 {
-    m_notifier.notice(QStringLiteral("シリアルポート %1 が戻りましたが、開けません: %2").arg(m_port.deviceName(), failure.detail)
-                      + openFailureHint(failure.cause) + QStringLiteral("\n\n開けるようになるまで待ちます。"));
+    m_notifier.notice(QStringLiteral("シリアルポート %1 が戻りましたが、開けません: %2")
+                          .arg(m_port.deviceName(), failure.detail) +
+                      openFailureHint(failure.cause) + QStringLiteral("\n\n開けるようになるまで待ちます。"));
 }

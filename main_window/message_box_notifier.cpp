@@ -14,8 +14,8 @@ void MessageBoxNotifier::notice(const QString &text)
     // A notice still on the screen shows the newer text instead of a second
     // box piling up beside it.
     if (!m_notice) {
-        m_notice = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Korvela"), text, QMessageBox::Ok,
-                                   m_parent);
+        m_notice =
+            new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Korvela"), text, QMessageBox::Ok, m_parent);
         m_notice->setAttribute(Qt::WA_DeleteOnClose);
         m_notice->setWindowModality(Qt::NonModal);
     } else {

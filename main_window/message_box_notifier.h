@@ -13,7 +13,7 @@ class QWidget;
 class MessageBoxNotifier final : public Notifier
 {
 public:
-    explicit MessageBoxNotifier(QWidget *parent = nullptr) : m_parent(parent) {}
+    explicit MessageBoxNotifier(QWidget *parent = nullptr) : m_parent(parent) { }
     void setParent(QWidget *parent) { m_parent = parent; }
     void message(const QString &text, const QString &title = QString()) override;
     void notice(const QString &text) override;

@@ -17,7 +17,8 @@ QString openFailureHint(Cause cause)
 QString openFailureText(const QString &device, const Failure &failure)
 {
     if (failure.cause == Cause::NoDevice)
-        return QStringLiteral("シリアルポートが見つかりません。\n装置を korvela /dev/ttyUSB0 のように指定してください。");
-    return QStringLiteral("シリアルポート %1 を開けません: %2").arg(device, failure.detail)
-        + openFailureHint(failure.cause);
+        return QStringLiteral(
+            "シリアルポートが見つかりません。\n装置を korvela /dev/ttyUSB0 のように指定してください。");
+    return QStringLiteral("シリアルポート %1 を開けません: %2").arg(device, failure.detail) +
+        openFailureHint(failure.cause);
 }

@@ -42,7 +42,8 @@ bool continues(const QTextBlock &block)
 void appendPlain(QString &out, QStringView text)
 {
     const qsizetype start = out.size();
-    out.resize(start + text.size() + text.count(QChar::LineSeparator) + text.count(QChar::ParagraphSeparator));
+    out.resize(start + text.size() + text.count(QChar::LineSeparator) +
+               text.count(QChar::ParagraphSeparator));
     char16_t *to = reinterpret_cast<char16_t *>(out.data()) + start;
     for (const QChar ch : text) {
         switch (ch.unicode()) {
@@ -68,23 +69,22 @@ ReceiveView::ReceiveView(QPlainTextEdit *area, QObject *parent)
     setObjectName(QStringLiteral("receiveView"));
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &ReceiveView::insertSlice);
-    connect(m_area->document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int added) {
-                // Undo gives back paragraphs as they were, marks and all;
-                // it is the one change that leaves fewer steps to undo.
-                const QTextDocument *document = m_area->document();
-                const int blocks = document->blockCount();
-                const int undoSteps = document->availableUndoSteps();
-                const bool operatorEdit = !m_inserting && undoSteps >= m_undoSteps;
-                m_undoSteps = undoSteps;
-                // Only an edit that made new paragraphs can have split one;
-                // joining two reports the joined text as added.
-                if (operatorEdit && added > 0 && blocks > m_blockCount)
-                    clearNewContinuations(position, added);
-                if (operatorEdit)
-                    moveEmptyContinuations(position, added);
-                m_blockCount = blocks;
-            });
+    connect(m_area->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        // Undo gives back paragraphs as they were, marks and all;
+        // it is the one change that leaves fewer steps to undo.
+        const QTextDocument *document = m_area->document();
+        const int blocks = document->blockCount();
+        const int undoSteps = document->availableUndoSteps();
+        const bool operatorEdit = !m_inserting && undoSteps >= m_undoSteps;
+        m_undoSteps = undoSteps;
+        // Only an edit that made new paragraphs can have split one;
+        // joining two reports the joined text as added.
+        if (operatorEdit && added > 0 && blocks > m_blockCount)
+            clearNewContinuations(position, added);
+        if (operatorEdit)
+            moveEmptyContinuations(position, added);
+        m_blockCount = blocks;
+    });
 }
 
 void ReceiveView::append(QStringView received)
@@ -239,7 +239,8 @@ void ReceiveView::clearNewContinuations(int position, int added)
     if (!block.isValid())
         return;
     m_inserting = true;
-    for (block = block.next(); block.isValid() && block.position() <= position + added; block = block.next()) {
+    for (block = block.next(); block.isValid() && block.position() <= position + added;
+         block = block.next()) {
         if (!continues(block))
             continue;
         QTextCursor cursor(block);

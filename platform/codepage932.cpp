@@ -26,9 +26,18 @@ constexpr char kUnmappedMark = '?';
 // encodes to it.
 constexpr QByteArrayView kIcuSubstitute("\xFC\xFC", 2);
 
-bool isLeadByte(uchar b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool isTrailByte(uchar b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-bool isHalfWidthKatakana(uchar b) { return b >= 0xA1 && b <= 0xDF; }
+bool isLeadByte(uchar b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+bool isTrailByte(uchar b)
+{
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+bool isHalfWidthKatakana(uchar b)
+{
+    return b >= 0xA1 && b <= 0xDF;
+}
 
 // Whether the last byte opens a double-byte character that the bytes do not
 // finish. Lead bytes are also valid trail bytes, so only the run of lead bytes
@@ -49,10 +58,17 @@ void restoreEncodedControls(QByteArray &bytes)
 {
     for (char &b : bytes) {
         switch (b) {
-        case 0x7F: b = 0x1A; break;
-        case 0x1A: b = 0x1C; break;
-        case 0x1C: b = 0x7F; break;
-        default: break;
+        case 0x7F:
+            b = 0x1A;
+            break;
+        case 0x1A:
+            b = 0x1C;
+            break;
+        case 0x1C:
+            b = 0x7F;
+            break;
+        default:
+            break;
         }
     }
 }
@@ -61,10 +77,17 @@ void restoreDecodedControls(QString &text)
 {
     for (QChar &c : text) {
         switch (c.unicode()) {
-        case 0x1C: c = QChar(0x1A); break;
-        case 0x7F: c = QChar(0x1C); break;
-        case 0x1A: c = QChar(0x7F); break;
-        default: break;
+        case 0x1C:
+            c = QChar(0x1A);
+            break;
+        case 0x7F:
+            c = QChar(0x1C);
+            break;
+        case 0x1A:
+            c = QChar(0x7F);
+            break;
+        default:
+            break;
         }
     }
 }
@@ -167,12 +190,14 @@ const DecodeTable &decodeTable()
     return table;
 }
 
-bool isUnmappedResult(QByteArrayView encoded) { return encoded.isEmpty() || encoded == kIcuSubstitute; }
+bool isUnmappedResult(QByteArrayView encoded)
+{
+    return encoded.isEmpty() || encoded == kIcuSubstitute;
+}
 
 // Encodes one piece of text character by character, putting "?" for each
 // character that code page 932 lacks and noting it once.
-void encodeByCharacter(QStringView text, QStringEncoder &encoder, Cp932Encoded &out,
-                       QSet<char32_t> &noted)
+void encodeByCharacter(QStringView text, QStringEncoder &encoder, Cp932Encoded &out, QSet<char32_t> &noted)
 {
     qsizetype i = 0;
     while (i < text.size()) {

@@ -60,7 +60,8 @@ bool DeviceIdentity::pseudoTerminal() const
 std::optional<DeviceIdentity> identifyDevice(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat node{};
+    struct stat node {
+    };
     if (::stat(name.constData(), &node) != 0)
         return std::nullopt;
     DeviceIdentity identity;
@@ -68,7 +69,8 @@ std::optional<DeviceIdentity> identifyDevice(const QString &path)
     identity.inode = node.st_ino;
     identity.node = node.st_rdev;
     identity.changedNs = changedNs(node);
-    struct stat link{};
+    struct stat link {
+    };
     if (::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
         identity.linkInode = link.st_ino;
         identity.linkChangedNs = changedNs(link);

@@ -27,8 +27,8 @@ struct DeviceIdentity {
     // The same node under the same link, whatever was done to it since.
     bool sameNode(const DeviceIdentity &other) const
     {
-        return device == other.device && inode == other.inode && node == other.node
-            && linkInode == other.linkInode;
+        return device == other.device && inode == other.inode && node == other.node &&
+            linkInode == other.linkInode;
     }
     bool sameLink(const DeviceIdentity &other) const
     {

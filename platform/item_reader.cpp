@@ -5,18 +5,33 @@ namespace {
 // What a cursor's peek() gives past the last character.
 constexpr int kEnd = -1;
 
-bool isBlank(int c) { return c == ' ' || c == '\t'; }
-bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
-bool isSeparator(int c) { return c == ',' || isLineEnd(c); }
+bool isBlank(int c)
+{
+    return c == ' ' || c == '\t';
+}
+bool isLineEnd(int c)
+{
+    return c == '\r' || c == '\n';
+}
+bool isSeparator(int c)
+{
+    return c == ',' || isLineEnd(c);
+}
 
-void append(QString &item, int c) { item.append(QChar(char16_t(c))); }
-void append(QByteArray &item, int c) { item.append(char(c)); }
+void append(QString &item, int c)
+{
+    item.append(QChar(char16_t(c)));
+}
+void append(QByteArray &item, int c)
+{
+    item.append(char(c));
+}
 
 // A text read character by character, for the rules below.
 class TextCursor
 {
 public:
-    TextCursor(QStringView text, qsizetype &pos) : m_text(text), m_pos(pos) {}
+    TextCursor(QStringView text, qsizetype &pos) : m_text(text), m_pos(pos) { }
     int peek() const { return m_pos < m_text.size() ? m_text[m_pos].unicode() : kEnd; }
     void advance() { ++m_pos; }
 
@@ -31,15 +46,14 @@ private:
 // Called at the start of a line: passes over lines that hold nothing but
 // spaces and tabs, so they add no item, and over the blanks before the next
 // item, which the item drops anyway.
-template<typename Cursor>
-void skipBlankLines(Cursor &in)
+template <typename Cursor> void skipBlankLines(Cursor &in)
 {
     while (isBlank(in.peek()) || isLineEnd(in.peek()))
         in.advance();
 }
 
 // Reads one item into `item`; false when it grows past `maxItem` characters.
-template<typename Cursor, typename Item>
+template <typename Cursor, typename Item>
 bool readItem(Cursor &in, Item &item, bool &itemAfterComma, qsizetype maxItem)
 {
     itemAfterComma = false;

@@ -51,7 +51,7 @@ private:
     class Cursor
     {
     public:
-        explicit Cursor(ReadMore more) : m_more(std::move(more)) {}
+        explicit Cursor(ReadMore more) : m_more(std::move(more)) { }
         int peek();
         void advance() { ++m_pos; }
 

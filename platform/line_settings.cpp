@@ -14,10 +14,9 @@ struct BaudCode {
 };
 
 constexpr std::array kBauds{
-    BaudCode{110, B110},     BaudCode{300, B300},     BaudCode{600, B600},
-    BaudCode{1200, B1200},   BaudCode{2400, B2400},   BaudCode{4800, B4800},
-    BaudCode{9600, B9600},   BaudCode{19200, B19200}, BaudCode{38400, B38400},
-    BaudCode{57600, B57600}, BaudCode{115200, B115200},
+    BaudCode{110, B110},     BaudCode{300, B300},     BaudCode{600, B600},       BaudCode{1200, B1200},
+    BaudCode{2400, B2400},   BaudCode{4800, B4800},   BaudCode{9600, B9600},     BaudCode{19200, B19200},
+    BaudCode{38400, B38400}, BaudCode{57600, B57600}, BaudCode{115200, B115200},
 };
 
 speed_t baudCode(int baud)
@@ -49,7 +48,8 @@ ResultOf<LineSettings> parseSettings(QStringView text, const LineSettings &curre
 {
     const QList<QStringView> fields = text.split(u',');
     if (fields.size() > 4)
-        return refused(text, QStringLiteral("項目は ボーレート,パリティ,データビット,ストップビット の四つです"));
+        return refused(text,
+                       QStringLiteral("項目は ボーレート,パリティ,データビット,ストップビット の四つです"));
 
     LineSettings next = current;
     for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -109,10 +109,18 @@ void applyToTermios(const LineSettings &settings, FlowControl handshaking, termi
 
     tio.c_cflag &= ~CSIZE;
     switch (settings.dataBits) {
-    case 5: tio.c_cflag |= CS5; break;
-    case 6: tio.c_cflag |= CS6; break;
-    case 7: tio.c_cflag |= CS7; break;
-    default: tio.c_cflag |= CS8; break;
+    case 5:
+        tio.c_cflag |= CS5;
+        break;
+    case 6:
+        tio.c_cflag |= CS6;
+        break;
+    case 7:
+        tio.c_cflag |= CS7;
+        break;
+    default:
+        tio.c_cflag |= CS8;
+        break;
     }
 
     tio.c_cflag &= ~(PARENB | PARODD);
@@ -151,10 +159,18 @@ LineState readTermios(const termios &tio)
             state.settings.baud = b.baud;
     }
     switch (tio.c_cflag & CSIZE) {
-    case CS5: state.settings.dataBits = 5; break;
-    case CS6: state.settings.dataBits = 6; break;
-    case CS7: state.settings.dataBits = 7; break;
-    default: state.settings.dataBits = 8; break;
+    case CS5:
+        state.settings.dataBits = 5;
+        break;
+    case CS6:
+        state.settings.dataBits = 6;
+        break;
+    case CS7:
+        state.settings.dataBits = 7;
+        break;
+    default:
+        state.settings.dataBits = 8;
+        break;
     }
     if (!(tio.c_cflag & PARENB))
         state.settings.parity = 'N';

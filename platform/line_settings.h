@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringView>
 
-
 struct termios;
 
 // The line's parameters, parsed from and printed to the "9600,N,8,1" text

@@ -24,7 +24,7 @@ constexpr char16_t kFullWidthOffset = u'０' - u'0';
 class NumberCursor
 {
 public:
-    explicit NumberCursor(QStringView text) : m_text(text) {}
+    explicit NumberCursor(QStringView text) : m_text(text) { }
 
     // The next visible character in its ASCII form, or 0 at the end.
     char16_t peek()
@@ -55,7 +55,10 @@ private:
     qsizetype m_pos = 0;
 };
 
-bool isDecimalDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isDecimalDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 std::optional<int> hexDigitValue(char16_t c)
 {

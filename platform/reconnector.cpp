@@ -10,7 +10,8 @@ bool reopensAfterLoss(const QString &device)
     if (device.isEmpty())
         return false;
     const QFileInfo info(device);
-    return info.isSymLink() || !QDir::cleanPath(info.absoluteFilePath()).startsWith(QLatin1String("/dev/pts/"));
+    return info.isSymLink() ||
+        !QDir::cleanPath(info.absoluteFilePath()).startsWith(QLatin1String("/dev/pts/"));
 }
 
 Reconnector::Reconnector(SerialPort &port, QObject *parent) : QObject(parent), m_port(port)

@@ -36,8 +36,11 @@ class Result
 {
 public:
     Result() = default;
-    Result(Failure failure) : m_failure(std::move(failure)) {}
-    static Result failed(Cause cause, QString detail = QString()) { return Failure{cause, std::move(detail)}; }
+    Result(Failure failure) : m_failure(std::move(failure)) { }
+    static Result failed(Cause cause, QString detail = QString())
+    {
+        return Failure{cause, std::move(detail)};
+    }
 
     bool ok() const { return !m_failure; }
     explicit operator bool() const { return ok(); }
@@ -52,12 +55,11 @@ private:
 };
 
 // A value, or a Failure. Tests as true when it holds the value.
-template<typename T>
-class ResultOf
+template <typename T> class ResultOf
 {
 public:
-    ResultOf(T value) : m_value(std::move(value)) {}
-    ResultOf(Failure failure) : m_result(std::move(failure)) {}
+    ResultOf(T value) : m_value(std::move(value)) { }
+    ResultOf(Failure failure) : m_result(std::move(failure)) { }
 
     bool ok() const { return m_result.ok(); }
     explicit operator bool() const { return ok(); }

@@ -21,6 +21,6 @@ inline int twipsToPixels(int twips, qreal dpi)
 
 inline QRect twipsRect(const Place &place, qreal dpi)
 {
-    return QRect(twipsToPixels(place.left, dpi), twipsToPixels(place.top, dpi), twipsToPixels(place.width, dpi),
-                 twipsToPixels(place.height, dpi));
+    return QRect(twipsToPixels(place.left, dpi), twipsToPixels(place.top, dpi),
+                 twipsToPixels(place.width, dpi), twipsToPixels(place.height, dpi));
 }

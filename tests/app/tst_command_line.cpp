@@ -34,17 +34,20 @@ void TestCommandLine::parse_data()
         << QStringList{"-platform", "offscreen", "-style=fusion", "-reverse", "/dev/pts/3"} << Action::Run
         << "/dev/pts/3" << QString();
     QTest::newRow("--help") << QStringList{"--help"} << Action::Help << QString() << QString();
-    QTest::newRow("-h with a device") << QStringList{"/dev/ttyS0", "-h"} << Action::Help << QString() << QString();
+    QTest::newRow("-h with a device")
+        << QStringList{"/dev/ttyS0", "-h"} << Action::Help << QString() << QString();
     QTest::newRow("--version") << QStringList{"--version"} << Action::Version << QString() << QString();
     QTest::newRow("-v") << QStringList{"-v"} << Action::Version << QString() << QString();
-    QTest::newRow("--list-ports") << QStringList{"--list-ports"} << Action::ListPorts << QString() << QString();
+    QTest::newRow("--list-ports") << QStringList{"--list-ports"} << Action::ListPorts << QString()
+                                  << QString();
 
-    QTest::newRow("unknown long option") << QStringList{"--bogus"} << Action::Refused << QString() << "--bogus";
+    QTest::newRow("unknown long option")
+        << QStringList{"--bogus"} << Action::Refused << QString() << "--bogus";
     QTest::newRow("unknown with a value")
         << QStringList{"--speed=9600", "/dev/ttyS0"} << Action::Refused << QString() << "--speed";
     QTest::newRow("unknown single dash") << QStringList{"-x"} << Action::Refused << QString() << "-x";
-    QTest::newRow("unknown beside --help") << QStringList{"--help", "--bogus"} << Action::Refused << QString()
-                                           << "--bogus";
+    QTest::newRow("unknown beside --help")
+        << QStringList{"--help", "--bogus"} << Action::Refused << QString() << "--bogus";
     QTest::newRow("a Qt option without its value")
         << QStringList{"-platform"} << Action::Refused << QString() << "platform";
     QTest::newRow("a value where none is taken")
@@ -81,9 +84,12 @@ void TestCommandLine::program_data()
     QTest::addColumn<QString>("err");
 
     QTest::newRow("--version") << QStringList{"--version"} << 0
-                               << QStringLiteral("korvela %1\n").arg(QLatin1String(kKorvelaVersion)) << QString();
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "使い方: korvela [オプション] [装置]\n" << QString();
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QString() << "korvela: オプション --bogus はありません。";
+                               << QStringLiteral("korvela %1\n").arg(QLatin1String(kKorvelaVersion))
+                               << QString();
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "使い方: korvela [オプション] [装置]\n"
+                            << QString();
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QString()
+                                    << "korvela: オプション --bogus はありません。";
     QTest::newRow("two devices") << QStringList{"a", "b"} << 2 << QString() << "korvela: 装置は一つだけ";
 }
 

@@ -33,9 +33,9 @@
 #include <QTest>
 
 #include <chrono>
-#include <sched.h>
 #include <memory>
 #include <optional>
+#include <sched.h>
 
 using namespace std::chrono_literals;
 
@@ -55,7 +55,7 @@ struct LoggedByte {
 class DeviceLog
 {
 public:
-    explicit DeviceLog(QString path) : m_file(std::move(path)) {}
+    explicit DeviceLog(QString path) : m_file(std::move(path)) { }
 
     // Reads what was added since the last call; false if a line is malformed.
     bool update()
@@ -117,11 +117,10 @@ private:
     std::optional<QByteArray> m_summary;
 };
 
-
 QByteArray summaryOf(const QByteArray &received)
 {
-    return "total " + QByteArray::number(received.size()) + " sha256 "
-        + QCryptographicHash::hash(received, QCryptographicHash::Sha256).toHex() + " dropped 0";
+    return "total " + QByteArray::number(received.size()) + " sha256 " +
+        QCryptographicHash::hash(received, QCryptographicHash::Sha256).toHex() + " dropped 0";
 }
 
 QString hexByte(quint8 b)
@@ -305,16 +304,17 @@ void TestEndToEnd::pacedUploads_data()
     QTest::addColumn<QString>("echo");
 
     // A quoted item keeps its comma; every item goes with a CR of its own.
-    QTest::newRow("data file, item by item") << QByteArray("a,b,\"c,d\"\r\n12,34\r\n")
-                                             << "Command6" << "1" << qint64(10000)
-                                             << QByteArrayList{"a\r", "b\r", "c,d\r", "12\r", "34\r"}
-                                             << "a\r\nb\r\nc,d\r\n12\r\n34\r\n";
+    QTest::newRow("data file, item by item")
+        << QByteArray("a,b,\"c,d\"\r\n12,34\r\n") << "Command6"
+        << "1" << qint64(10000) << QByteArrayList{"a\r", "b\r", "c,d\r", "12\r", "34\r"}
+        << "a\r\nb\r\nc,d\r\n12\r\n34\r\n";
     // "あ" is two bytes in Shift_JIS, each paced on its own; the delay field
     // is read in full-width digits as the dialog's default is written.
-    QTest::newRow("text file, byte by byte") << QByteArray("\x82\xA0" "1\r\n") << "Command3" << "２"
-                                             << qint64(20000)
-                                             << QByteArrayList{"\x82", "\xA0", "1", "\r", "\n"}
-                                             << "あ1\r\n";
+    QTest::newRow("text file, byte by byte")
+        << QByteArray("\x82\xA0"
+                      "1\r\n")
+        << "Command3"
+        << "２" << qint64(20000) << QByteArrayList{"\x82", "\xA0", "1", "\r", "\n"} << "あ1\r\n";
 }
 
 void TestEndToEnd::pacedUploads()

@@ -174,7 +174,8 @@ QStringList captionProblems(QWidget *w)
         const QStyleOptionGroupBox boxOption = groupBoxOption(box);
         const QRect labelRect =
             box->style()->subControlRect(QStyle::CC_GroupBox, &boxOption, QStyle::SC_GroupBoxLabel, box);
-        require(own.contains(labelRect), QStringLiteral("caption %1 outside %2").arg(text(labelRect), text(own)));
+        require(own.contains(labelRect),
+                QStringLiteral("caption %1 outside %2").arg(text(labelRect), text(own)));
         require(metrics.horizontalAdvance(box->title()) <= labelRect.width(),
                 QStringLiteral("caption cut to %1 px").arg(labelRect.width()));
     }
@@ -279,7 +280,7 @@ void TestLook::captionsFit()
         for (QWidget *w : controls(window)) {
             problems << captionProblems(w);
             checked += qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w) ||
-                       qobject_cast<QGroupBox *>(w);
+                qobject_cast<QGroupBox *>(w);
         }
     }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));

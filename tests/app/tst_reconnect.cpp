@@ -57,8 +57,8 @@ LogContents readLog(const QString &path)
 
 std::chrono::microseconds cpuTime(const rusage &usage)
 {
-    return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
 // Holds every message up as a modal box would, running the event loop under
@@ -236,10 +236,13 @@ void TestReconnect::deviceReturnsUnderItsName()
 
     QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 1, kWaitMs);
     QCOMPARE(m_notifier->notices[0],
-             QStringLiteral("シリアルポート %1 が戻りました。前と同じ設定 (2400,N,8,2) で開き直しました。").arg(m_link));
+             QStringLiteral("シリアルポート %1 が戻りました。前と同じ設定 (2400,N,8,2) で開き直しました。")
+                 .arg(m_link));
     QCOMPARE(m_notifier->texts.size(), 1);
-    QVERIFY2(lossText().startsWith(QStringLiteral("シリアルポート %1 との接続が切れました: ").arg(m_link)), qPrintable(lossText()));
-    QVERIFY2(lossText().endsWith(QStringLiteral("\nポートを閉じました。装置が戻ると開き直します。")), qPrintable(lossText()));
+    QVERIFY2(lossText().startsWith(QStringLiteral("シリアルポート %1 との接続が切れました: ").arg(m_link)),
+             qPrintable(lossText()));
+    QVERIFY2(lossText().endsWith(QStringLiteral("\nポートを閉じました。装置が戻ると開き直します。")),
+             qPrintable(lossText()));
     QVERIFY(m_port->portOpen());
     QVERIFY(!m_program->reconnector().isWaiting());
     QCOMPARE(mainWindow.windowTitle(), QStringLiteral("Korvela"));
@@ -284,7 +287,8 @@ void TestReconnect::returnIsToldWhileTheLossBoxIsUp()
     QTRY_COMPARE_WITH_TIMEOUT(notifier.notices.size(), 1, kWaitMs);
     QCOMPARE(notifier.noticesUnderBox, 1);
     QCOMPARE(notifier.texts.size(), 1);
-    QVERIFY(notifier.texts[0].startsWith(QStringLiteral("シリアルポート %1 との接続が切れました").arg(m_link)));
+    QVERIFY(
+        notifier.texts[0].startsWith(QStringLiteral("シリアルポート %1 との接続が切れました").arg(m_link)));
     QVERIFY(port.portOpen());
 }
 
@@ -327,7 +331,8 @@ void TestReconnect::deviceThatStaysAwayCostsNothing()
     qInfo("waiting %lld s: %.2f ms of processor time (%.3f %%), %ld wakeups; watching %s",
           qlonglong(kSpan.count()), cpu.count() / 1000.0, 100.0 * cpu.count() / 1e6 / kSpan.count(), wakeups,
           qPrintable(m_program->reconnector().watch().watchedFolders().join(u' ')));
-    QVERIFY2(cpu < std::chrono::microseconds(kSpan) / 100, qPrintable(QStringLiteral("%1 us").arg(cpu.count())));
+    QVERIFY2(cpu < std::chrono::microseconds(kSpan) / 100,
+             qPrintable(QStringLiteral("%1 us").arg(cpu.count())));
     QVERIFY(!m_program->reconnector().watch().isPolling());
 
     QVERIFY(m_program->reconnector().isWaiting());
@@ -343,9 +348,10 @@ void TestReconnect::pseudoTerminalNumberIsNotReopened()
     const QString number = m_device->path();
     QVERIFY(m_device->stop());
     QTRY_COMPARE_WITH_TIMEOUT(m_notifier->texts.size(), 1, kWaitMs);
-    QVERIFY2(lossText().endsWith(QStringLiteral(
-                 "\nポートを閉じました。疑似端末の番号は別のプログラムに渡ることがあるため、開き直しません。")),
-             qPrintable(lossText()));
+    QVERIFY2(
+        lossText().endsWith(QStringLiteral(
+            "\nポートを閉じました。疑似端末の番号は別のプログラムに渡ることがあるため、開き直しません。")),
+        qPrintable(lossText()));
     QVERIFY(!m_program->reconnector().isWaiting());
 
     // A new device is likely to be given the same number.
@@ -385,7 +391,8 @@ void TestReconnect::unopenableReturnIsReportedOnce()
 
     CHECKED(startDevice());
     QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 2, kWaitMs);
-    QVERIFY(m_notifier->notices[1].startsWith(QStringLiteral("シリアルポート %1 が戻りました。").arg(m_link)));
+    QVERIFY(
+        m_notifier->notices[1].startsWith(QStringLiteral("シリアルポート %1 が戻りました。").arg(m_link)));
     QVERIFY(!m_program->reconnector().watch().isPolling());
     CHECKED(exchange(QStringLiteral("back")));
     QCOMPARE(m_notifier->texts.size(), 1);

@@ -19,11 +19,21 @@ void TestDialogPath::joinsWithOneSeparator_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("path");
 
-    QTest::newRow("root") << "/" << "a.txt" << "/a.txt";
-    QTest::newRow("plain folder") << "/home/op" << "a.txt" << "/home/op/a.txt";
-    QTest::newRow("trailing separator") << "/home/op/" << "a.txt" << "/home/op/a.txt";
-    QTest::newRow("several trailing separators") << "/mnt//" << "b.bin" << "/mnt/b.bin";
-    QTest::newRow("Japanese name") << "/tmp" << "送信データ.txt" << "/tmp/送信データ.txt";
+    QTest::newRow("root") << "/"
+                          << "a.txt"
+                          << "/a.txt";
+    QTest::newRow("plain folder") << "/home/op"
+                                  << "a.txt"
+                                  << "/home/op/a.txt";
+    QTest::newRow("trailing separator") << "/home/op/"
+                                        << "a.txt"
+                                        << "/home/op/a.txt";
+    QTest::newRow("several trailing separators") << "/mnt//"
+                                                 << "b.bin"
+                                                 << "/mnt/b.bin";
+    QTest::newRow("Japanese name") << "/tmp"
+                                   << "送信データ.txt"
+                                   << "/tmp/送信データ.txt";
 }
 
 void TestDialogPath::joinsWithOneSeparator()

@@ -4,8 +4,8 @@
 #include "platform/twips.h"
 #include "tests/support/controls.h"
 #include "tests/support/fake_clock.h"
-#include "tests/support/port_double.h"
 #include "tests/support/files.h"
+#include "tests/support/port_double.h"
 #include "tests/support/recording_notifier.h"
 
 #include <QAction>
@@ -18,8 +18,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,13 +39,12 @@ QStringList texts(const QListWidget *list)
     return out;
 }
 
-
 // The main window as the dialog sees it: a text area, the captured bytes,
 // the ending flag and the menu command that opens the dialog.
 class FakeHost final : public DialogHost
 {
 public:
-    explicit FakeHost(SerialPort &port) : m_port(port) {}
+    explicit FakeHost(SerialPort &port) : m_port(port) { }
 
     QString text() override { return areaText; }
     void setText(QString text) override { areaText = std::move(text); }
@@ -111,11 +110,7 @@ private slots:
     void absurdDelayIsRefused();
 
 private:
-    template<typename T>
-    T *control(const char *name) const
-    {
-        return ::control<T>(*m_fileDialog, name);
-    }
+    template <typename T> T *control(const char *name) const { return ::control<T>(*m_fileDialog, name); }
     QPushButton *command(int n) const
     {
         return control<QPushButton>(QStringLiteral("Command%1").arg(n).toLatin1().constData());
@@ -223,8 +218,7 @@ void TestFileDialog::controlsInPlace_data()
     };
     for (const auto &row : rows) {
         QTest::newRow(row.name) << QString::fromLatin1(row.name)
-                                << (row.caption ? QString::fromUtf16(row.caption) : QString())
-                                << row.twips;
+                                << (row.caption ? QString::fromUtf16(row.caption) : QString()) << row.twips;
     }
 }
 
@@ -241,8 +235,7 @@ void TestFileDialog::controlsInPlace()
     auto *widget = m_fileDialog->findChild<QWidget *>(name);
     QVERIFY(widget);
     const qreal dpi = m_fileDialog->screen()->logicalDotsPerInch();
-    QCOMPARE(widget->geometry(),
-             twipsRect({twips.x(), twips.y(), twips.width(), twips.height()}, dpi));
+    QCOMPARE(widget->geometry(), twipsRect({twips.x(), twips.y(), twips.width(), twips.height()}, dpi));
 
     if (auto *label = qobject_cast<QLabel *>(widget)) {
         QCOMPARE(label->text(), caption);
@@ -259,7 +252,7 @@ void TestFileDialog::controlsInPlace()
 
 void TestFileDialog::tabOrderAndFont()
 {
-    const QStringList expected{"Drive1", "Dir1", "File1", "Text1", "Command1", "Command2",
+    const QStringList expected{"Drive1",   "Dir1",  "File1", "Text1",    "Command1", "Command2",
                                "Command3", "Text2", "Text3", "Command4", "Command5", "Command6"};
     QWidget *w = control<QWidget>("Drive1");
     QStringList order;
@@ -276,8 +269,7 @@ void TestFileDialog::tabOrderAndFont()
     QVERIFY(font.families().startsWith(QStringLiteral("ＭＳ ゴシック")));
     // Some Japanese font must stand in for the font asked for.
     const QString used = QFontInfo(font).family();
-    QVERIFY2(used.contains("Gothic") || used.contains("ゴシック") || used.contains("CJK"),
-             qPrintable(used));
+    QVERIFY2(used.contains("Gothic") || used.contains("ゴシック") || used.contains("CJK"), qPrintable(used));
     QCOMPARE(command(5)->font(), m_fileDialog->font());
 }
 
@@ -293,8 +285,7 @@ void TestFileDialog::folderListLeadsFileList()
 
     // A single click only selects.
     dir1->doItemsLayout();
-    QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {},
-                      dir1->visualItemRect(dir1->item(2)).center());
+    QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {}, dir1->visualItemRect(dir1->item(2)).center());
     QCOMPARE(m_fileDialog->folder(), top);
 
     enterFolder("sub");
@@ -521,9 +512,9 @@ void TestFileDialog::nameNotUtf8IsListedAndRefused()
     selectFile(bad);
     command(button)->click();
     QCOMPARE(m_notifier->texts,
-             QStringList{"ファイル " + path(bad)
-                         + " を開けません: 名前が UTF-8 ではないため、表示した名前では開けません。"
-                           "ファイル名を変えてください。"});
+             QStringList{"ファイル " + path(bad) +
+                         " を開けません: 名前が UTF-8 ではないため、表示した名前では開けません。"
+                         "ファイル名を変えてください。"});
     QVERIFY(m_fileDialog->isVisible());
     QVERIFY(m_port->outputs.isEmpty());
     QCOMPARE(m_host->text(), QStringLiteral("area"));
@@ -553,7 +544,9 @@ void TestFileDialog::uploads_data()
     QList<QByteArray> itemUnits;
     for (int i = 0; i < 7; ++i)
         items += "e\r\n";
-    itemUnits << "a\r" << "b\r" << "c,d\r";
+    itemUnits << "a\r"
+              << "b\r"
+              << "c,d\r";
     for (int i = 0; i < 7; ++i)
         itemUnits << "e\r";
     QList<QByteArray> first20 = itemUnits;
@@ -565,12 +558,12 @@ void TestFileDialog::uploads_data()
 
     // Bytes that are no code page 932 character go out unchanged.
     QTest::newRow("data file, bytes as they stand")
-        << 6 << QByteArray("\x41\x80\x42\x2c\x43\xff\x0d\x0a") << QList<QByteArray>{"\x41\x80\x42\r", "\x43\xff\r"}
-        << " 2";
+        << 6 << QByteArray("\x41\x80\x42\x2c\x43\xff\x0d\x0a")
+        << QList<QByteArray>{"\x41\x80\x42\r", "\x43\xff\r"} << " 2";
 
     const QByteArray block(600, '\xA5');
-    QTest::newRow("binary file in blocks") << 5 << block << QList<QByteArray>{block.left(512), block.mid(512)}
-                                           << "";
+    QTest::newRow("binary file in blocks")
+        << 5 << block << QList<QByteArray>{block.left(512), block.mid(512)} << "";
 }
 
 void TestFileDialog::uploads()
@@ -622,7 +615,8 @@ void TestFileDialog::uploadWithPortClosed()
     for (int button : {3, 5, 6}) {
         m_notifier->texts.clear();
         command(button)->click();
-        QCOMPARE(m_notifier->texts, QStringList{QStringLiteral("シリアルポート /dev/double が閉じています。")});
+        QCOMPARE(m_notifier->texts,
+                 QStringList{QStringLiteral("シリアルポート /dev/double が閉じています。")});
     }
     QVERIFY(m_port->outputs.isEmpty());
     QVERIFY(m_fileDialog->isVisible());
@@ -639,7 +633,8 @@ void TestFileDialog::uploadLostOnTheWay()
     QCOMPARE(m_notifier->texts.size(), 1);
     QVERIFY2(m_notifier->texts.first().startsWith(QStringLiteral("転送を中止しました: 2 バイト送信済み。")),
              qPrintable(m_notifier->texts.first()));
-    QVERIFY(m_notifier->texts.first().size() > QStringLiteral("転送を中止しました: 2 バイト送信済み。").size());
+    QVERIFY(m_notifier->texts.first().size() >
+            QStringLiteral("転送を中止しました: 2 バイト送信済み。").size());
     QVERIFY(m_fileDialog->isVisible());
     QVERIFY(command(3)->isEnabled());
     QVERIFY(m_host->fileCommandEnabled);
@@ -669,10 +664,14 @@ void TestFileDialog::uploadStoppedByTheOperator_data()
     QTest::addColumn<bool>("escape");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("text file, Escape") << 3 << true << QStringLiteral("転送を中止しました: 3 バイト送信済み。");
-    QTest::newRow("text file, closed") << 3 << false << QStringLiteral("転送を中止しました: 3 バイト送信済み。");
-    QTest::newRow("data file, closed") << 6 << false << QStringLiteral("転送を中止しました: 3 項目送信済み。");
-    QTest::newRow("binary file, Escape") << 5 << true << QStringLiteral("転送を中止しました: 1536 バイト送信済み。");
+    QTest::newRow("text file, Escape")
+        << 3 << true << QStringLiteral("転送を中止しました: 3 バイト送信済み。");
+    QTest::newRow("text file, closed")
+        << 3 << false << QStringLiteral("転送を中止しました: 3 バイト送信済み。");
+    QTest::newRow("data file, closed")
+        << 6 << false << QStringLiteral("転送を中止しました: 3 項目送信済み。");
+    QTest::newRow("binary file, Escape")
+        << 5 << true << QStringLiteral("転送を中止しました: 1536 バイト送信済み。");
 }
 
 void TestFileDialog::uploadStoppedByTheOperator()
@@ -725,8 +724,9 @@ void TestFileDialog::lostLineGivesOneMessage()
     command(3)->click();
     QCOMPARE(m_port->outputs.size(), 2);
     QCOMPARE(m_notifier->texts,
-             QStringList{QStringLiteral("シリアルポート /dev/double との接続が切れました: Input/output error\n"
-                                        "ポートを閉じました。装置が戻ると開き直します。\n転送を中止しました: 2 バイト送信済み。")});
+             QStringList{QStringLiteral(
+                 "シリアルポート /dev/double との接続が切れました: Input/output error\n"
+                 "ポートを閉じました。装置が戻ると開き直します。\n転送を中止しました: 2 バイト送信済み。")});
     QVERIFY(m_fileDialog->isVisible());
 
     // A loss with no upload running is the host's to tell (the main
@@ -763,8 +763,10 @@ void TestFileDialog::absurdDelayIsRefused()
     QVERIFY(m_port->setPortOpen(true));
     control<QLineEdit>("Text2")->setText(field);
     command(button)->click();
-    QCOMPARE(m_notifier->texts,
-             QStringList{QStringLiteral("ディレイ %1 は扱えません (0 から 6000 まで、1/100 秒単位: 6000 で 60 秒)").arg(shown)});
+    QCOMPARE(
+        m_notifier->texts,
+        QStringList{QStringLiteral("ディレイ %1 は扱えません (0 から 6000 まで、1/100 秒単位: 6000 で 60 秒)")
+                        .arg(shown)});
     QVERIFY(m_port->outputs.isEmpty());
     QCOMPARE(m_pumps, 0);
     QVERIFY(m_fileDialog->isVisible());

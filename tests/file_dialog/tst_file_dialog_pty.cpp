@@ -3,8 +3,8 @@
 
 #include "file_dialog/file_dialog.h"
 
-#include "file_dialog/upload.h"
 #include "file_dialog/dialog_host.h"
+#include "file_dialog/upload.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
@@ -37,10 +37,10 @@ class QuietHost final : public DialogHost
 {
 public:
     QString text() override { return {}; }
-    void setText(QString) override {}
+    void setText(QString) override { }
     QByteArray captured() const override { return {}; }
     bool isEnding() const override { return false; }
-    void setFileCommandEnabled(bool) override {}
+    void setFileCommandEnabled(bool) override { }
 };
 
 } // namespace
@@ -87,7 +87,8 @@ void TestFileDialogPty::init()
     m_host = std::make_unique<QuietHost>();
     const Result opened = m_port->setPortOpen(true);
     QVERIFY2(opened, qPrintable(opened.detail()));
-    m_fileDialog = std::make_unique<FileDialog>(*m_port, *m_notifier, *m_host, m_clock, applicationEventPump());
+    m_fileDialog =
+        std::make_unique<FileDialog>(*m_port, *m_notifier, *m_host, m_clock, applicationEventPump());
     m_fileDialog->openDialog();
     m_fileDialog->setFolder(m_dir->path());
 }
@@ -228,7 +229,8 @@ void TestFileDialogPty::lostLineGivesOneMessage()
     const QString text = m_notifier->texts.first();
     const QString lost = QStringLiteral("シリアルポート %1 との接続が切れました: ").arg(m_pty->devicePath());
     QVERIFY2(text.startsWith(lost), qPrintable(text));
-    QVERIFY2(QRegularExpression(QStringLiteral("\nポートを閉じました。[^\n]*\n転送を中止しました: \\d+ バイト送信済み。$"))
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral("\nポートを閉じました。[^\n]*\n転送を中止しました: \\d+ バイト送信済み。$"))
                  .match(text)
                  .hasMatch(),
              qPrintable(text));

@@ -48,8 +48,7 @@ void TestStorage::textRoundTripInCodePage932()
 {
     const QString text = QStringLiteral("～①髙\r\nabc\\~ｱ\r\n");
     QCOMPARE(saveText(path("t.txt"), text), QString());
-    QCOMPARE(contents(path("t.txt")),
-             QByteArray("\x81\x60\x87\x40\xFB\xFC\r\nabc\\~\xB1\r\n"));
+    QCOMPARE(contents(path("t.txt")), QByteArray("\x81\x60\x87\x40\xFB\xFC\r\nabc\\~\xB1\r\n"));
     QVERIFY(m_notifier.texts.isEmpty());
 
     const LoadedText loaded = loadText(path("t.txt"), m_notifier);
@@ -153,10 +152,11 @@ void TestStorage::loadRefusesTooLargeFile()
     file.close();
 
     const LoadedText loaded = loadText(path("huge.txt"), m_notifier);
-    QCOMPARE(loaded.error, QStringLiteral("ファイル %1 は %2 バイトあり、大きすぎるため読み込みません"
-                                          " (読み込めるのは 268435456 バイトまでです)")
-                               .arg(path("huge.txt"))
-                               .arg(size));
+    QCOMPARE(loaded.error,
+             QStringLiteral("ファイル %1 は %2 バイトあり、大きすぎるため読み込みません"
+                            " (読み込めるのは 268435456 バイトまでです)")
+                 .arg(path("huge.txt"))
+                 .arg(size));
     QCOMPARE(loaded.text, QString());
     QVERIFY(m_notifier.texts.isEmpty());
 }

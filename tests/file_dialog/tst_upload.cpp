@@ -1,8 +1,8 @@
 #include "file_dialog/upload.h"
 
-#include "tests/support/fake_clock.h"
 #include "platform/number_text.h"
 #include "platform/port_text.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/port_double.h"
 
 #include <QTest>
@@ -28,7 +28,7 @@ struct Event {
 class TimelineClock final : public Clock
 {
 public:
-    explicit TimelineClock(QList<Event> &log) : m_log(log) {}
+    explicit TimelineClock(QList<Event> &log) : m_log(log) { }
 
     Duration now() override
     {
@@ -53,7 +53,7 @@ private:
 struct Pause {
     Clock::Duration length{};
     Clock::Duration slept{};
-    Clock::Duration lastBeforeEnd{}; // the read before the last, minus t0
+    Clock::Duration lastBeforeEnd{};       // the read before the last, minus t0
     QList<Clock::Duration> pumpsBeforeEnd; // how long before its end each pump ran
 };
 
@@ -300,8 +300,7 @@ void TestUpload::pumpRunsThroughoutAndNotAtThePauseEnd()
     // The window answers within a few milliseconds however long the pause:
     // the pump every 10 ms, or a little later when that falls in the last
     // 2 ms of a pause.
-    QVERIFY2(run.longestWithoutPump() <= 13ms,
-             qPrintable(QString::number(run.longestWithoutPump().count())));
+    QVERIFY2(run.longestWithoutPump() <= 13ms, qPrintable(QString::number(run.longestWithoutPump().count())));
     // A pump near the end of a pause could make it longer than asked.
     for (const Pause &p : run.pauses()) {
         QVERIFY(p.length > delay);
@@ -322,24 +321,29 @@ void TestUpload::unitsGoOutUnchanged_data()
 
     const QByteArray all = allByteValues();
     QTest::newRow("bytes: every value, 128 and up included") << false << all << singleBytes(all);
-    QTest::newRow("bytes: lead byte then ASCII") << false << QByteArray("\x81" "A\x9f\xfc", 4)
-                                                 << singleBytes(QByteArray("\x81" "A\x9f\xfc", 4));
-    QTest::newRow("bytes: more than one piece") << false << numberedBytes(200000)
-                                                << singleBytes(numberedBytes(200000));
+    QTest::newRow("bytes: lead byte then ASCII") << false
+                                                 << QByteArray("\x81"
+                                                               "A\x9f\xfc",
+                                                               4)
+                                                 << singleBytes(QByteArray("\x81"
+                                                                           "A\x9f\xfc",
+                                                                           4));
+    QTest::newRow("bytes: more than one piece")
+        << false << numberedBytes(200000) << singleBytes(numberedBytes(200000));
     QTest::newRow("bytes: empty file") << false << QByteArray() << QList<QByteArray>{};
-    QTest::newRow("items: quoted comma") << true << QByteArray("a,b,\"c,d\"")
-                                         << QList<QByteArray>{"a\r", "b\r", "c,d\r"};
-    QTest::newRow("items: two lines, CR LF") << true << QByteArray("1,2\r\n3\r\n")
-                                             << QList<QByteArray>{"1\r", "2\r", "3\r"};
+    QTest::newRow("items: quoted comma")
+        << true << QByteArray("a,b,\"c,d\"") << QList<QByteArray>{"a\r", "b\r", "c,d\r"};
+    QTest::newRow("items: two lines, CR LF")
+        << true << QByteArray("1,2\r\n3\r\n") << QList<QByteArray>{"1\r", "2\r", "3\r"};
     // 髙 (FB FC) and half-width ｱ (B1) come back as the same code page 932 bytes.
-    QTest::newRow("items: code page 932") << true << QByteArray("\xfb\xfc,\xb1")
-                                          << QList<QByteArray>{"\xfb\xfc\r", "\xb1\r"};
+    QTest::newRow("items: code page 932")
+        << true << QByteArray("\xfb\xfc,\xb1") << QList<QByteArray>{"\xfb\xfc\r", "\xb1\r"};
     // Bytes that are no code page 932 character go as they are, not as "?".
     QTest::newRow("items: not code page 932") << true << QByteArray("\x41\x80\x42\x2c\x43\xff\x0d\x0a")
                                               << QList<QByteArray>{"\x41\x80\x42\r", "\x43\xff\r"};
     // A trail byte of 0x5C or 0x7C is not taken for anything else.
-    QTest::newRow("items: trail bytes in ASCII range") << true << QByteArray("\x95\x5c,\x83\x7c")
-                                                       << QList<QByteArray>{"\x95\x5c\r", "\x83\x7c\r"};
+    QTest::newRow("items: trail bytes in ASCII range")
+        << true << QByteArray("\x95\x5c,\x83\x7c") << QList<QByteArray>{"\x95\x5c\r", "\x83\x7c\r"};
     QTest::newRow("items: empty file") << true << QByteArray() << QList<QByteArray>{};
 }
 
@@ -369,8 +373,7 @@ void TestUpload::pauseIsNeverShorterThanDelay_data()
     QTest::newRow("10 ms, clock in 1 ms steps") << Clock::Duration(10ms) << Clock::Duration(1ms);
     QTest::newRow("10 ms, clock in 3 ms steps") << Clock::Duration(10ms) << Clock::Duration(3ms);
     QTest::newRow("0, clock in 1 ns steps") << Clock::Duration(0) << Clock::Duration(1ns);
-    QTest::newRow("0.3 ms, clock in 100 us steps") << Clock::Duration(300us)
-                                                  << Clock::Duration(100us);
+    QTest::newRow("0.3 ms, clock in 100 us steps") << Clock::Duration(300us) << Clock::Duration(100us);
 }
 
 void TestUpload::pauseIsNeverShorterThanDelay()
@@ -467,7 +470,8 @@ void TestUpload::pacedFailureStopsWithUnitsSent()
     QVERIFY(!outcome.stopped);
     // The upload's error is the port's message for the failure: a further
     // output fails the same way.
-    QCOMPARE(outcome.error, portFailureText(run.port.deviceName(), run.port.output(QByteArrayView("x")).failure()));
+    QCOMPARE(outcome.error,
+             portFailureText(run.port.deviceName(), run.port.output(QByteArrayView("x")).failure()));
     QCOMPARE(outcome.sent, sent);
     QCOMPARE(run.port.outputs.size(), sent);
     // The counter stays at the units that went out.
@@ -555,8 +559,7 @@ void TestUpload::itemLongerThanTheLongestStops()
 {
     const QByteArray longest(kLongestItem, 'L');
     PacedRun run;
-    const UploadOutcome outcome =
-        run.run(itemUnits(bytesOf("a," + longest + ',' + longest + "L,b")), 0ms);
+    const UploadOutcome outcome = run.run(itemUnits(bytesOf("a," + longest + ',' + longest + "L,b")), 0ms);
 
     QCOMPARE(outcome.sent, 2);
     QCOMPARE(run.port.outputs, (QList<QByteArray>{"a\r", longest + '\r'}));
@@ -633,7 +636,8 @@ void TestUpload::blockFailureStopsWithBytesSent()
     QVERIFY(!outcome.ok());
     // The upload's error is the port's message for the failure: a further
     // output fails the same way.
-    QCOMPARE(outcome.error, portFailureText(run.port.deviceName(), run.port.output(QByteArrayView("x")).failure()));
+    QCOMPARE(outcome.error,
+             portFailureText(run.port.deviceName(), run.port.output(QByteArrayView("x")).failure()));
     QCOMPARE(outcome.sent, sent);
     QCOMPARE(run.port.outputs.size(), okOutputs);
     QCOMPARE(run.pumpsAfter.size(), okOutputs);

@@ -57,8 +57,8 @@ QString checksumText(const QList<QStringView> &fields)
     for (const QStringView field : fields) {
         const QString digits = significantDigits(field);
         const int n = int(digits.size());
-        const int lastTwo = (n >= 2 ? hexValue(digits[n - 2].unicode()) * 16 : 0)
-            + (n >= 1 ? hexValue(digits[n - 1].unicode()) : 0);
+        const int lastTwo = (n >= 2 ? hexValue(digits[n - 2].unicode()) * 16 : 0) +
+            (n >= 1 ? hexValue(digits[n - 1].unicode()) : 0);
         low = (low + lastTwo) % 256;
         if (n > 1)
             belowSixteen = false;

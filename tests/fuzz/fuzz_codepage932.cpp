@@ -18,7 +18,10 @@
 
 namespace {
 
-bool isLeadByte(uchar b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool isLeadByte(uchar b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 // Whether the stream decoder holds the last byte back: the run of lead bytes
 // at the end pairs up from its start, so an odd run leaves one over.

@@ -15,8 +15,14 @@ namespace {
 
 const QString kAlphabet = QStringLiteral("ab,\"\r\n \t,\"x\r\nあ");
 
-bool blank(QChar c) { return c == u' ' || c == u'\t'; }
-bool lineEnd(QChar c) { return c == u'\r' || c == u'\n'; }
+bool blank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+bool lineEnd(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
 
 QStringList referenceItems(const QString &text)
 {

@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     FUZZ_CHECK(parsed.detail().isEmpty(), "accepted with an error: %s", qPrintable(text));
     const LineSettings &s = parsed.value();
-    FUZZ_CHECK((s.parity == 'N' || s.parity == 'E' || s.parity == 'O') && s.dataBits >= 5 && s.dataBits <= 8
-                   && (s.stopBits == 1 || s.stopBits == 2) && s.baud > 0,
+    FUZZ_CHECK((s.parity == 'N' || s.parity == 'E' || s.parity == 'O') && s.dataBits >= 5 &&
+                   s.dataBits <= 8 && (s.stopBits == 1 || s.stopBits == 2) && s.baud > 0,
                "%s gave %d,%c,%d,%d", qPrintable(text), s.baud, s.parity, s.dataBits, s.stopBits);
 
     const QString printed = settingsText(s);

@@ -17,8 +17,9 @@
 
 namespace {
 
-const QString kAlphabet = QStringLiteral("0123456789abcdefABCDEF&hH.-+ \t\r\n０１２３４５６７８９ＡＢＣＤＥＦａｂｃｄｅｆ"
-                                         "xeg,．ｈ＆－９0000000099999999FFFF");
+const QString kAlphabet =
+    QStringLiteral("0123456789abcdefABCDEF&hH.-+ \t\r\n０１２３４５６７８９ＡＢＣＤＥＦａｂｃｄｅｆ"
+                   "xeg,．ｈ＆－９0000000099999999FFFF");
 
 char16_t ascii(char16_t c)
 {
@@ -27,7 +28,10 @@ char16_t ascii(char16_t c)
     return c;
 }
 
-bool isHex(char16_t c) { return std::isxdigit(c) && c < 0x80; }
+bool isHex(char16_t c)
+{
+    return std::isxdigit(c) && c < 0x80;
+}
 
 // The visible characters in their ASCII forms.
 std::u16string visible(const QString &text)
@@ -53,7 +57,8 @@ void checkHex(const QString &text, const std::u16string &rest, double value)
     const std::size_t first = digits.find_first_not_of('0');
     const std::string significant = first == std::string::npos ? std::string() : digits.substr(first);
     if (significant.size() <= 13) {
-        const double expected = significant.empty() ? 0.0 : double(std::strtoull(significant.c_str(), nullptr, 16));
+        const double expected =
+            significant.empty() ? 0.0 : double(std::strtoull(significant.c_str(), nullptr, 16));
         FUZZ_CHECK(value == expected, "hex %s: %.17g, expected %.17g (%s)", digits.c_str(), value, expected,
                    unitsOf(text).constData());
         return;
@@ -67,8 +72,8 @@ void checkHex(const QString &text, const std::u16string &rest, double value)
                    "hex %s: %.17g, expected about the largest double", digits.c_str(), value);
         return;
     }
-    FUZZ_CHECK(std::fabs((long double)value - reference) <= reference * 1e-12L, "hex %s: %.17g, expected %.17Lg",
-               digits.c_str(), value, reference);
+    FUZZ_CHECK(std::fabs((long double)value - reference) <= reference * 1e-12L,
+               "hex %s: %.17g, expected %.17Lg", digits.c_str(), value, reference);
 }
 
 void checkDecimal(const QString &text, const std::u16string &shown, double value)
@@ -102,7 +107,8 @@ void checkDecimal(const QString &text, const std::u16string &shown, double value
     }
     // Results below the smallest normal double may read as 0.
     if (std::fabs(expected) < DBL_MIN) {
-        FUZZ_CHECK(value == 0 || value == expected, "%s: %g, expected %g or 0", number.c_str(), value, expected);
+        FUZZ_CHECK(value == 0 || value == expected, "%s: %g, expected %g or 0", number.c_str(), value,
+                   expected);
         return;
     }
     FUZZ_CHECK(value == expected, "%s: %.17g, expected %.17g", number.c_str(), value, expected);
@@ -142,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(!std::isnan(value) && !std::isinf(value), "%g from %s", value, unitsOf(text).constData());
 
     const std::u16string shown = visible(text);
-    //checkHexDigits(text, shown);
+    // checkHexDigits(text, shown);
     if (!shown.empty() && shown[0] == u'&') {
         if (shown.size() < 2 || (shown[1] != u'h' && shown[1] != u'H')) {
             FUZZ_CHECK(value == 0, "& without h read as %g", value);

@@ -167,7 +167,8 @@ void TestMainWindow::controlsInPlace_data()
         {"Text1", u"", {240, 4440, 6255, 1935}},
     };
     for (const auto &row : rows)
-        QTest::newRow(row.name) << QString::fromLatin1(row.name) << QString::fromUtf16(row.caption) << row.twips;
+        QTest::newRow(row.name) << QString::fromLatin1(row.name) << QString::fromUtf16(row.caption)
+                                << row.twips;
 }
 
 void TestMainWindow::controlsInPlace()
@@ -221,11 +222,11 @@ void TestMainWindow::startsWithTheLinesSettingsSelected()
 void TestMainWindow::tabOrderFollowsTheDesign()
 {
     auto &&[port, notifier, form] = OnDouble();
-    const QStringList expected = {
-        "Option1", "Option2", "Option3", "Option4", "Option5", "Option6", "Option7", "Option8",
-        "Option9", "Option10", "Option11", "Option12", "Option13", "Option14", "Option15", "Option16",
-        "Option17", "Text1", "Command1", "Command2", "Command3", "Command4", "Command5", "Check1",
-        "Command6", "Command7"};
+    const QStringList expected = {"Option1",  "Option2",  "Option3",  "Option4",  "Option5",  "Option6",
+                                  "Option7",  "Option8",  "Option9",  "Option10", "Option11", "Option12",
+                                  "Option13", "Option14", "Option15", "Option16", "Option17", "Text1",
+                                  "Command1", "Command2", "Command3", "Command4", "Command5", "Check1",
+                                  "Command6", "Command7"};
     QStringList chain;
     QWidget *w = control<QWidget>(form, "Option1");
     for (int i = 0; i < 200 && chain.size() < expected.size(); ++i, w = w->nextInFocusChain()) {
@@ -343,8 +344,10 @@ void TestMainWindow::openFailureNamesDeviceAndReason_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("missing") << "/dev/korvela-missing" << "/dev/korvela-missing";
-    QTest::newRow("none named, none found") << "" << "見つかりません";
+    QTest::newRow("missing") << "/dev/korvela-missing"
+                             << "/dev/korvela-missing";
+    QTest::newRow("none named, none found") << ""
+                                            << "見つかりません";
 }
 
 void TestMainWindow::openFailureNamesDeviceAndReason()
@@ -367,8 +370,9 @@ void TestMainWindow::openFailureAdviceFollowsTheCause_data()
     QTest::addColumn<int>("cause");
     QTest::addColumn<QString>("advice"); // empty: none
     QTest::newRow("permission") << int(Cause::PermissionDenied)
-                                << QStringLiteral("\n\nシリアルポートを使うには、利用者を dialout グループに加えてから"
-                                                  "ログインし直してください:\n  sudo usermod -aG dialout $USER");
+                                << QStringLiteral(
+                                       "\n\nシリアルポートを使うには、利用者を dialout グループに加えてから"
+                                       "ログインし直してください:\n  sudo usermod -aG dialout $USER");
     QTest::newRow("busy") << int(Cause::Busy)
                           << QStringLiteral("\n\n別のプログラムがこのポートを使っています"
                                             " (または /run/lock に古いロックファイルが残っています)。");
@@ -384,15 +388,16 @@ void TestMainWindow::openFailureAdviceFollowsTheCause()
     auto &&[port, notifier, form] = OnDouble();
     port.failOpen(Failure{Cause(cause), QStringLiteral("the system's reason")});
     form.openPort();
-    QCOMPARE(notifier.texts,
-             QStringList{QStringLiteral("シリアルポート /dev/double を開けません: the system's reason") + advice});
+    QCOMPARE(
+        notifier.texts,
+        QStringList{QStringLiteral("シリアルポート /dev/double を開けません: the system's reason") + advice});
     QVERIFY(!port.portOpen());
 
     // The same advice when the device comes back refusing.
     form.lineRefused(Failure{Cause(cause), QStringLiteral("again")});
     QCOMPARE(notifier.notices,
-             QStringList{QStringLiteral("シリアルポート /dev/double が戻りましたが、開けません: again") + advice
-                         + QStringLiteral("\n\n開けるようになるまで待ちます。")});
+             QStringList{QStringLiteral("シリアルポート /dev/double が戻りましたが、開けません: again") +
+                         advice + QStringLiteral("\n\n開けるようになるまで待ちます。")});
 }
 
 void TestMainWindow::typicalExchangeOverALine()
@@ -704,8 +709,8 @@ void TestMainWindow::lineThatKeepsItsFormatIsToldOnce()
     auto &&[pty, port, notifier, form] = OnPty([] { QCoreApplication::processEvents(); });
     QVERIFY(pty.isValid());
     QVERIFY(port.portOpen());
-    const QString sevenEven =
-        QStringLiteral("この回線は 8 ビット・パリティなしで動作します (7 ビット・偶数パリティは使えません)。");
+    const QString sevenEven = QStringLiteral(
+        "この回線は 8 ビット・パリティなしで動作します (7 ビット・偶数パリティは使えません)。");
 
     for (const char *option : {"Option4", "Option7", "Option10", "Option12", "Option15"})
         select(form, option);
@@ -746,7 +751,8 @@ void TestMainWindow::lineThatKeepsItsFormatIsToldOnce()
     select(form, "Option13");
     click(form, "Command3");
     QCOMPARE(notifier.texts.size(), 2);
-    QCOMPARE(notifier.texts[1], QStringLiteral("この回線は パリティなしで動作します (奇数パリティは使えません)。"));
+    QCOMPARE(notifier.texts[1],
+             QStringLiteral("この回線は パリティなしで動作します (奇数パリティは使えません)。"));
 }
 
 void TestMainWindow::failedLineWriteIsReported()

@@ -5,7 +5,10 @@
 
 namespace {
 
-QByteArray hex(const char *digits) { return QByteArray::fromHex(digits); }
+QByteArray hex(const char *digits)
+{
+    return QByteArray::fromHex(digits);
+}
 
 const QString kReplacement(QChar::ReplacementCharacter);
 
@@ -31,10 +34,9 @@ private slots:
         QTest::newRow("half-width katakana") << "ｱｰﾟ" << hex("b1b0df");
         QTest::newRow("japanese") << "日本語" << hex("93fa967b8cea");
         QTest::newRow("device name") << "ＰＣ２００１" << hex("826f82628251824f824f8250");
-        QTest::newRow("control codes") << QString::fromLatin1("\x00\x1a\x1c\x1f\x7f", 5)
-                                       << QByteArray("\x00\x1a\x1c\x1f\x7f", 5);
-        QTest::newRow("controls among kanji") << QString::fromUtf8("日\x1a本\x7f")
-                                              << hex("93fa1a967b7f");
+        QTest::newRow("control codes")
+            << QString::fromLatin1("\x00\x1a\x1c\x1f\x7f", 5) << QByteArray("\x00\x1a\x1c\x1f\x7f", 5);
+        QTest::newRow("controls among kanji") << QString::fromUtf8("日\x1a本\x7f") << hex("93fa1a967b7f");
     }
     void encode()
     {
@@ -60,8 +62,7 @@ private slots:
         QTest::addColumn<QString>("unmappable");
         QTest::newRow("wave dash") << "a〜b" << QByteArray("a?b") << "〜";
         QTest::newRow("each listed once, in order") << "¥〜¥〜" << QByteArray("????") << "¥〜";
-        QTest::newRow("surrogate pair is one character")
-            << "x😀y😀" << QByteArray("x?y?") << "😀";
+        QTest::newRow("surrogate pair is one character") << "x😀y😀" << QByteArray("x?y?") << "😀";
         QTest::newRow("lone high surrogate at the end")
             << QString("a") + QChar(0xD800) << QByteArray("a?") << QString(QChar(0xD800));
         QTest::newRow("lone low surrogate")
@@ -160,9 +161,8 @@ private slots:
             << QList<QByteArray>{nihongo.first(2), nihongo.sliced(2)} << QStringList{"日", "本語"};
         QTest::newRow("inside the second character")
             << QList<QByteArray>{nihongo.first(3), nihongo.sliced(3)} << QStringList{"日", "本語"};
-        QTest::newRow("one byte at a time")
-            << QList<QByteArray>{hex("93"), hex("fa"), hex("96"), hex("7b")}
-            << QStringList{"", "日", "", "本"};
+        QTest::newRow("one byte at a time") << QList<QByteArray>{hex("93"), hex("fa"), hex("96"), hex("7b")}
+                                            << QStringList{"", "日", "", "本"};
         QTest::newRow("lead byte at the end of a chunk")
             << QList<QByteArray>{QByteArray("ab\x82"), hex("a0") + "c"} << QStringList{"ab", "あc"};
         QTest::newRow("three lead-range bytes")
@@ -171,8 +171,8 @@ private slots:
             << QList<QByteArray>{hex("82"), QByteArray(" x")} << QStringList{"", kReplacement + " x"};
         QTest::newRow("empty chunk keeps the lead byte")
             << QList<QByteArray>{hex("82"), QByteArray(), hex("a0")} << QStringList{"", "", "あ"};
-        QTest::newRow("a fault in each chunk")
-            << QList<QByteArray>{hex("80"), hex("80"), hex("61ff")} << QStringList{kReplacement, kReplacement, "a" + kReplacement};
+        QTest::newRow("a fault in each chunk") << QList<QByteArray>{hex("80"), hex("80"), hex("61ff")}
+                                               << QStringList{kReplacement, kReplacement, "a" + kReplacement};
     }
     void splitCharacter()
     {
@@ -216,7 +216,9 @@ private slots:
             decoder.reset();
         for (int i = 0; i < earlierFaults; ++i)
             QCOMPARE(decoder.decode(hex("ff")), kReplacement);
-        QCOMPARE(decoder.decode(QByteArray("A\x80" "B")), "A" + kReplacement + "B");
+        QCOMPARE(decoder.decode(QByteArray("A\x80"
+                                           "B")),
+                 "A" + kReplacement + "B");
         QCOMPARE(decoder.decode(hex("93fa8540")), "日" + kReplacement);
         QCOMPARE(decoder.decode(QByteArray("ok")), "ok");
     }

@@ -20,8 +20,8 @@ bool placeLink(const QString &link, const QString &target)
 {
     const QByteArray path = QFile::encodeName(link);
     const QByteArray temporary = path + ".new";
-    return ::symlink(QFile::encodeName(target).constData(), temporary.constData()) == 0
-        && ::rename(temporary.constData(), path.constData()) == 0;
+    return ::symlink(QFile::encodeName(target).constData(), temporary.constData()) == 0 &&
+        ::rename(temporary.constData(), path.constData()) == 0;
 }
 
 } // namespace
@@ -97,22 +97,26 @@ void TestDeviceWatch::identity()
 
 void TestDeviceWatch::changeIsSeen_data()
 {
-    QTest::addColumn<QString>("watched");      // the device's path
-    QTest::addColumn<QStringList>("folders");  // made before the watch starts
-    QTest::addColumn<QString>("linkTarget");   // the watched path is a link to it
-    QTest::addColumn<QString>("appears");      // made while watching: a folder when it ends in /
+    QTest::addColumn<QString>("watched");       // the device's path
+    QTest::addColumn<QStringList>("folders");   // made before the watch starts
+    QTest::addColumn<QString>("linkTarget");    // the watched path is a link to it
+    QTest::addColumn<QString>("appears");       // made while watching: a folder when it ends in /
     QTest::addColumn<QString>("appearsLinkTo"); // ... or a link to this
-    QTest::addColumn<QStringList>("watching"); // the folders watched afterwards
+    QTest::addColumn<QStringList>("watching");  // the folders watched afterwards
 
-    QTest::newRow("node in its folder") << "dev/ttyUSB0" << QStringList{"dev"} << "" << "dev/ttyUSB0" << ""
-                                        << QStringList{"dev"};
+    QTest::newRow("node in its folder") << "dev/ttyUSB0" << QStringList{"dev"} << ""
+                                        << "dev/ttyUSB0"
+                                        << "" << QStringList{"dev"};
     // The watch follows the new link to its target's folder.
-    QTest::newRow("link put in place") << "links/line" << QStringList{"links", "pts"} << "" << "links/line"
+    QTest::newRow("link put in place") << "links/line" << QStringList{"links", "pts"} << ""
+                                       << "links/line"
                                        << "pts/3" << QStringList{"links", "pts"};
-    QTest::newRow("target of a link") << "links/line" << QStringList{"links", "pts"} << "pts/7" << "pts/7" << ""
-                                      << QStringList{"links", "pts"};
+    QTest::newRow("target of a link") << "links/line" << QStringList{"links", "pts"} << "pts/7"
+                                      << "pts/7"
+                                      << "" << QStringList{"links", "pts"};
     // /dev/serial/by-id is gone while no adapter is plugged in.
-    QTest::newRow("missing folder on the way") << "serial/by-id/adapter" << QStringList{} << "" << "serial/by-id/"
+    QTest::newRow("missing folder on the way") << "serial/by-id/adapter" << QStringList{} << ""
+                                               << "serial/by-id/"
                                                << "" << QStringList{"serial/by-id"};
 }
 

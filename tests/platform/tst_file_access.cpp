@@ -1,6 +1,5 @@
 #include "platform/file_access.h"
 
-
 #include "tests/support/files.h"
 #include <QDir>
 #include <QFile>
@@ -8,9 +7,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -238,7 +237,8 @@ private slots:
         QVERIFY(!QFile::exists(path));
 
         const QString inMissingFolder = m_dir->filePath("no/such/folder.txt");
-        QVERIFY(writeText(inMissingFolder, "x").startsWith("ファイル " + inMissingFolder + " を開けません: "));
+        QVERIFY(
+            writeText(inMissingFolder, "x").startsWith("ファイル " + inMissingFolder + " を開けません: "));
     }
 
     void emptyPath()
@@ -265,7 +265,8 @@ private slots:
 
         const QString absent = m_dir->filePath("absent.bin");
         FileReader missing(absent);
-        QCOMPARE(told(absent, missing.status()), "ファイル " + absent + " を開けません: No such file or directory");
+        QCOMPARE(told(absent, missing.status()),
+                 "ファイル " + absent + " を開けません: No such file or directory");
         QCOMPARE(missing.read(512), QByteArray());
     }
 

@@ -55,11 +55,13 @@ private slots:
         const QByteArray bytes = encodeCp932(text).bytes;
         for (qsizetype pieceSize : {qsizetype(1), qsizetype(2), qsizetype(3), bytes.size() + 1}) {
             qsizetype pos = 0;
-            ByteItemReader byteReader([&] {
-                const QByteArray piece = bytes.mid(pos, pieceSize);
-                pos += piece.size();
-                return piece;
-            }, 1000);
+            ByteItemReader byteReader(
+                [&] {
+                    const QByteArray piece = bytes.mid(pos, pieceSize);
+                    pos += piece.size();
+                    return piece;
+                },
+                1000);
             QStringList fromBytes;
             while (!byteReader.atEnd() && fromBytes.size() <= items.size()) {
                 const std::optional<QByteArray> item = byteReader.next();

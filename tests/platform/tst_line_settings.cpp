@@ -67,11 +67,16 @@ void TestLineSettings::termiosTranslation_data()
     QTest::addColumn<bool>("rtsCts");
     QTest::addColumn<bool>("xonXoff");
 
-    QTest::newRow("9600,N,8,1 none") << "9600,N,8,1" << 0 << uint(B9600) << uint(CS8) << false << false << false << false << false;
-    QTest::newRow("300,E,7,2 xon") << "300,E,7,2" << 1 << uint(B300) << uint(CS7) << true << false << true << false << true;
-    QTest::newRow("2400,O,8,1 rts") << "2400,O,8,1" << 2 << uint(B2400) << uint(CS8) << true << true << false << true << false;
-    QTest::newRow("4800,N,7,1 both") << "4800,N,7,1" << 3 << uint(B4800) << uint(CS7) << false << false << false << true << true;
-    QTest::newRow("1200,O,6,2 none") << "1200,O,6,2" << 0 << uint(B1200) << uint(CS6) << true << true << true << false << false;
+    QTest::newRow("9600,N,8,1 none") << "9600,N,8,1" << 0 << uint(B9600) << uint(CS8) << false << false
+                                     << false << false << false;
+    QTest::newRow("300,E,7,2 xon") << "300,E,7,2" << 1 << uint(B300) << uint(CS7) << true << false << true
+                                   << false << true;
+    QTest::newRow("2400,O,8,1 rts") << "2400,O,8,1" << 2 << uint(B2400) << uint(CS8) << true << true << false
+                                    << true << false;
+    QTest::newRow("4800,N,7,1 both") << "4800,N,7,1" << 3 << uint(B4800) << uint(CS7) << false << false
+                                     << false << true << true;
+    QTest::newRow("1200,O,6,2 none") << "1200,O,6,2" << 0 << uint(B1200) << uint(CS6) << true << true << true
+                                     << false << false;
 }
 
 void TestLineSettings::termiosTranslation()

@@ -14,10 +14,10 @@ using namespace std::chrono_literals;
 // The serial layer on a real line: a pseudo-terminal whose far end the test
 // holds as the device.
 // Checks that a port operation succeeded, with the failure's reason if not.
-#define QVERIFY_OK(expression)                                                                                 \
-    do {                                                                                                       \
-        const Result result_ = (expression);                                                                   \
-        QVERIFY2(result_.ok(), qPrintable(result_.detail()));                                                  \
+#define QVERIFY_OK(expression)                                                                               \
+    do {                                                                                                     \
+        const Result result_ = (expression);                                                                 \
+        QVERIFY2(result_.ok(), qPrintable(result_.detail()));                                                \
     } while (false)
 
 class TestSerialPort : public QObject
@@ -146,10 +146,13 @@ void TestSerialPort::settingsReadBackAtTheFarEnd_data()
     QTest::addColumn<QString>("runs"); // what the port records: a pseudo-terminal runs 8 bits, no parity
 
     QTest::newRow("2400 none") << "2400,N,8,1" << 0 << uint(B2400) << false << false << false << "2400,N,8,1";
-    QTest::newRow("300 two stops xon") << "300,N,8,2" << 1 << uint(B300) << true << false << true << "300,N,8,2";
+    QTest::newRow("300 two stops xon")
+        << "300,N,8,2" << 1 << uint(B300) << true << false << true << "300,N,8,2";
     QTest::newRow("1200 rts") << "1200,N,8,1" << 2 << uint(B1200) << false << true << false << "1200,N,8,1";
-    QTest::newRow("9600 rts and xon") << "9600,N,8,1" << 3 << uint(B9600) << false << true << true << "9600,N,8,1";
-    QTest::newRow("4800 7E2 xon") << "4800,E,7,2" << 1 << uint(B4800) << true << false << true << "4800,N,8,2";
+    QTest::newRow("9600 rts and xon")
+        << "9600,N,8,1" << 3 << uint(B9600) << false << true << true << "9600,N,8,1";
+    QTest::newRow("4800 7E2 xon") << "4800,E,7,2" << 1 << uint(B4800) << true << false << true
+                                  << "4800,N,8,2";
     QTest::newRow("600 odd rts") << "600,O,8,1" << 2 << uint(B600) << false << true << false << "600,N,8,1";
     QTest::newRow("7 bits both") << "2400,N,7,2" << 3 << uint(B2400) << true << true << true << "2400,N,8,2";
 }
@@ -271,7 +274,8 @@ void TestSerialPort::missingDeviceFailsWithTheReason()
     const Result sent = missing.output(QByteArrayView("x"));
     QVERIFY(!sent);
     QCOMPARE(sent.cause(), Cause::Closed);
-    QVERIFY(portFailureText(missing.deviceName(), sent.failure()).contains(QLatin1String("/dev/korvela-no-such-device")));
+    QVERIFY(portFailureText(missing.deviceName(), sent.failure())
+                .contains(QLatin1String("/dev/korvela-no-such-device")));
 }
 
 void TestSerialPort::lineHeldByAnotherPortIsBusy()

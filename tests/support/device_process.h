@@ -16,7 +16,8 @@ public:
     {
         m_process.start(program, arguments);
         const QDeadlineTimer deadline(std::chrono::seconds(5));
-        while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning)
+        while (!m_process.canReadLine() && !deadline.hasExpired() &&
+               m_process.state() != QProcess::NotRunning)
             m_process.waitForReadyRead(int(deadline.remainingTime()));
         if (m_process.canReadLine())
             m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
@@ -41,8 +42,8 @@ public:
     bool stop()
     {
         m_process.terminate();
-        return m_process.waitForFinished(5000) && m_process.exitStatus() == QProcess::NormalExit
-            && m_process.exitCode() == 0;
+        return m_process.waitForFinished(5000) && m_process.exitStatus() == QProcess::NormalExit &&
+            m_process.exitCode() == 0;
     }
 
 private:

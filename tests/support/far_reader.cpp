@@ -17,8 +17,7 @@ FarReader::FarReader(int fd, qint64 count, std::chrono::milliseconds timeout, Ke
 
 FarReader::FarReader(int fd)
     : FarReader(fd, std::numeric_limits<qint64>::max(), std::chrono::milliseconds::max(), CountOnly)
-{
-}
+{ }
 
 FarReader::~FarReader()
 {

@@ -49,8 +49,7 @@ class DeviceRun
 public:
     explicit DeviceRun(const QStringList &arguments)
         : m_device(QStringLiteral(KORVELA_DEVICE_PATH), arguments)
-    {
-    }
+    { }
 
     ~DeviceRun() { closeLine(); }
 
@@ -78,7 +77,10 @@ public:
     bool write(QByteArrayView bytes) { return writeAllTo(m_fd, bytes); }
 
     // Reads until `count` bytes came or `timeout` passed.
-    QByteArray read(qsizetype count, std::chrono::milliseconds timeout = 5s) { return readFrom(m_fd, count, timeout); }
+    QByteArray read(qsizetype count, std::chrono::milliseconds timeout = 5s)
+    {
+        return readFrom(m_fd, count, timeout);
+    }
 
     // Reads exactly `expected.size()` bytes, then checks that nothing more
     // follows for a moment.
@@ -119,9 +121,9 @@ QList<QByteArray> logLines(const QString &path)
 
 QByteArray summaryOf(const QByteArray &received, int dropped)
 {
-    return "total " + QByteArray::number(received.size()) + " sha256 "
-        + QCryptographicHash::hash(received, QCryptographicHash::Sha256).toHex() + " dropped "
-        + QByteArray::number(dropped);
+    return "total " + QByteArray::number(received.size()) + " sha256 " +
+        QCryptographicHash::hash(received, QCryptographicHash::Sha256).toHex() + " dropped " +
+        QByteArray::number(dropped);
 }
 
 } // namespace
@@ -153,19 +155,23 @@ private slots:
         QTest::newRow("line ended by CR") << QByteArrayList{"hello\r"} << QByteArray("hello\r\n");
         QTest::newRow("line ended by LF") << QByteArrayList{"hello\n"} << QByteArray("hello\r\n");
         QTest::newRow("CR LF ends one line") << QByteArrayList{"hello\r\n"} << QByteArray("hello\r\n");
-        QTest::newRow("CR LF split between reads") << QByteArrayList{"a\r", "\nb\n"} << QByteArray("a\r\nb\r\n");
+        QTest::newRow("CR LF split between reads")
+            << QByteArrayList{"a\r", "\nb\n"} << QByteArray("a\r\nb\r\n");
         QTest::newRow("LF CR is two line ends") << QByteArrayList{"a\n\r"} << QByteArray("a\r\n\r\n");
         QTest::newRow("lone CR") << QByteArrayList{"\r"} << QByteArray("\r\n");
         QTest::newRow("line in pieces") << QByteArrayList{"he", "ll", "o\r"} << QByteArray("hello\r\n");
-        QTest::newRow("two lines in one write") << QByteArrayList{"one\rtwo\r"} << QByteArray("one\r\ntwo\r\n");
+        QTest::newRow("two lines in one write")
+            << QByteArrayList{"one\rtwo\r"} << QByteArray("one\r\ntwo\r\n");
         QTest::newRow("no line end, no echo") << QByteArrayList{"partial"} << QByteArray();
         QTest::newRow("code page 932 bytes unchanged")
             << QByteArrayList{"\x82\xa0\x81\x60\xfb\xfc\r"} << QByteArray("\x82\xa0\x81\x60\xfb\xfc\r\n");
-        QTest::newRow("NUL inside a line") << QByteArrayList{QByteArray("a\0b\r", 4)} << QByteArray("a\0b\r\n", 5);
+        QTest::newRow("NUL inside a line")
+            << QByteArrayList{QByteArray("a\0b\r", 4)} << QByteArray("a\0b\r\n", 5);
         QTest::newRow("lower-case dump is text") << QByteArrayList{"dump\r"} << QByteArray("dump\r\n");
         QTest::newRow("DUMP with more is text") << QByteArrayList{"DUMP 1\r"} << QByteArray("DUMP 1\r\n");
         QTest::newRow("BIN without a number is text") << QByteArrayList{"BIN x\r"} << QByteArray("BIN x\r\n");
-        QTest::newRow("BIN with a negative number is text") << QByteArrayList{"BIN -5\r"} << QByteArray("BIN -5\r\n");
+        QTest::newRow("BIN with a negative number is text")
+            << QByteArrayList{"BIN -5\r"} << QByteArray("BIN -5\r\n");
         QTest::newRow("BIN alone is text") << QByteArrayList{"BIN\r"} << QByteArray("BIN\r\n");
     }
 
@@ -192,8 +198,8 @@ private slots:
         QTest::newRow("twenty bytes: a full and a short line")
             << twentyBytes()
             << QByteArray("F0,F1,F2,F3,F4,F5,F6,F7,F8,F9,FA,FB,FC,FD,FE,FF,\r\n00,0A,7F,80,\r\n");
-        QTest::newRow("sixteen bytes: one line") << twentyBytes().left(16)
-                                                 << QByteArray("F0,F1,F2,F3,F4,F5,F6,F7,F8,F9,FA,FB,FC,FD,FE,FF,\r\n");
+        QTest::newRow("sixteen bytes: one line")
+            << twentyBytes().left(16) << QByteArray("F0,F1,F2,F3,F4,F5,F6,F7,F8,F9,FA,FB,FC,FD,FE,FF,\r\n");
         QTest::newRow("one byte") << QByteArray("\x5c") << QByteArray("5C,\r\n");
 
         QByteArray lines;
@@ -432,7 +438,8 @@ private slots:
         QVERIFY(device.waitForEnd());
         QCOMPARE(device.process().exitCode(), 0);
         const QByteArray text = device.path().toUtf8() + device.process().readAllStandardOutput();
-        for (const char *option : {"--image", "--link", "--log", "--min-gap", "--exit-on-close", "--version", "DUMP", "BIN n"})
+        for (const char *option :
+             {"--image", "--link", "--log", "--min-gap", "--exit-on-close", "--version", "DUMP", "BIN n"})
             QVERIFY2(text.contains(option), option);
     }
 

@@ -53,7 +53,8 @@ public:
     bool create(const QString &linkPath, const QByteArray &target, QString *error)
     {
         const QByteArray path = QFile::encodeName(linkPath);
-        struct stat st{};
+        struct stat st {
+        };
         if (lstat(path.constData(), &st) == 0 && !S_ISLNK(st.st_mode)) {
             *error = QStringLiteral("%1 exists and is not a symbolic link").arg(linkPath);
             return false;
@@ -61,8 +62,8 @@ public:
         // A link left behind by a device that was killed is replaced in one
         // step, so that a program looking for the line never sees it missing.
         const QByteArray temporary = path + ".korvela-device-" + QByteArray::number(getpid());
-        if (symlink(target.constData(), temporary.constData()) != 0
-            || rename(temporary.constData(), path.constData()) != 0) {
+        if (symlink(target.constData(), temporary.constData()) != 0 ||
+            rename(temporary.constData(), path.constData()) != 0) {
             *error = QStringLiteral("cannot create %1: %2").arg(linkPath, systemError());
             unlink(temporary.constData());
             return false;
@@ -98,8 +99,7 @@ class DeviceLine
 public:
     DeviceLine(Responder &responder, ReceiveLog &log, bool exitOnClose)
         : m_responder(responder), m_log(log), m_exitOnClose(exitOnClose)
-    {
-    }
+    { }
 
     ~DeviceLine()
     {
@@ -115,8 +115,8 @@ public:
         sigemptyset(&ending);
         for (int s : {SIGINT, SIGTERM, SIGHUP})
             sigaddset(&ending, s);
-        if (sigprocmask(SIG_BLOCK, &ending, nullptr) != 0
-            || (m_signals = signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK)) < 0) {
+        if (sigprocmask(SIG_BLOCK, &ending, nullptr) != 0 ||
+            (m_signals = signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK)) < 0) {
             *error = QStringLiteral("cannot watch for signals: %1").arg(systemError());
             return false;
         }
@@ -337,9 +337,10 @@ int main(int argc, char *argv[])
 
     std::fprintf(stdout, "%s\n", line.path().constData());
     std::fflush(stdout);
-    say(QStringLiteral("serving on %1%2").arg(QString::fromLocal8Bit(line.path()),
-                                              options.linkPath.isEmpty() ? QString()
-                                                                         : QStringLiteral(" (also %1)").arg(options.linkPath)));
+    say(QStringLiteral("serving on %1%2")
+            .arg(QString::fromLocal8Bit(line.path()),
+                 options.linkPath.isEmpty() ? QString()
+                                            : QStringLiteral(" (also %1)").arg(options.linkPath)));
 
     const ExitStatus status = line.run();
 

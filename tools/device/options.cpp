@@ -46,8 +46,9 @@ ParsedOptions parseDeviceOptions(const QStringList &arguments)
             continue;
         }
 
-        const bool isPathOption = std::any_of(std::begin(kPathOptions), std::end(kPathOptions),
-                                              [&](const ValueOption &o) { return name == QLatin1StringView(o.name); });
+        const bool isPathOption =
+            std::any_of(std::begin(kPathOptions), std::end(kPathOptions),
+                        [&](const ValueOption &o) { return name == QLatin1StringView(o.name); });
         if (!isPathOption && name != u"--min-gap")
             return {{}, QStringLiteral("unknown option %1").arg(name)};
         if (!value) {

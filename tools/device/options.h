@@ -8,9 +8,9 @@
 
 // What the command line asks of the simulated device.
 struct DeviceOptions {
-    QString imagePath;   // empty: the built-in sample image
-    QString linkPath;    // empty: no symbolic link
-    QString logPath;     // empty: no log file
+    QString imagePath; // empty: the built-in sample image
+    QString linkPath;  // empty: no symbolic link
+    QString logPath;   // empty: no log file
     std::chrono::milliseconds minGap{0};
     bool exitOnClose = false;
     bool help = false;

@@ -13,10 +13,8 @@ void appendSeconds(QByteArray &out, std::chrono::nanoseconds at)
 
 } // namespace
 
-ReceiveLog::ReceiveLog(std::chrono::milliseconds minGap)
-    : m_minGap(minGap)
-{
-}
+ReceiveLog::ReceiveLog(std::chrono::milliseconds minGap) : m_minGap(minGap)
+{ }
 
 bool ReceiveLog::open(const QString &path, QString *error)
 {
@@ -59,8 +57,8 @@ QByteArray ReceiveLog::take(QByteArrayView bytes, std::chrono::nanoseconds at)
 
 QByteArray ReceiveLog::summary() const
 {
-    return "total " + QByteArray::number(m_total) + " sha256 " + m_hash.resultView().toByteArray().toHex()
-        + " dropped " + QByteArray::number(m_dropped);
+    return "total " + QByteArray::number(m_total) + " sha256 " + m_hash.resultView().toByteArray().toHex() +
+        " dropped " + QByteArray::number(m_dropped);
 }
 
 void ReceiveLog::finish()

@@ -16,8 +16,8 @@ std::optional<qint64> binCount(QByteArrayView line)
     if (!line.startsWith("BIN "))
         return std::nullopt;
     const QByteArrayView digits = line.sliced(4);
-    if (digits.isEmpty() || digits.size() > 18
-        || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.isEmpty() || digits.size() > 18 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     qint64 n = 0;
     for (char c : digits)
@@ -35,10 +35,8 @@ QByteArray sampleImage()
     return image;
 }
 
-Responder::Responder(QByteArray image)
-    : m_image(std::move(image))
-{
-}
+Responder::Responder(QByteArray image) : m_image(std::move(image))
+{ }
 
 void Responder::receive(QByteArrayView bytes)
 {
