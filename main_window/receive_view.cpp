@@ -38,6 +38,17 @@ bool continues(const QTextBlock &block)
     return block.blockFormat().boolProperty(kContinues);
 }
 
+// Marks or unmarks the paragraph `at` is in, keeping the rest of its format.
+void setContinues(QTextCursor &at, bool continued)
+{
+    QTextBlockFormat format = at.blockFormat();
+    if (continued)
+        format.setProperty(kContinues, true);
+    else
+        format.clearProperty(kContinues);
+    at.setBlockFormat(format);
+}
+
 // A paragraph's text as the document reads it in plain text.
 void appendPlain(QString &out, QStringView text)
 {
@@ -245,9 +256,7 @@ void ReceiveView::clearNewContinuations(int position, int added)
             continue;
         QTextCursor cursor(block);
         cursor.joinPreviousEditBlock();
-        QTextBlockFormat format = block.blockFormat();
-        format.clearProperty(kContinues);
-        cursor.setBlockFormat(format);
+        setContinues(cursor, false);
         cursor.endEditBlock();
     }
     m_inserting = false;
@@ -274,13 +283,9 @@ void ReceiveView::moveEmptyContinuations(int position, int added)
             continue;
         QTextCursor cursor(block);
         cursor.joinPreviousEditBlock();
-        QTextBlockFormat format = block.blockFormat();
-        format.clearProperty(kContinues);
-        cursor.setBlockFormat(format);
+        setContinues(cursor, false);
         QTextCursor after(next);
-        format = next.blockFormat();
-        format.setProperty(kContinues, true);
-        after.setBlockFormat(format);
+        setContinues(after, true);
         cursor.endEditBlock();
     }
     m_inserting = false;
