@@ -18,30 +18,8 @@ bool isSeparator(int c)
     return c == ',' || isLineEnd(c);
 }
 
-void append(QString &item, int c)
-{
-    item.append(QChar(char16_t(c)));
-}
-void append(QByteArray &item, int c)
-{
-    item.append(char(c));
-}
-
-// A text read character by character, for the rules below.
-class TextCursor
-{
-public:
-    TextCursor(QStringView text, qsizetype &pos) : m_text(text), m_pos(pos) { }
-    int peek() const { return m_pos < m_text.size() ? m_text[m_pos].unicode() : kEnd; }
-    void advance() { ++m_pos; }
-
-private:
-    QStringView m_text;
-    qsizetype &m_pos;
-};
-
-// The rules of items, once for text and bytes. A cursor gives the next
-// character (kEnd past the last) and moves on; every separator is ASCII.
+// The rules of items. A cursor gives the next byte (kEnd past the last) and
+// moves on; every separator is ASCII.
 
 // Called at the start of a line: passes over lines that hold nothing but
 // spaces and tabs, so they add no item, and over the blanks before the next
@@ -52,9 +30,9 @@ template <typename Cursor> void skipBlankLines(Cursor &in)
         in.advance();
 }
 
-// Reads one item into `item`; false when it grows past `maxItem` characters.
-template <typename Cursor, typename Item>
-bool readItem(Cursor &in, Item &item, bool &itemAfterComma, qsizetype maxItem)
+// Reads one item into `item`; false when it grows past `maxItem` bytes.
+template <typename Cursor>
+bool readItem(Cursor &in, QByteArray &item, bool &itemAfterComma, qsizetype maxItem)
 {
     itemAfterComma = false;
     while (isBlank(in.peek()))
@@ -66,7 +44,7 @@ bool readItem(Cursor &in, Item &item, bool &itemAfterComma, qsizetype maxItem)
         for (; (c = in.peek()) != kEnd && c != '"'; in.advance()) {
             if (item.size() >= maxItem)
                 return false;
-            append(item, c);
+            item.append(char(c));
         }
         // Whatever follows the closing quote up to the separator is not part of the item.
         while ((c = in.peek()) != kEnd && !isSeparator(c))
@@ -78,7 +56,7 @@ bool readItem(Cursor &in, Item &item, bool &itemAfterComma, qsizetype maxItem)
         for (; (c = in.peek()) != kEnd && !isSeparator(c); in.advance()) {
             if (item.size() >= maxItem)
                 return false;
-            append(item, c);
+            item.append(char(c));
             if (!isBlank(c))
                 kept = item.size();
         }
@@ -100,27 +78,6 @@ bool readItem(Cursor &in, Item &item, bool &itemAfterComma, qsizetype maxItem)
 }
 
 } // namespace
-
-ItemReader::ItemReader(QString text) : m_text(std::move(text))
-{
-    TextCursor in(m_text, m_pos);
-    skipBlankLines(in);
-}
-
-bool ItemReader::atEnd() const
-{
-    return !m_itemAfterComma && m_pos >= m_text.size();
-}
-
-QString ItemReader::next()
-{
-    if (atEnd())
-        return {};
-    TextCursor in(m_text, m_pos);
-    QString item;
-    readItem(in, item, m_itemAfterComma, m_text.size());
-    return item;
-}
 
 int ByteItemReader::Cursor::peek()
 {

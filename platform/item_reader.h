@@ -1,37 +1,20 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 
 #include <functional>
 #include <optional>
 
-// Reads items from a text: items are separated by commas and line ends (CR,
-// LF, CR LF); an item in double quotes comes without its quotes, commas and
-// line ends inside belonging to it; spaces and tabs around an unquoted item
-// are trimmed; an empty item is an empty text. A line end at the end of the
-// text, or a blank line, adds no item.
-class ItemReader
-{
-public:
-    explicit ItemReader(QString text);
-
-    bool atEnd() const;
-    QString next();
-
-private:
-    QString m_text;
-    qsizetype m_pos = 0;
-    // The last item ended at a comma, so one more item follows even at the end.
-    bool m_itemAfterComma = false;
-};
-
-// Reads the same items from bytes, as a data file holds them: each item's
-// bytes come as they stand in the file, whatever their encoding. The commas,
-// line ends, quotes, spaces and tabs that divide them are bytes below 0x40,
-// which code page 932 never uses inside a two-byte character. The bytes are pulled in pieces as the
-// items are read, so a file of any size can be read; an item longer than
-// `maxItem` bytes is refused instead of being held.
+// Reads items from bytes, as a data file holds them: items are separated by
+// commas and line ends (CR, LF, CR LF); an item in double quotes comes
+// without its quotes, commas and line ends inside belonging to it; spaces and
+// tabs around an unquoted item are trimmed; an empty item is empty. A line
+// end at the end, or a blank line, adds no item. Each item's bytes come as
+// they stand in the file, whatever their encoding: the commas, line ends,
+// quotes, spaces and tabs that divide them are bytes below 0x40, which code
+// page 932 never uses inside a two-byte character. The bytes are pulled in
+// pieces as the items are read, so a file of any size can be read; an item
+// longer than `maxItem` bytes is refused instead of being held.
 class ByteItemReader
 {
 public:

@@ -1,32 +1,32 @@
-// ItemReader against a reference reader written as a plain state machine over
-// the characters: commas and line ends (CR, LF, CR LF) separate items, an item
-// in double quotes comes without them (whatever follows the closing quote up
-// to the separator is dropped), blanks around an unquoted item go, and blank
-// lines and a line end at the end add no item.
+// ByteItemReader, fed in pieces of every size, against a reference reader
+// written as a plain state machine over the bytes: commas and line ends (CR, LF, CR LF) separate items, an
+// item in double quotes comes without them (whatever follows the closing quote up to the separator is
+// dropped), blanks around an unquoted item go, and blank lines and a line end at the end add no item.
 
 #include "platform/item_reader.h"
 #include "tests/fuzz/fuzz_check.h"
 
-#include <QStringList>
+#include <QByteArrayList>
 
 #include <cstdint>
 
 namespace {
 
-const QString kAlphabet = QStringLiteral("ab,\"\r\n \t,\"x\r\nあ");
+// "あ" is 82 A0 in code page 932: a two-byte character among the separators.
+const QByteArray kAlphabet("ab,\"\r\n \t,\"x\r\n\x82\xA0");
 
-bool blank(QChar c)
+bool blank(char c)
 {
-    return c == u' ' || c == u'\t';
+    return c == ' ' || c == '\t';
 }
-bool lineEnd(QChar c)
+bool lineEnd(char c)
 {
-    return c == u'\r' || c == u'\n';
+    return c == '\r' || c == '\n';
 }
 
-QStringList referenceItems(const QString &text)
+QByteArrayList referenceItems(const QByteArray &text)
 {
-    QStringList items;
+    QByteArrayList items;
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n) {
@@ -44,17 +44,17 @@ QStringList referenceItems(const QString &text)
         while (true) {
             while (i < n && blank(text[i]))
                 ++i;
-            QString item;
-            if (i < n && text[i] == u'"') {
+            QByteArray item;
+            if (i < n && text[i] == '"') {
                 ++i;
-                while (i < n && text[i] != u'"')
+                while (i < n && text[i] != '"')
                     item += text[i++];
                 if (i < n)
                     ++i; // the closing quote
-                while (i < n && text[i] != u',' && !lineEnd(text[i]))
+                while (i < n && text[i] != ',' && !lineEnd(text[i]))
                     ++i;
             } else {
-                while (i < n && text[i] != u',' && !lineEnd(text[i]))
+                while (i < n && text[i] != ',' && !lineEnd(text[i]))
                     item += text[i++];
                 while (!item.isEmpty() && blank(item.back()))
                     item.chop(1);
@@ -62,12 +62,12 @@ QStringList referenceItems(const QString &text)
             items << item;
             if (i >= n)
                 return items;
-            if (text[i] == u',') {
+            if (text[i] == ',') {
                 ++i;
                 continue; // a comma promises one more item, even at a line end
             }
             // A line end.
-            if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')
                 ++i;
             ++i;
             break;
@@ -80,16 +80,30 @@ QStringList referenceItems(const QString &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    QString text;
-    for (std::size_t i = 0; i < size; ++i)
+    if (size == 0)
+        return 0;
+    // The first byte sets the size of the pieces the reader is given.
+    const qsizetype pieceSize = 1 + data[0] % 8;
+    QByteArray text;
+    for (std::size_t i = 1; i < size; ++i)
         text += kAlphabet[data[i] % kAlphabet.size()];
 
-    ItemReader reader(text);
-    QStringList items;
-    while (!reader.atEnd() && items.size() <= text.size() + 1)
-        items << reader.next();
-    const QStringList expected = referenceItems(text);
-    FUZZ_CHECK(items == expected, "text %s\n  read      [%s]\n  reference [%s]", unitsOf(text).constData(),
-               qPrintable(items.join(u'|')), qPrintable(expected.join(u'|')));
+    qsizetype pos = 0;
+    ByteItemReader reader(
+        [&] {
+            const QByteArray piece = text.mid(pos, pieceSize);
+            pos += piece.size();
+            return piece;
+        },
+        text.size() + 1);
+    QByteArrayList items;
+    while (!reader.atEnd() && items.size() <= text.size() + 1) {
+        const std::optional<QByteArray> item = reader.next();
+        FUZZ_CHECK(item.has_value(), "an item was refused\n  bytes %s", text.toHex(' ').constData());
+        items << *item;
+    }
+    const QByteArrayList expected = referenceItems(text);
+    FUZZ_CHECK(items == expected, "bytes %s\n  read      [%s]\n  reference [%s]", text.toHex(' ').constData(),
+               items.join('|').constData(), expected.join('|').constData());
     return 0;
 }

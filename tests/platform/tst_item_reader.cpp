@@ -41,17 +41,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, items);
 
-        ItemReader reader(text);
-        QStringList read;
-        while (!reader.atEnd() && read.size() <= items.size())
-            read << reader.next();
-        QCOMPARE(read, items);
-        QVERIFY(reader.atEnd());
-        QCOMPARE(reader.next(), QString());
-        QVERIFY(reader.atEnd());
-
-        // The same items from the text's code page 932 bytes, however the
-        // bytes are cut into pieces.
+        // The items of the text's code page 932 bytes, however the bytes are
+        // cut into pieces.
         const QByteArray bytes = encodeCp932(text).bytes;
         for (qsizetype pieceSize : {qsizetype(1), qsizetype(2), qsizetype(3), bytes.size() + 1}) {
             qsizetype pos = 0;
@@ -69,6 +60,8 @@ private slots:
                 fromBytes << decodeCp932(*item);
             }
             QCOMPARE(fromBytes, items);
+            QVERIFY(byteReader.atEnd());
+            QCOMPARE(byteReader.next(), std::optional<QByteArray>(QByteArray()));
             QVERIFY(byteReader.atEnd());
         }
     }
