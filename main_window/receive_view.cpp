@@ -11,10 +11,17 @@
 
 namespace {
 
-// Received text waits this long to be inserted with what follows it: each
-// insertion costs far more than its characters, and a serial line delivers a
-// few kilobytes per read. The delay is below what the eye notices.
+// Received text waits to be inserted with what follows it: each insertion
+// and the drawing after it cost far more than their characters, and a fast
+// line delivers a few kilobytes per read. Text goes in once the line has
+// been quiet for kQuietTime, so the end of a burst shows at once, and at the
+// latest kBatchDelay after it arrived, while the line keeps delivering.
+// A slow line is quiet between most of its bytes; a quiet line's text goes
+// in no sooner than kLeastInterval after the last insertion began, so that
+// it does not cost a drawing of the area per byte.
 constexpr std::chrono::milliseconds kBatchDelay{15};
+constexpr std::chrono::milliseconds kQuietTime{2};
+constexpr std::chrono::milliseconds kLeastInterval{6};
 // How long one slice of insertion may take. After each slice the area lays
 // out and draws what shows, which costs about the same whatever the slice
 // brought (a few milliseconds for a screen of mixed scripts), so slices are
@@ -75,11 +82,13 @@ void appendPlain(QString &out, QStringView text)
 } // namespace
 
 ReceiveView::ReceiveView(QPlainTextEdit *area, QObject *parent)
-    : QObject(parent), m_area(area), m_timer(new QTimer(this))
+    : QObject(parent), m_area(area), m_timer(new QTimer(this)), m_quietTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("receiveView"));
     m_timer->setSingleShot(true);
+    m_quietTimer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &ReceiveView::insertSlice);
+    connect(m_quietTimer, &QTimer::timeout, this, &ReceiveView::insertSlice);
     connect(m_area->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
         // Undo gives back paragraphs as they were, marks and all;
         // it is the one change that leaves fewer steps to undo.
@@ -101,8 +110,7 @@ ReceiveView::ReceiveView(QPlainTextEdit *area, QObject *parent)
 void ReceiveView::append(QStringView received)
 {
     m_queue += m_joiner.join(received);
-    if (!m_timer->isActive())
-        m_timer->start(kBatchDelay);
+    waitForMore();
 }
 
 void ReceiveView::showStatus(const QString &status)
@@ -111,8 +119,16 @@ void ReceiveView::showStatus(const QString &status)
     drop();
     m_status = status;
     m_statusWaiting = true;
+    waitForMore();
+}
+
+void ReceiveView::waitForMore()
+{
     if (!m_timer->isActive())
         m_timer->start(kBatchDelay);
+    using namespace std::chrono;
+    const auto sinceInsert = duration_cast<milliseconds>(steady_clock::now() - m_lastInsert);
+    m_quietTimer->start(std::max(kQuietTime, kLeastInterval - sinceInsert));
 }
 
 void ReceiveView::setText(QStringView text)
@@ -132,6 +148,7 @@ void ReceiveView::drop()
     m_statusWaiting = false;
     m_joiner.reset();
     m_timer->stop();
+    m_quietTimer->stop();
 }
 
 QString ReceiveView::text()
@@ -150,6 +167,8 @@ QString ReceiveView::text()
 
 void ReceiveView::insertSlice()
 {
+    m_timer->stop();
+    m_quietTimer->stop();
     insertQueued(false);
     schedule();
 }
@@ -157,6 +176,7 @@ void ReceiveView::insertSlice()
 void ReceiveView::insertAll()
 {
     m_timer->stop();
+    m_quietTimer->stop();
     insertQueued(true);
 }
 
@@ -169,6 +189,7 @@ void ReceiveView::schedule()
 
 void ReceiveView::insertQueued(bool untilEmpty)
 {
+    m_lastInsert = std::chrono::steady_clock::now();
     if (m_statusWaiting) {
         m_statusWaiting = false;
         m_area->setPlainText(m_status);

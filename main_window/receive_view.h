@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+
 class QPlainTextEdit;
 class QTimer;
 
@@ -48,6 +50,7 @@ public:
 private:
     void insertSlice();
     void insertAll();
+    void waitForMore();
     void schedule();
     void insertQueued(bool untilEmpty);
     void clearNewContinuations(int position, int added);
@@ -65,4 +68,6 @@ private:
     int m_blockCount = 1;
     int m_undoSteps = 0;
     QTimer *m_timer = nullptr;
+    QTimer *m_quietTimer = nullptr;
+    std::chrono::steady_clock::time_point m_lastInsert;
 };
