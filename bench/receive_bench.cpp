@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <poll.h>
 #include <random>
 #include <string>
@@ -95,18 +96,21 @@ struct Timed {
     bool readsBack = true; // the area holds what was received or loaded
 };
 
-// Runs the event loop until `done`, noting how late a 5 ms timer fires.
+// Runs the event loop until `done`, noting how late a 1 ms timer fires. The
+// timer also asks `done`, so the time is the moment the window is idle to
+// within about a millisecond.
 template <typename Done> Timed runUntil(Done done, Clock::time_point start)
 {
     Timed result;
     QEventLoop loop;
     QTimer tick;
-    tick.setInterval(5);
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
     auto last = Clock::now();
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const auto now = Clock::now();
         result.longestStallMs = std::max(result.longestStallMs,
-                                         std::chrono::duration<double, std::milli>(now - last).count() - 5.0);
+                                         std::chrono::duration<double, std::milli>(now - last).count() - 1.0);
         last = now;
         if (done())
             loop.quit();
@@ -264,11 +268,22 @@ int main(int argc, char *argv[])
             report.failed(name, "the area does not read back what it was given");
     };
     double longestStall = 0;
+    // The reference drain and the window take turns, and each figure is the
+    // best of its rounds, so that a busy spell of the machine falls on both
+    // alike; the stall is the longest of any round.
+    constexpr int kRounds = 5;
     for (const Case &c : cases) {
-        const double drain = bench::bestOf(5, [&] { return plainDrainSeconds(c.bytes); });
-        const Timed window = windowReceive(c.bytes, c.name);
+        double drain = std::numeric_limits<double>::infinity();
+        Timed window{std::numeric_limits<double>::infinity(), 0, true};
+        for (int round = 0; round < kRounds; ++round) {
+            drain = std::min(drain, plainDrainSeconds(c.bytes));
+            const Timed run = windowReceive(c.bytes, c.name);
+            window.seconds = std::min(window.seconds, run.seconds);
+            window.longestStallMs = std::max(window.longestStallMs, run.longestStallMs);
+            window.readsBack = window.readsBack && run.readsBack;
+        }
         longestStall = std::max(longestStall, window.longestStallMs);
-        report.section(std::string("receive ") + c.name);
+        report.section(std::string("receive ") + c.name + ", best of " + std::to_string(kRounds));
         report.figure("plain read()", drain, "%.3f", "s");
         report.figure("window", window.seconds, "%.3f", "s");
         report.figure("window against plain read()", drain / window.seconds, "%.3f", "x",
