@@ -54,8 +54,17 @@ Result QtSerialPort::openDevice()
     m_lostReported = false;
     // The event loop's poll reports a hang-up as readable, so a read watch
     // of our own hears of it without waking an idle program; QSerialPort
-    // gets nothing to read then and stays silent.
-    m_hangupWatch = new QSocketNotifier(m_serial->handle(), QSocketNotifier::Read, this);
+    // gets nothing to read then and stays silent. The watch is on a second
+    // descriptor of the same open line: Qt's event loop without GLib keeps
+    // one read watch per descriptor, and QSerialPort's would be replaced,
+    // leaving the input unread.
+    m_hangupFd = ::fcntl(int(m_serial->handle()), F_DUPFD_CLOEXEC, 0);
+    if (m_hangupFd < 0) {
+        const int error = errno;
+        m_serial->close();
+        return Result::failed(Cause::Other, systemError(error));
+    }
+    m_hangupWatch = new QSocketNotifier(m_hangupFd, QSocketNotifier::Read, this);
     connect(m_hangupWatch, &QSocketNotifier::activated, this, &QtSerialPort::checkHangup);
     return {};
 }
@@ -101,6 +110,11 @@ void QtSerialPort::closeDevice()
         m_hangupWatch->setEnabled(false);
         m_hangupWatch->deleteLater();
         m_hangupWatch = nullptr;
+    }
+    // The line closes only when its last descriptor does.
+    if (m_hangupFd >= 0) {
+        ::close(m_hangupFd);
+        m_hangupFd = -1;
     }
     if (!m_serial->isOpen())
         return;
@@ -191,7 +205,7 @@ void QtSerialPort::checkHangup()
     // QSerialPort keeps reading nothing without saying so.
     if (!m_serial->isOpen())
         return;
-    pollfd line{int(m_serial->handle()), POLLIN, 0};
+    pollfd line{m_hangupFd, POLLIN, 0};
     if (::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)))
         lose(QStringLiteral("相手側が回線を閉じました (hang-up)"));
 }

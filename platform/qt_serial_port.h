@@ -39,7 +39,8 @@ private:
     QString m_device;
     EventPump m_pump;
     QSerialPort *m_serial = nullptr;
-    // Watches the line for a hang-up; lives while the port is open.
+    // Watch the line for a hang-up; live while the port is open.
+    int m_hangupFd = -1;
     QSocketNotifier *m_hangupWatch = nullptr;
     bool m_lostReported = false;
     int m_losses = 0;
