@@ -21,7 +21,6 @@
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
-#include <limits>
 #include <poll.h>
 #include <random>
 #include <string>
@@ -136,17 +135,35 @@ QString expectedText(const QByteArray &bytes)
     return out;
 }
 
+// The main window on a fresh line, shown, its port closed.
+struct WindowOnALine {
+    PtyPair pty;
+    QtSerialPort port{pty.devicePath(), applicationEventPump()};
+    RecordingNotifier notifier;
+    MainWindow form{port, notifier};
+
+    WindowOnALine() { form.show(); }
+    ReceiveView *view() { return form.findChild<ReceiveView *>(QStringLiteral("receiveView")); }
+
+    // Whether the area reads back `bytes` as received or loaded; says so
+    // when it does not.
+    bool readsBack(const QByteArray &bytes, const char *what)
+    {
+        const bool same = form.textAreaText() == expectedText(bytes);
+        if (!same)
+            std::printf("warning: %s: the area does not read back what it was given\n", what);
+        return same;
+    }
+};
+
 // Feeds the far end of a line into the window and waits until it has taken
 // in every byte and put all of it into the area.
 Timed windowReceive(const QByteArray &bytes, const char *name)
 {
-    PtyPair pty;
-    QtSerialPort port(pty.devicePath(), applicationEventPump());
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.show();
-    form.openPort();
-    auto *view = form.findChild<ReceiveView *>(QStringLiteral("receiveView"));
+    WindowOnALine window;
+    PtyPair &pty = window.pty;
+    window.form.openPort();
+    ReceiveView *view = window.view();
     // A second handle on the program's end shows whether bytes still wait there.
     const int fd = ::open(pty.devicePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     std::atomic<bool> written = false;
@@ -163,26 +180,18 @@ Timed windowReceive(const QByteArray &bytes, const char *name)
         start);
     writer.join();
     ::close(fd);
-    result.readsBack = form.textAreaText() == expectedText(bytes);
-    if (!result.readsBack)
-        std::printf("warning: %s: the area does not read back what was received\n", name);
+    result.readsBack = window.readsBack(bytes, name);
     return result;
 }
 
 Timed windowLoad(const QByteArray &bytes, const char *name)
 {
-    PtyPair pty;
-    QtSerialPort port(pty.devicePath(), applicationEventPump());
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.show();
-    auto *view = form.findChild<ReceiveView *>(QStringLiteral("receiveView"));
+    WindowOnALine window;
+    ReceiveView *view = window.view();
     const auto start = Clock::now();
-    form.setTextAreaText(decodeCp932(bytes));
+    window.form.setTextAreaText(decodeCp932(bytes));
     Timed result = runUntil([&] { return view->isCaughtUp(); }, start);
-    result.readsBack = form.textAreaText() == expectedText(bytes);
-    if (!result.readsBack)
-        std::printf("warning: load %s: the area does not read back what was loaded\n", name);
+    result.readsBack = window.readsBack(bytes, ("load " + std::string(name)).c_str());
     return result;
 }
 
@@ -202,12 +211,8 @@ long contextSwitches()
 // Wakeups per second of the window with its port open and nothing arriving.
 double idleWakeupsPerSecond()
 {
-    PtyPair pty;
-    QtSerialPort port(pty.devicePath(), applicationEventPump());
-    RecordingNotifier notifier;
-    MainWindow form(port, notifier);
-    form.show();
-    form.openPort();
+    WindowOnALine window;
+    window.form.openPort();
     QEventLoop settle;
     QTimer::singleShot(500, &settle, &QEventLoop::quit);
     settle.exec();
@@ -273,15 +278,17 @@ int main(int argc, char *argv[])
     // alike; the stall is the longest of any round.
     constexpr int kRounds = 5;
     for (const Case &c : cases) {
-        double drain = std::numeric_limits<double>::infinity();
-        Timed window{std::numeric_limits<double>::infinity(), 0, true};
-        for (int round = 0; round < kRounds; ++round) {
-            drain = std::min(drain, plainDrainSeconds(c.bytes));
-            const Timed run = windowReceive(c.bytes, c.name);
-            window.seconds = std::min(window.seconds, run.seconds);
-            window.longestStallMs = std::max(window.longestStallMs, run.longestStallMs);
-            window.readsBack = window.readsBack && run.readsBack;
-        }
+        Timed window;
+        const std::vector<double> best = bench::bestInTurns(
+            kRounds, [&] { return plainDrainSeconds(c.bytes); },
+            [&] {
+                const Timed run = windowReceive(c.bytes, c.name);
+                window.longestStallMs = std::max(window.longestStallMs, run.longestStallMs);
+                window.readsBack = window.readsBack && run.readsBack;
+                return run.seconds;
+            });
+        const double drain = best[0];
+        window.seconds = best[1];
         longestStall = std::max(longestStall, window.longestStallMs);
         report.section(std::string("receive ") + c.name + ", best of " + std::to_string(kRounds));
         report.figure("plain read()", drain, "%.3f", "s");
