@@ -2,6 +2,7 @@
 
 #include "main_window/open_failure_text.h"
 #include "main_window/receive_view.h"
+#include "main_window/text_area.h"
 
 #include "platform/codepage932.h"
 #include "platform/notifier.h"
@@ -238,7 +239,7 @@ void MainWindow::buildControls()
     areaLabel->setObjectName(nameOf(kNames.areaLabel));
     place(areaLabel, kAreaLabel);
 
-    m_text = new QPlainTextEdit(central);
+    m_text = new TextArea(central);
     m_text->setObjectName(nameOf(kNames.area));
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -416,7 +417,7 @@ void MainWindow::clearText()
 {
     dropReceived();
     m_port.restartDecoder();
-    m_text->clear();
+    m_view->setText({});
 }
 
 void MainWindow::clearCapture()

@@ -12,8 +12,8 @@
 class QAction;
 class QButtonGroup;
 class QCheckBox;
-class QPlainTextEdit;
 class ReceiveView;
+class TextArea;
 class Notifier;
 class SerialPort;
 
@@ -84,7 +84,7 @@ private:
     SerialPort &m_port;
     Notifier &m_notifier;
     Capture m_capture;
-    QPlainTextEdit *m_text = nullptr;
+    TextArea *m_text = nullptr;
     ReceiveView *m_view = nullptr;
     QCheckBox *m_binaryMode = nullptr;
     QAction *m_fileCommand = nullptr;

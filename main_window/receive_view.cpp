@@ -1,8 +1,8 @@
 #include "main_window/receive_view.h"
 
-#include <QPlainTextEdit>
+#include "main_window/text_area.h"
+
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -28,60 +28,9 @@ constexpr std::chrono::milliseconds kLeastInterval{6};
 // as long as the window can spare.
 constexpr std::chrono::milliseconds kSliceTime{12};
 
-// Set on a paragraph that continues the line of the paragraph before it.
-// A block format follows the first paragraph when two are joined, so the
-// mark stays right when the operator deletes across a paragraph end.
-constexpr int kContinues = QTextFormat::UserProperty + 1;
-
-QTextBlockFormat continuationFormat()
-{
-    QTextBlockFormat format;
-    format.setProperty(kContinues, true);
-    return format;
-}
-
-bool continues(const QTextBlock &block)
-{
-    return block.blockFormat().boolProperty(kContinues);
-}
-
-// Marks or unmarks the paragraph `at` is in, keeping the rest of its format.
-void setContinues(QTextCursor &at, bool continued)
-{
-    QTextBlockFormat format = at.blockFormat();
-    if (continued)
-        format.setProperty(kContinues, true);
-    else
-        format.clearProperty(kContinues);
-    at.setBlockFormat(format);
-}
-
-// A paragraph's text as the document reads it in plain text.
-void appendPlain(QString &out, QStringView text)
-{
-    const qsizetype start = out.size();
-    out.resize(start + text.size() + text.count(QChar::LineSeparator) +
-               text.count(QChar::ParagraphSeparator));
-    char16_t *to = reinterpret_cast<char16_t *>(out.data()) + start;
-    for (const QChar ch : text) {
-        switch (ch.unicode()) {
-        case QChar::LineSeparator:
-        case QChar::ParagraphSeparator:
-            *to++ = u'\r';
-            *to++ = u'\n';
-            break;
-        case QChar::Nbsp:
-            *to++ = u' ';
-            break;
-        default:
-            *to++ = ch.unicode();
-        }
-    }
-}
-
 } // namespace
 
-ReceiveView::ReceiveView(QPlainTextEdit *area, QObject *parent)
+ReceiveView::ReceiveView(TextArea *area, QObject *parent)
     : QObject(parent), m_area(area), m_timer(new QTimer(this)), m_quietTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("receiveView"));
@@ -89,22 +38,6 @@ ReceiveView::ReceiveView(QPlainTextEdit *area, QObject *parent)
     m_quietTimer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &ReceiveView::insertSlice);
     connect(m_quietTimer, &QTimer::timeout, this, &ReceiveView::insertSlice);
-    connect(m_area->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
-        // Undo gives back paragraphs as they were, marks and all;
-        // it is the one change that leaves fewer steps to undo.
-        const QTextDocument *document = m_area->document();
-        const int blocks = document->blockCount();
-        const int undoSteps = document->availableUndoSteps();
-        const bool operatorEdit = !m_inserting && undoSteps >= m_undoSteps;
-        m_undoSteps = undoSteps;
-        // Only an edit that made new paragraphs can have split one;
-        // joining two reports the joined text as added.
-        if (operatorEdit && added > 0 && blocks > m_blockCount)
-            clearNewContinuations(position, added);
-        if (operatorEdit)
-            moveEmptyContinuations(position, added);
-        m_blockCount = blocks;
-    });
 }
 
 void ReceiveView::append(QStringView received)
@@ -135,7 +68,11 @@ void ReceiveView::setText(QStringView text)
 {
     LineBreakJoiner joiner;
     drop();
-    m_area->clear();
+    {
+        const TextArea::ProgramEdit edit(*m_area);
+        m_area->clear();
+    }
+    m_area->forgetEdits();
     m_queue = joiner.join(text);
     insertQueued(false);
     schedule();
@@ -154,15 +91,7 @@ void ReceiveView::drop()
 QString ReceiveView::text()
 {
     insertAll();
-    const QTextDocument *document = m_area->document();
-    QString out;
-    out.reserve(document->characterCount() + document->characterCount() / 16);
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        if (block != document->begin() && !continues(block))
-            out.append(u"\r\n");
-        appendPlain(out, block.text());
-    }
-    return out;
+    return m_area->textBetween(0, m_area->document()->characterCount() - 1, u"\r\n");
 }
 
 void ReceiveView::insertSlice()
@@ -190,9 +119,13 @@ void ReceiveView::schedule()
 void ReceiveView::insertQueued(bool untilEmpty)
 {
     m_lastInsert = std::chrono::steady_clock::now();
+    if (isCaughtUp())
+        return;
+    const TextArea::ProgramEdit edit(*m_area);
     if (m_statusWaiting) {
         m_statusWaiting = false;
         m_area->setPlainText(m_status);
+        m_area->forgetEdits();
     }
     if (m_offset == m_queue.size())
         return;
@@ -205,7 +138,6 @@ void ReceiveView::insertQueued(bool untilEmpty)
     end.movePosition(QTextCursor::End);
     qsizetype length = end.block().length() - 1;
     const QStringView queue(m_queue);
-    m_inserting = true;
     end.beginEditBlock();
     while (m_offset < sliceEnd && (untilEmpty || std::chrono::steady_clock::now() < sliceEnds)) {
         if (queue[m_offset] == u'\n') {
@@ -215,7 +147,7 @@ void ReceiveView::insertQueued(bool untilEmpty)
             continue;
         }
         if (length >= kMaxParagraph) {
-            end.insertBlock(continuationFormat());
+            end.insertBlock(TextArea::continuationFormat());
             length = 0;
         }
         const qsizetype room = std::min(kMaxParagraph - length, sliceEnd - m_offset);
@@ -240,7 +172,6 @@ void ReceiveView::insertQueued(bool untilEmpty)
         m_offset += piece.size();
     }
     end.endEditBlock();
-    m_inserting = false;
     if (m_offset == m_queue.size()) {
         m_queue.clear();
         m_offset = 0;
@@ -258,56 +189,4 @@ void ReceiveView::insertQueued(bool untilEmpty)
         bar->setValue(bar->maximum());
         viewport->setUpdatesEnabled(updates);
     }
-}
-
-void ReceiveView::clearNewContinuations(int position, int added)
-{
-    // A paragraph end that the operator types or pastes is a line break,
-    // though the new paragraph takes its format from the one it was split
-    // from. Clearing the mark is made part of the operator's own edit, so
-    // that undo takes both back together.
-    QTextDocument *document = m_area->document();
-    QTextBlock block = document->findBlock(position);
-    if (!block.isValid())
-        return;
-    m_inserting = true;
-    for (block = block.next(); block.isValid() && block.position() <= position + added;
-         block = block.next()) {
-        if (!continues(block))
-            continue;
-        QTextCursor cursor(block);
-        cursor.joinPreviousEditBlock();
-        setContinues(cursor, false);
-        cursor.endEditBlock();
-    }
-    m_inserting = false;
-}
-
-void ReceiveView::moveEmptyContinuations(int position, int added)
-{
-    // An empty paragraph marked as a continuation, before a paragraph that
-    // starts a line, reads back as that line break; the mark moves to the
-    // paragraph after it, which reads back the same. Were it left, deleting
-    // the paragraph end after it would lose the break the operator kept:
-    // the area gives a paragraph joined to an empty one the format of the
-    // paragraph after.
-    QTextDocument *document = m_area->document();
-    QTextBlock block = document->findBlock(position);
-    if (!block.isValid())
-        return;
-    if (block.previous().isValid())
-        block = block.previous();
-    m_inserting = true;
-    for (; block.isValid() && block.position() <= position + added; block = block.next()) {
-        const QTextBlock next = block.next();
-        if (block.length() > 1 || !continues(block) || !next.isValid() || continues(next))
-            continue;
-        QTextCursor cursor(block);
-        cursor.joinPreviousEditBlock();
-        setContinues(cursor, false);
-        QTextCursor after(next);
-        setContinues(after, true);
-        cursor.endEditBlock();
-    }
-    m_inserting = false;
 }

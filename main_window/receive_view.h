@@ -7,8 +7,8 @@
 
 #include <chrono>
 
-class QPlainTextEdit;
 class QTimer;
+class TextArea;
 
 // Puts received text, the capture status and loaded text into the text area,
 // and reads the area back as the program's text.
@@ -18,7 +18,8 @@ class QTimer;
 // paragraph in the area grows past kMaxParagraph characters: a group of lines
 // ends at a line break where it can, and a single line longer than that is
 // continued in a new paragraph marked as a continuation, whose start reads
-// back as nothing. What the area reads back is exactly what was put in.
+// back as nothing (TextArea). What the area reads back is exactly what was
+// put in.
 //
 // Text waits in a queue and goes into the area in slices between turns of
 // the event loop, so the window keeps answering whatever arrives or is
@@ -28,7 +29,7 @@ class ReceiveView : public QObject
     Q_OBJECT
 
 public:
-    explicit ReceiveView(QPlainTextEdit *area, QObject *parent = nullptr);
+    explicit ReceiveView(TextArea *area, QObject *parent = nullptr);
 
     // Received text, appended after what the area holds.
     void append(QStringView received);
@@ -53,10 +54,8 @@ private:
     void waitForMore();
     void schedule();
     void insertQueued(bool untilEmpty);
-    void clearNewContinuations(int position, int added);
-    void moveEmptyContinuations(int position, int added);
 
-    QPlainTextEdit *m_area = nullptr;
+    TextArea *m_area = nullptr;
     LineBreakJoiner m_joiner;
     // Text in the area's form (line separators and paragraph ends), from
     // m_offset on still to be inserted.
@@ -64,9 +63,6 @@ private:
     qsizetype m_offset = 0;
     QString m_status;
     bool m_statusWaiting = false;
-    bool m_inserting = false;
-    int m_blockCount = 1;
-    int m_undoSteps = 0;
     QTimer *m_timer = nullptr;
     QTimer *m_quietTimer = nullptr;
     std::chrono::steady_clock::time_point m_lastInsert;

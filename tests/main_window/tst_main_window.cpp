@@ -611,20 +611,22 @@ void TestMainWindow::operatorEditsAtAContinuation()
     QTest::keyClick(text, Qt::Key_Backspace);
     QCOMPARE(form.textAreaText(), letters);
 
-    // Deleting the paragraph end that only continues the line loses nothing,
-    // nor does undoing that, nor redoing it.
-    const int blocks = text->document()->blockCount();
+    // A continuation's start is no character: Backspace there takes the
+    // character before it, Delete before it the one after; undo and redo
+    // take that back and forth.
+    const QString shorter = QString(letters).remove(split - 2, 1);
     placeCursor(split);
     QTest::keyClick(text, Qt::Key_Backspace);
-    QCOMPARE(text->document()->blockCount(), blocks - 1);
-    QCOMPARE(form.textAreaText(), letters);
+    QCOMPARE(form.textAreaText(), shorter);
     QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(text->document()->blockCount(), blocks);
     QCOMPARE(form.textAreaText(), letters);
     QTest::keyClick(text, Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(form.textAreaText(), letters);
+    QCOMPARE(form.textAreaText(), shorter);
     QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(form.textAreaText(), letters);
+    placeCursor(split - 1);
+    QTest::keyClick(text, Qt::Key_Delete);
+    QCOMPARE(form.textAreaText(), QString(letters).remove(split - 1, 1));
 
     // A continuation emptied by the operator, then the line break after it
     // deleted: the line after it joins the line before.
