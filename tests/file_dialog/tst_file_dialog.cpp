@@ -92,6 +92,7 @@ private slots:
     void unmappableTextIsNotSaved();
     void failedSaveKeepsDialogAndFile();
     void binarySaveStaysOpenAndListsTheFile();
+    void absoluteNameIsTakenAsTyped();
     void commandsWithoutAName_data();
     void commandsWithoutAName();
 
@@ -445,6 +446,28 @@ void TestFileDialog::binarySaveStaysOpenAndListsTheFile()
     QVERIFY(texts(control<QListWidget>("File1")).contains("capture.bin"));
     QCOMPARE(control<QListWidget>("File1")->selectedItems().first()->text(), QStringLiteral("a.txt"));
     QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("capture.bin"));
+}
+
+// A name from "/" on is a path of the operator's own: the file goes there,
+// and a message names that path, not one joined to the folder.
+void TestFileDialog::absoluteNameIsTakenAsTyped()
+{
+    enterFolder("sub");
+    m_host->setText("kept");
+    control<QLineEdit>("Text1")->setText(path("sub2/keep.txt"));
+    command(1)->click();
+    QVERIFY2(m_notifier->texts.isEmpty(), qPrintable(m_notifier->texts.join('|')));
+    QCOMPARE(contents(path("sub2/keep.txt")), QByteArray("kept"));
+
+    m_fileDialog->openDialog();
+    enterFolder("sub");
+    const QString missing = path("missing/keep.bin");
+    control<QLineEdit>("Text1")->setText(missing);
+    command(4)->click();
+    QCOMPARE(m_notifier->texts.size(), 2); // the count, then the failure
+    QVERIFY2(m_notifier->texts.last().startsWith("ファイル " + missing + " を開けません: "),
+             qPrintable(m_notifier->texts.last()));
+    QVERIFY(m_fileDialog->isVisible());
 }
 
 void TestFileDialog::commandsWithoutAName_data()
