@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 // Opens for reading; QFile itself refuses a folder.
@@ -26,6 +28,8 @@ QString fileFailureText(const QString &path, const Failure &failure)
         return QStringLiteral("ファイル %1 を読めません: %2").arg(path, failure.detail);
     case Cause::CannotWrite:
         return QStringLiteral("ファイル %1 に書き込めません: %2").arg(path, failure.detail);
+    case Cause::TooLarge:
+        return QStringLiteral("ファイル %1 は大きすぎるため読み込みません").arg(path);
     default:
         return QStringLiteral("ファイル %1 を開けません: %2").arg(path, failure.detail);
     }
@@ -39,14 +43,33 @@ ResultOf<qint64> fileLength(const QString &path)
     return file.size();
 }
 
-ResultOf<QByteArray> readWholeFile(const QString &path)
+ResultOf<QByteArray> readWholeFile(const QString &path, qint64 limit)
 {
     QFile file(path);
     if (const Result opened = openForReading(file); !opened)
         return opened.failure();
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Failure{Cause::CannotRead, file.errorString()};
+    // The length the file system tells is where the buffer starts, not where
+    // reading stops. One byte more than the limit tells a file that is larger.
+    constexpr qint64 kFirstPiece = 4096;
+    const qint64 most = limit < std::numeric_limits<qint64>::max() ? limit + 1 : limit;
+    QByteArray bytes(std::min(std::max(file.size() + 1, kFirstPiece), most), Qt::Uninitialized);
+    qint64 got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got == most)
+                break;
+            bytes.resize(std::min(most, got * 2));
+        }
+        const qint64 n = file.read(bytes.data() + got, bytes.size() - got);
+        if (n < 0)
+            return Failure{Cause::CannotRead, file.errorString()};
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got > limit)
+        return Failure{Cause::TooLarge, QString()};
+    bytes.truncate(got);
     return bytes;
 }
 

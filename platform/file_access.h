@@ -5,11 +5,12 @@
 
 #include "platform/result.h"
 
+#include <limits>
 #include <memory>
 
 // File access for the storage and upload commands. A failure comes back as
-// NoName, CannotOpen, CannotRead or CannotWrite with the system's reason;
-// fileFailureText() says it to the operator.
+// NoName, CannotOpen, CannotRead, CannotWrite or TooLarge with the system's
+// reason; fileFailureText() says it to the operator.
 
 // "ファイル <path> を開けません: <reason>" and its kin for reading and
 // writing; for NoName, that no file name was given.
@@ -18,8 +19,10 @@ QString fileFailureText(const QString &path, const Failure &failure);
 // The length of a file in bytes.
 ResultOf<qint64> fileLength(const QString &path);
 
-// The whole file.
-ResultOf<QByteArray> readWholeFile(const QString &path);
+// The whole file, read to its end whatever length the file system tells (a
+// /proc file tells 0). A file that holds more than `limit` bytes is TooLarge,
+// found once limit + 1 bytes are read.
+ResultOf<QByteArray> readWholeFile(const QString &path, qint64 limit = std::numeric_limits<qint64>::max());
 
 // Replaces the file with exactly `bytes`: written to a temporary file beside
 // it that takes its place only when complete, so a failed write leaves the

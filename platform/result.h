@@ -20,6 +20,7 @@ enum class Cause {
     CannotOpen,       // a file could not be opened
     CannotRead,       // a file could not be read to its end
     CannotWrite,      // a file could not be written whole
+    TooLarge,         // a file holds more than the caller takes
     Other,            // the detail says
 };
 

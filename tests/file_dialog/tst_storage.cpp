@@ -23,6 +23,7 @@ private slots:
     void failedWriteKeepsEarlierFile();
 
     void loadOfEmptyFile();
+    void loadTellsTheSizeRead();
     void loadFailures_data();
     void loadFailures();
     void loadRefusesTooLargeFile_data();
@@ -116,6 +117,17 @@ void TestStorage::loadOfEmptyFile()
     QCOMPARE(loaded.error, QString());
     QCOMPARE(loaded.text, QString());
     QCOMPARE(m_notifier.texts, QStringList{"File Size: 0"});
+}
+
+// The file system tells the length 0 for a /proc file, which holds text all
+// the same.
+void TestStorage::loadTellsTheSizeRead()
+{
+    const LoadedText loaded = loadText(QStringLiteral("/proc/self/status"), m_notifier);
+    QCOMPARE(loaded.error, QString());
+    QVERIFY2(loaded.text.startsWith(QStringLiteral("Name:")), qPrintable(loaded.text.left(40)));
+    // The text is ASCII: a character a byte.
+    QCOMPARE(m_notifier.texts, QStringList{QStringLiteral("File Size: %1").arg(loaded.text.size())});
 }
 
 void TestStorage::loadFailures_data()

@@ -204,6 +204,41 @@ private slots:
         QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), (QStringList{"filler", "text.txt"}));
     }
 
+    void readStopsPastTheLimit_data()
+    {
+        QTest::addColumn<QString>("file"); // empty: a plain file of `size` bytes
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("plain file at the limit") << QString() << qint64(5000) << qint64(5000) << false;
+        QTest::newRow("plain file one byte over") << QString() << qint64(5001) << qint64(5000) << true;
+        // /proc files tell the length 0.
+        QTest::newRow("/proc file within") << "/proc/self/status" << qint64(0) << qint64(1 << 20) << false;
+        QTest::newRow("/proc file over") << "/proc/self/status" << qint64(0) << qint64(10) << true;
+    }
+    void readStopsPastTheLimit()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, size);
+        QFETCH(qint64, limit);
+        QFETCH(bool, tooLarge);
+        const QByteArray bytes = everyByteValue().repeated(20).left(size);
+        if (file.isEmpty()) {
+            file = m_dir->filePath("data.bin");
+            put(file, bytes);
+        }
+        const ResultOf<QByteArray> read = readWholeFile(file, limit);
+        if (tooLarge) {
+            QCOMPARE(read.cause(), Cause::TooLarge);
+            QCOMPARE(told(file, read.result()), "ファイル " + file + " は大きすぎるため読み込みません");
+        } else if (size > 0) {
+            QCOMPARE(read.value(), bytes);
+        } else {
+            QVERIFY(read.ok());
+            QVERIFY(read.value().startsWith("Name:"));
+        }
+    }
+
     void folderWhereFileShouldBe()
     {
         const QString folder = m_dir->filePath("folder");
