@@ -4,8 +4,17 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 // Opens for reading; QFile itself refuses a folder.
 Result openForReading(QFile &file)
@@ -14,6 +23,39 @@ Result openForReading(QFile &file)
         return Result::failed(Cause::NoName);
     if (!file.open(QIODevice::ReadOnly))
         return Result::failed(Cause::CannotOpen, file.errorString());
+    return {};
+}
+
+// What stands at a name in place of a plain file, as the operator knows it.
+QString kindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("FIFO (名前付きパイプ)");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("ソケット");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("デバイス");
+    return QStringLiteral("特殊ファイル");
+}
+
+// Gives the temporary file the owner, group and mode of the file it is to
+// replace; the rename would otherwise leave the writer's owner in place of
+// theirs. Each is set only where it differs, since file systems without
+// owners (a FAT stick) refuse any change of them.
+Result keepOwnerAndMode(int fd, const struct stat &earlier)
+{
+    constexpr mode_t kModeBits = 07777;
+    struct stat now;
+    if (::fstat(fd, &now) != 0)
+        return Result::failed(Cause::CannotKeepOwner, systemReason(errno));
+    const bool otherOwner = now.st_uid != earlier.st_uid || now.st_gid != earlier.st_gid;
+    if (otherOwner && ::fchown(fd, earlier.st_uid, earlier.st_gid) != 0)
+        return Result::failed(Cause::CannotKeepOwner, systemReason(errno));
+    // chown clears the set-user-ID and set-group-ID bits, which the mode puts
+    // back; QSaveFile carries over only the permission bits.
+    if ((otherOwner || (now.st_mode & kModeBits) != (earlier.st_mode & kModeBits)) &&
+        ::fchmod(fd, earlier.st_mode & kModeBits) != 0)
+        return Result::failed(Cause::CannotKeepOwner, systemReason(errno));
     return {};
 }
 
@@ -28,6 +70,12 @@ QString fileFailureText(const QString &path, const Failure &failure)
         return QStringLiteral("ファイル %1 を読めません: %2").arg(path, failure.detail);
     case Cause::CannotWrite:
         return QStringLiteral("ファイル %1 に書き込めません: %2").arg(path, failure.detail);
+    case Cause::NotPlainFile:
+        return QStringLiteral("ファイル %1 は通常のファイルではないため書き込みません: %2")
+            .arg(path, failure.detail);
+    case Cause::CannotKeepOwner:
+        return QStringLiteral("ファイル %1 の所有者、グループとアクセス許可を保てないため書き込みません: %2")
+            .arg(path, failure.detail);
     case Cause::TooLarge:
         return QStringLiteral("ファイル %1 は大きすぎるため読み込みません").arg(path);
     default:
@@ -77,6 +125,12 @@ Result writeFileReplacing(const QString &path, const QByteArray &bytes)
 {
     if (path.isEmpty())
         return Result::failed(Cause::NoName);
+    // QSaveFile follows a link and replaces the file it leads to, as stat()
+    // does. Its rename would put a plain file in place of a FIFO or device.
+    struct stat earlier;
+    const bool replacing = ::stat(QFile::encodeName(path).constData(), &earlier) == 0;
+    if (replacing && !S_ISREG(earlier.st_mode) && !S_ISDIR(earlier.st_mode))
+        return Result::failed(Cause::NotPlainFile, kindOf(earlier.st_mode));
     // QSaveFile refuses a folder and a read-only file, and drops its temporary
     // file unless commit() succeeds.
     // Unbuffered, so that every byte has reached the file system before
@@ -101,6 +155,12 @@ Result writeFileReplacing(const QString &path, const QByteArray &bytes)
         const QString reason = file.errorString();
         file.cancelWriting();
         return Result::failed(Cause::CannotWrite, reason);
+    }
+    if (replacing) {
+        if (const Result kept = keepOwnerAndMode(file.handle(), earlier); !kept) {
+            file.cancelWriting();
+            return kept;
+        }
     }
     if (!file.commit())
         return Result::failed(Cause::CannotWrite, file.errorString());

@@ -9,8 +9,9 @@
 #include <memory>
 
 // File access for the storage and upload commands. A failure comes back as
-// NoName, CannotOpen, CannotRead, CannotWrite or TooLarge with the system's
-// reason; fileFailureText() says it to the operator.
+// NoName, CannotOpen, CannotRead, CannotWrite, NotPlainFile, CannotKeepOwner
+// or TooLarge with the system's reason; fileFailureText() says it to the
+// operator.
 
 // "ファイル <path> を開けません: <reason>" and its kin for reading and
 // writing; for NoName, that no file name was given.
@@ -26,7 +27,9 @@ ResultOf<QByteArray> readWholeFile(const QString &path, qint64 limit = std::nume
 
 // Replaces the file with exactly `bytes`: written to a temporary file beside
 // it that takes its place only when complete, so a failed write leaves the
-// earlier file whole.
+// earlier file whole. The new file keeps the owner, group and mode of the one
+// it replaces, or nothing is written (CannotKeepOwner); a FIFO, socket or
+// device with the name is NotPlainFile and left as it is.
 Result writeFileReplacing(const QString &path, const QByteArray &bytes);
 
 class QFile;

@@ -92,6 +92,9 @@ private slots:
     void unmappableTextIsNotSaved();
     void failedSaveKeepsDialogAndFile();
     void binarySaveStaysOpenAndListsTheFile();
+    void saveKeepsAnotherUsersFileTheirs();
+    void saveOverAFifoIsRefused_data();
+    void saveOverAFifoIsRefused();
     void absoluteNameIsTakenAsTyped();
     void commandsWithoutAName_data();
     void commandsWithoutAName();
@@ -446,6 +449,58 @@ void TestFileDialog::binarySaveStaysOpenAndListsTheFile()
     QVERIFY(texts(control<QListWidget>("File1")).contains("capture.bin"));
     QCOMPARE(control<QListWidget>("File1")->selectedItems().first()->text(), QStringLiteral("a.txt"));
     QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("capture.bin"));
+}
+
+// Run as root, a file of another user stays theirs, and private.
+void TestFileDialog::saveKeepsAnotherUsersFileTheirs()
+{
+    if (::geteuid() != 0)
+        QSKIP("giving a file to another user needs root");
+    const QByteArray name = QFile::encodeName(path("theirs.txt"));
+    put(path("theirs.txt"), "their text");
+    QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod(name.constData(), 0600), 0);
+
+    m_host->setText("new text");
+    control<QLineEdit>("Text1")->setText("theirs.txt");
+    command(1)->click();
+    QVERIFY2(m_notifier->texts.isEmpty(), qPrintable(m_notifier->texts.join('|')));
+    QVERIFY(!m_fileDialog->isVisible());
+    QCOMPARE(contents(path("theirs.txt")), QByteArray("new text"));
+    struct stat info;
+    QCOMPARE(::stat(name.constData(), &info), 0);
+    QCOMPARE(info.st_uid, uid_t(65534));
+    QCOMPARE(info.st_gid, gid_t(65534));
+    QCOMPARE(info.st_mode & 07777, mode_t(0600));
+}
+
+void TestFileDialog::saveOverAFifoIsRefused_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("保存") << 1;
+    QTest::newRow("バイナリ保存") << 4;
+}
+
+void TestFileDialog::saveOverAFifoIsRefused()
+{
+    QFETCH(int, button);
+    const QByteArray name = QFile::encodeName(path("pipe"));
+    QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+    m_fileDialog->setFolder(m_dir->path());
+    m_host->setText("area");
+    control<QLineEdit>("Text1")->setText("pipe");
+    command(button)->click();
+    QVERIFY(!m_notifier->texts.isEmpty());
+    QCOMPARE(m_notifier->texts.last(),
+             "ファイル " + path("pipe") +
+                 " は通常のファイルではないため書き込みません: FIFO (名前付きパイプ)");
+    QVERIFY(m_fileDialog->isVisible());
+    struct stat info;
+    QCOMPARE(::lstat(name.constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
+    QCOMPARE(
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+        (QStringList{".hidden", "a.txt", "pipe", "sub", "sub2"}));
 }
 
 // A name from "/" on is a path of the operator's own: the file goes there,

@@ -8,6 +8,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 class TestStorage : public QObject
 {
     Q_OBJECT
@@ -21,6 +26,10 @@ private slots:
     void unmappableCharactersRefusedWhole();
     void failedWriteKeepsEarlierFile_data();
     void failedWriteKeepsEarlierFile();
+    void saveKeepsOwnerGroupAndMode_data();
+    void saveKeepsOwnerGroupAndMode();
+    void saveRefusesWhatIsNoPlainFile_data();
+    void saveRefusesWhatIsNoPlainFile();
 
     void loadOfEmptyFile();
     void loadTellsTheSizeRead();
@@ -108,6 +117,81 @@ void TestStorage::failedWriteKeepsEarlierFile()
     QCOMPARE(contents(path("t.txt/inner")), QByteArray("kept"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"t.txt"});
+}
+
+void TestStorage::saveKeepsOwnerGroupAndMode_data()
+{
+    QTest::addColumn<bool>("capture");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("text save, private to its owner") << false << 0600;
+    // Bits that QSaveFile does not carry over and chown clears.
+    QTest::newRow("binary save, set-user-ID and set-group-ID") << true << 06750;
+}
+
+// Run as root, the file of another user stays theirs.
+void TestStorage::saveKeepsOwnerGroupAndMode()
+{
+    QFETCH(bool, capture);
+    QFETCH(int, mode);
+    if (::geteuid() != 0)
+        QSKIP("giving a file to another user needs root");
+    const QString target = path("theirs.txt");
+    const QByteArray name = QFile::encodeName(target);
+    put(target, "their text");
+    QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod(name.constData(), mode), 0);
+
+    const QString error = capture ? saveCapture(target, "new", m_notifier) : saveText(target, "new");
+    QCOMPARE(error, QString());
+    QCOMPARE(contents(target), QByteArray("new"));
+    struct stat info;
+    QCOMPARE(::stat(name.constData(), &info), 0);
+    QCOMPARE(info.st_uid, uid_t(65534));
+    QCOMPARE(info.st_gid, gid_t(65534));
+    QCOMPARE(int(info.st_mode & 07777), mode);
+}
+
+void TestStorage::saveRefusesWhatIsNoPlainFile_data()
+{
+    QTest::addColumn<bool>("capture");
+    QTest::addColumn<bool>("fifo"); // else a socket
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("text save over a FIFO") << false << true << QStringLiteral("FIFO (名前付きパイプ)");
+    QTest::newRow("binary save over a FIFO") << true << true << QStringLiteral("FIFO (名前付きパイプ)");
+    QTest::newRow("text save over a socket") << false << false << QStringLiteral("ソケット");
+}
+
+void TestStorage::saveRefusesWhatIsNoPlainFile()
+{
+    QFETCH(bool, capture);
+    QFETCH(bool, fifo);
+    QFETCH(QString, kind);
+    const QString target = path("special");
+    const QByteArray name = QFile::encodeName(target);
+    int sock = -1;
+    if (fifo) {
+        QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+    } else {
+        sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(sock >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+        std::copy(name.begin(), name.end(), address.sun_path);
+        QCOMPARE(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    }
+
+    const QString error = capture ? saveCapture(target, "abc", m_notifier) : saveText(target, "abc");
+    if (sock >= 0)
+        ::close(sock);
+    QCOMPARE(error,
+             QStringLiteral("ファイル %1 は通常のファイルではないため書き込みません: %2").arg(target, kind));
+    struct stat info;
+    QCOMPARE(::lstat(name.constData(), &info), 0);
+    QVERIFY(fifo ? S_ISFIFO(info.st_mode) : S_ISSOCK(info.st_mode));
+    QCOMPARE(
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList{"special"});
 }
 
 void TestStorage::loadOfEmptyFile()
