@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,6 +166,31 @@ Result writeFileReplacing(const QString &path, const QByteArray &bytes)
     if (!file.commit())
         return Result::failed(Cause::CannotWrite, file.errorString());
     return {};
+}
+
+Result reachFolder(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        const int error = errno;
+        const Cause cause = error == ENOENT || error == ENOTDIR ? Cause::NotFound : Cause::CannotOpen;
+        return Result::failed(cause, systemReason(error));
+    }
+    if (!S_ISDIR(info.st_mode))
+        return Result::failed(Cause::NotFound, systemReason(ENOTDIR));
+    return {};
+}
+
+ResultOf<QString> currentFolder()
+{
+    // Without a buffer of its own, getcwd() finds a path longer than PATH_MAX
+    // by walking up from the folder.
+    char *path = ::getcwd(nullptr, 0);
+    if (!path)
+        return Failure{Cause::CannotOpen, systemReason(errno)};
+    const QString folder = QFile::decodeName(path);
+    std::free(path);
+    return folder;
 }
 
 FileReader::FileReader(const QString &path) : m_file(std::make_unique<QFile>(path))

@@ -32,6 +32,17 @@ ResultOf<QByteArray> readWholeFile(const QString &path, qint64 limit = std::nume
 // device with the name is NotPlainFile and left as it is.
 Result writeFileReplacing(const QString &path, const QByteArray &bytes);
 
+// Success when a folder stands at `path` and can be reached by it; NotFound
+// when nothing or something else stands there, CannotOpen with the system's
+// reason when the path cannot be followed (longer than PATH_MAX, a folder on
+// the way that may not be searched).
+Result reachFolder(const QString &path);
+
+// The program's current folder, however long its path: QDir::currentPath()
+// gives an empty path for one longer than PATH_MAX. Fails with the system's
+// reason when no path leads to it (it was removed).
+ResultOf<QString> currentFolder();
+
 class QFile;
 
 // A file read from its start to its end in pieces, so that an upload holds
