@@ -32,7 +32,14 @@ bool holds(const QString &root, const QString &folder)
 
 QString dialogPath(const QString &folder, const QString &name)
 {
+    if (isAbsoluteName(name))
+        return name;
     return withoutTrailingSeparators(folder) + u'/' + name;
+}
+
+bool isAbsoluteName(const QString &name)
+{
+    return name.startsWith(u'/');
 }
 
 int driveOf(const QStringList &roots, const QString &folder)

@@ -5,8 +5,11 @@
 
 // The path a file command works on: the folder the file list shows, one "/", and
 // the name. Trailing separators of the folder are dropped first, so the root
-// "/" gives "/name" and "/data/" gives "/data/name".
+// "/" gives "/name" and "/data/" gives "/data/name". A name that starts with
+// "/" is a path of its own and is taken as it stands, whatever the folder.
 QString dialogPath(const QString &folder, const QString &name);
+// Whether dialogPath() takes `name` as it stands.
+bool isAbsoluteName(const QString &name);
 
 // The index of the drive in `roots` that holds `folder`: the longest root that
 // is the folder itself or one of its ancestors; -1 when none is.

@@ -213,8 +213,19 @@ void FileDialog::setFolder(const QString &path)
     m_browser->setFolder(path);
 }
 
+bool FileDialog::folderReachable()
+{
+    const QString problem = m_browser->unreachable();
+    if (problem.isEmpty())
+        return true;
+    m_notifier.message(problem);
+    return false;
+}
+
 QString FileDialog::selectedPath()
 {
+    if (!folderReachable())
+        return {};
     const QString name = m_browser->selectedFile();
     if (name.isEmpty()) {
         m_notifier.message(QStringLiteral("ファイルが選択されていません"));
@@ -238,6 +249,8 @@ QString FileDialog::newNamePath()
         m_notifier.message(QStringLiteral("ファイル名が空です"));
         return {};
     }
+    if (!isAbsoluteName(name) && !folderReachable())
+        return {};
     return dialogPath(folder(), name);
 }
 

@@ -58,11 +58,14 @@ private:
     void startAfresh();
     void upload(UploadRunner::Kind kind);
 
+    // False, and reported, when no file of the folder shown can be reached:
+    // a command must not put its name in another folder.
+    bool folderReachable();
     // The path of the file selected in the file list; reports and gives empty
-    // when none is.
+    // when none is, or when the folder cannot be reached.
     QString selectedPath();
     // The path of the name in the name box; reports and gives empty when the
-    // name is empty.
+    // name is empty, or when it is to go into a folder that cannot be reached.
     QString newNamePath();
     void setCommandsEnabled(bool enabled);
 

@@ -1,6 +1,7 @@
 #include "file_dialog/folder_browser.h"
 
 #include "file_dialog/dialog_path.h"
+#include "platform/file_access.h"
 #include "platform/notifier.h"
 
 #include <QComboBox>
@@ -17,12 +18,23 @@ constexpr int kTargetRole = Qt::UserRole;
 // Set on a file list entry whose name, as shown, does not lead back to its file.
 constexpr int kUnopenableRole = Qt::UserRole + 1;
 
+// Why no file of a folder can be reached by its path, or empty when one can.
+QString reachProblem(const QString &path)
+{
+    const Result reached = reachFolder(path);
+    if (reached)
+        return {};
+    if (reached.cause() == Cause::NotFound)
+        return QStringLiteral("フォルダ %1 が見つかりません").arg(path);
+    return QStringLiteral("フォルダ %1 を開けません: %2").arg(path, reached.detail());
+}
+
 // Why a folder cannot be shown, or empty when it can.
 QString folderProblem(const QString &path)
 {
+    if (QString problem = reachProblem(path); !problem.isEmpty())
+        return problem;
     const QFileInfo info(path);
-    if (!info.isDir())
-        return QStringLiteral("フォルダ %1 が見つかりません").arg(path);
     if (!info.isReadable() || !info.isExecutable())
         return QStringLiteral("フォルダ %1 を開けません: アクセスが許可されていません").arg(path);
     return {};
@@ -43,7 +55,17 @@ FolderBrowser::FolderBrowser(QComboBox *drives, QListWidget *folders, QListWidge
 void FolderBrowser::startAfresh()
 {
     fillDrives();
-    setFolder(QDir::currentPath());
+    // Started in a folder that no path reaches, the dialog says why and
+    // shows that folder empty, or no folder when its path is not known.
+    const ResultOf<QString> current = currentFolder();
+    if (!current) {
+        showNoFolder(QStringLiteral("現在のフォルダがわかりません: %1").arg(current.detail()));
+        m_notifier.message(m_unreachable);
+        return;
+    }
+    setFolder(current.value());
+    if (!m_unreachable.isEmpty())
+        m_notifier.message(m_unreachable);
 }
 
 // The file system's root and every mounted volume that can be read, once each.
@@ -60,18 +82,21 @@ void FolderBrowser::fillDrives()
         m_drives->addItem(root, root);
 }
 
+// No drive is chosen for a folder that cannot be reached, so that choosing
+// any drive leaves it.
 void FolderBrowser::selectDriveOf(const QString &path)
 {
     QStringList roots;
     for (int i = 0; i < m_drives->count(); ++i)
         roots << m_drives->itemData(i).toString();
     const QSignalBlocker quiet(m_drives);
-    m_drives->setCurrentIndex(driveOf(roots, path));
+    m_drives->setCurrentIndex(m_unreachable.isEmpty() ? driveOf(roots, path) : -1);
 }
 
 void FolderBrowser::setFolder(const QString &path)
 {
     m_folder = QDir::cleanPath(QDir(path).absolutePath());
+    m_unreachable = reachProblem(m_folder);
     const QDir dir(m_folder);
 
     m_folders->clear();
@@ -84,12 +109,23 @@ void FolderBrowser::setFolder(const QString &path)
         auto *up = new QListWidgetItem(QStringLiteral(".."), m_folders);
         up->setData(kTargetRole, QDir::cleanPath(m_folder + QStringLiteral("/..")));
     }
-    const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-    for (const QString &name : names) {
-        auto *item = new QListWidgetItem(name, m_folders);
-        item->setData(kTargetRole, dialogPath(m_folder, name));
+    if (m_unreachable.isEmpty()) {
+        const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        for (const QString &name : names) {
+            auto *item = new QListWidgetItem(name, m_folders);
+            item->setData(kTargetRole, dialogPath(m_folder, name));
+        }
     }
 
+    selectDriveOf(m_folder);
+    listFiles();
+}
+
+void FolderBrowser::showNoFolder(const QString &problem)
+{
+    m_folder.clear();
+    m_unreachable = problem;
+    m_folders->clear();
     selectDriveOf(m_folder);
     listFiles();
 }
@@ -125,7 +161,9 @@ void FolderBrowser::listFiles()
     m_listed = m_folder;
     const QSignalBlocker quiet(m_files);
     m_files->clear();
-    for (const ListedFile &file : filesIn(m_folder)) {
+    // QDir and opendir() would list the current folder for an empty path.
+    const QList<ListedFile> files = m_unreachable.isEmpty() ? filesIn(m_folder) : QList<ListedFile>();
+    for (const ListedFile &file : files) {
         auto *item = new QListWidgetItem(file.name, m_files);
         if (!file.openable)
             item->setData(kUnopenableRole, true);

@@ -12,7 +12,9 @@ class QListWidgetItem;
 // drive moves the folder list to its root, a folder chosen in the folder list
 // becomes the folder shown, and the file list lists that folder's files. The
 // lists are the dialog's controls; the browser fills them and follows their
-// signals. A folder that cannot be shown is reported and not entered.
+// signals. A folder that cannot be shown is reported and not entered; the
+// program's current folder, where the dialog starts, is reported and shown
+// empty when no path reaches it.
 class FolderBrowser : public QObject
 {
     Q_OBJECT
@@ -24,8 +26,13 @@ public:
     // The drives listed afresh and the program's current folder shown.
     void startAfresh();
 
-    // The folder the folder list has chosen and the file list shows.
+    // The folder the folder list has chosen and the file list shows; empty
+    // when the program's current folder was to be shown and has no path.
     QString folder() const { return m_folder; }
+    // Why no file of that folder can be reached by its path (its path is
+    // longer than PATH_MAX, it was removed, it has no path), or empty when
+    // one can. Such a folder lists nothing.
+    QString unreachable() const { return m_unreachable; }
     // Moves the folder list to `path` and lists its files.
     void setFolder(const QString &path);
     // Lists the folder's files again, keeping the selection.
@@ -43,6 +50,7 @@ signals:
 private:
     void fillDrives();
     void selectDriveOf(const QString &path);
+    void showNoFolder(const QString &problem);
     void driveChanged();
     void folderActivated(QListWidgetItem *item);
     void fileClicked();
@@ -52,6 +60,7 @@ private:
     QListWidget *m_files;
     Notifier &m_notifier;
     QString m_folder;
+    QString m_unreachable;
     // The folder the file list listed last, so a refresh can keep its selection.
     QString m_listed;
 };

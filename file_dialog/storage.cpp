@@ -41,6 +41,7 @@ QString tooLarge(const QString &path, qint64 length)
 LoadedText loadText(const QString &path, Notifier &notifier)
 {
     LoadedText loaded;
+    // A file that says it is too large is refused before any of it is read.
     const ResultOf<qint64> length = fileLength(path);
     if (!length) {
         loaded.error = fileFailureText(path, length.failure());
@@ -50,18 +51,22 @@ LoadedText loadText(const QString &path, Notifier &notifier)
         loaded.error = tooLarge(path, length.value());
         return loaded;
     }
-    notifier.message(QStringLiteral("File Size:") + signedNumberText(length.value()));
 
-    // The file is read after the box is dismissed, and what is read then counts.
-    const ResultOf<QByteArray> read = readWholeFile(path);
+    // What is read counts, not the length the file system told: a /proc file
+    // tells 0, and a file can change before it is read.
+    const ResultOf<QByteArray> read = readWholeFile(path, kLoadLimit);
+    if (read.cause() == Cause::TooLarge) {
+        loaded.error =
+            QStringLiteral("ファイル %1 は大きすぎるため読み込みません (読み込めるのは %2 バイトまでです)")
+                .arg(path)
+                .arg(kLoadLimit);
+        return loaded;
+    }
     if (!read) {
         loaded.error = fileFailureText(path, read.failure());
         return loaded;
     }
-    if (read.value().size() > kLoadLimit) {
-        loaded.error = tooLarge(path, read.value().size());
-        return loaded;
-    }
+    notifier.message(QStringLiteral("File Size:") + signedNumberText(read.value().size()));
     loaded.text = decodeCp932(read.value());
     return loaded;
 }

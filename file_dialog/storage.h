@@ -25,10 +25,12 @@ struct LoadedText {
 // needs at most about 1.4 GB.
 constexpr qint64 kLoadLimit = qint64(256) * 1024 * 1024;
 
-// "入力": tells the operator "File Size:" and the length, then reads the whole
-// file and decodes it from code page 932. An empty file gives an empty text.
-// A file larger than kLoadLimit is refused, naming its size, before the size
-// box and before any of it is read.
+// "入力": reads the whole file, tells the operator "File Size:" and the count
+// of bytes read, then decodes them from code page 932. An empty file gives an
+// empty text. A file whose length is larger than kLoadLimit is refused, naming
+// its size, before any of it is read; one that turns out larger while it is
+// read (a /proc file tells the length 0) is refused once kLoadLimit bytes are
+// passed. Either is refused before the size box.
 LoadedText loadText(const QString &path, Notifier &notifier);
 
 // "バイナリ保存": tells the operator the count of captured bytes, then writes

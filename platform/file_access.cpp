@@ -3,7 +3,19 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 // Opens for reading; QFile itself refuses a folder.
 Result openForReading(QFile &file)
@@ -12,6 +24,39 @@ Result openForReading(QFile &file)
         return Result::failed(Cause::NoName);
     if (!file.open(QIODevice::ReadOnly))
         return Result::failed(Cause::CannotOpen, file.errorString());
+    return {};
+}
+
+// What stands at a name in place of a plain file, as the operator knows it.
+QString kindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("FIFO (名前付きパイプ)");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("ソケット");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("デバイス");
+    return QStringLiteral("特殊ファイル");
+}
+
+// Gives the temporary file the owner, group and mode of the file it is to
+// replace; the rename would otherwise leave the writer's owner in place of
+// theirs. Each is set only where it differs, since file systems without
+// owners (a FAT stick) refuse any change of them.
+Result keepOwnerAndMode(int fd, const struct stat &earlier)
+{
+    constexpr mode_t kModeBits = 07777;
+    struct stat now;
+    if (::fstat(fd, &now) != 0)
+        return Result::failed(Cause::CannotKeepOwner, systemReason(errno));
+    const bool otherOwner = now.st_uid != earlier.st_uid || now.st_gid != earlier.st_gid;
+    if (otherOwner && ::fchown(fd, earlier.st_uid, earlier.st_gid) != 0)
+        return Result::failed(Cause::CannotKeepOwner, systemReason(errno));
+    // chown clears the set-user-ID and set-group-ID bits, which the mode puts
+    // back; QSaveFile carries over only the permission bits.
+    if ((otherOwner || (now.st_mode & kModeBits) != (earlier.st_mode & kModeBits)) &&
+        ::fchmod(fd, earlier.st_mode & kModeBits) != 0)
+        return Result::failed(Cause::CannotKeepOwner, systemReason(errno));
     return {};
 }
 
@@ -26,6 +71,14 @@ QString fileFailureText(const QString &path, const Failure &failure)
         return QStringLiteral("ファイル %1 を読めません: %2").arg(path, failure.detail);
     case Cause::CannotWrite:
         return QStringLiteral("ファイル %1 に書き込めません: %2").arg(path, failure.detail);
+    case Cause::NotPlainFile:
+        return QStringLiteral("ファイル %1 は通常のファイルではないため書き込みません: %2")
+            .arg(path, failure.detail);
+    case Cause::CannotKeepOwner:
+        return QStringLiteral("ファイル %1 の所有者、グループとアクセス許可を保てないため書き込みません: %2")
+            .arg(path, failure.detail);
+    case Cause::TooLarge:
+        return QStringLiteral("ファイル %1 は大きすぎるため読み込みません").arg(path);
     default:
         return QStringLiteral("ファイル %1 を開けません: %2").arg(path, failure.detail);
     }
@@ -39,14 +92,33 @@ ResultOf<qint64> fileLength(const QString &path)
     return file.size();
 }
 
-ResultOf<QByteArray> readWholeFile(const QString &path)
+ResultOf<QByteArray> readWholeFile(const QString &path, qint64 limit)
 {
     QFile file(path);
     if (const Result opened = openForReading(file); !opened)
         return opened.failure();
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Failure{Cause::CannotRead, file.errorString()};
+    // The length the file system tells is where the buffer starts, not where
+    // reading stops. One byte more than the limit tells a file that is larger.
+    constexpr qint64 kFirstPiece = 4096;
+    const qint64 most = limit < std::numeric_limits<qint64>::max() ? limit + 1 : limit;
+    QByteArray bytes(std::min(std::max(file.size() + 1, kFirstPiece), most), Qt::Uninitialized);
+    qint64 got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got == most)
+                break;
+            bytes.resize(std::min(most, got * 2));
+        }
+        const qint64 n = file.read(bytes.data() + got, bytes.size() - got);
+        if (n < 0)
+            return Failure{Cause::CannotRead, file.errorString()};
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got > limit)
+        return Failure{Cause::TooLarge, QString()};
+    bytes.truncate(got);
     return bytes;
 }
 
@@ -54,6 +126,12 @@ Result writeFileReplacing(const QString &path, const QByteArray &bytes)
 {
     if (path.isEmpty())
         return Result::failed(Cause::NoName);
+    // QSaveFile follows a link and replaces the file it leads to, as stat()
+    // does. Its rename would put a plain file in place of a FIFO or device.
+    struct stat earlier;
+    const bool replacing = ::stat(QFile::encodeName(path).constData(), &earlier) == 0;
+    if (replacing && !S_ISREG(earlier.st_mode) && !S_ISDIR(earlier.st_mode))
+        return Result::failed(Cause::NotPlainFile, kindOf(earlier.st_mode));
     // QSaveFile refuses a folder and a read-only file, and drops its temporary
     // file unless commit() succeeds.
     // Unbuffered, so that every byte has reached the file system before
@@ -79,9 +157,40 @@ Result writeFileReplacing(const QString &path, const QByteArray &bytes)
         file.cancelWriting();
         return Result::failed(Cause::CannotWrite, reason);
     }
+    if (replacing) {
+        if (const Result kept = keepOwnerAndMode(file.handle(), earlier); !kept) {
+            file.cancelWriting();
+            return kept;
+        }
+    }
     if (!file.commit())
         return Result::failed(Cause::CannotWrite, file.errorString());
     return {};
+}
+
+Result reachFolder(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        const int error = errno;
+        const Cause cause = error == ENOENT || error == ENOTDIR ? Cause::NotFound : Cause::CannotOpen;
+        return Result::failed(cause, systemReason(error));
+    }
+    if (!S_ISDIR(info.st_mode))
+        return Result::failed(Cause::NotFound, systemReason(ENOTDIR));
+    return {};
+}
+
+ResultOf<QString> currentFolder()
+{
+    // Without a buffer of its own, getcwd() finds a path longer than PATH_MAX
+    // by walking up from the folder.
+    char *path = ::getcwd(nullptr, 0);
+    if (!path)
+        return Failure{Cause::CannotOpen, systemReason(errno)};
+    const QString folder = QFile::decodeName(path);
+    std::free(path);
+    return folder;
 }
 
 FileReader::FileReader(const QString &path) : m_file(std::make_unique<QFile>(path))

@@ -5,11 +5,13 @@
 
 #include "platform/result.h"
 
+#include <limits>
 #include <memory>
 
 // File access for the storage and upload commands. A failure comes back as
-// NoName, CannotOpen, CannotRead or CannotWrite with the system's reason;
-// fileFailureText() says it to the operator.
+// NoName, CannotOpen, CannotRead, CannotWrite, NotPlainFile, CannotKeepOwner
+// or TooLarge with the system's reason; fileFailureText() says it to the
+// operator.
 
 // "ファイル <path> を開けません: <reason>" and its kin for reading and
 // writing; for NoName, that no file name was given.
@@ -18,13 +20,28 @@ QString fileFailureText(const QString &path, const Failure &failure);
 // The length of a file in bytes.
 ResultOf<qint64> fileLength(const QString &path);
 
-// The whole file.
-ResultOf<QByteArray> readWholeFile(const QString &path);
+// The whole file, read to its end whatever length the file system tells (a
+// /proc file tells 0). A file that holds more than `limit` bytes is TooLarge,
+// found once limit + 1 bytes are read.
+ResultOf<QByteArray> readWholeFile(const QString &path, qint64 limit = std::numeric_limits<qint64>::max());
 
 // Replaces the file with exactly `bytes`: written to a temporary file beside
 // it that takes its place only when complete, so a failed write leaves the
-// earlier file whole.
+// earlier file whole. The new file keeps the owner, group and mode of the one
+// it replaces, or nothing is written (CannotKeepOwner); a FIFO, socket or
+// device with the name is NotPlainFile and left as it is.
 Result writeFileReplacing(const QString &path, const QByteArray &bytes);
+
+// Success when a folder stands at `path` and can be reached by it; NotFound
+// when nothing or something else stands there, CannotOpen with the system's
+// reason when the path cannot be followed (longer than PATH_MAX, a folder on
+// the way that may not be searched).
+Result reachFolder(const QString &path);
+
+// The program's current folder, however long its path: QDir::currentPath()
+// gives an empty path for one longer than PATH_MAX. Fails with the system's
+// reason when no path leads to it (it was removed).
+ResultOf<QString> currentFolder();
 
 class QFile;
 

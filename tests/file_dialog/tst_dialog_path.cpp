@@ -7,13 +7,13 @@ class TestDialogPath : public QObject
     Q_OBJECT
 
 private slots:
-    void joinsWithOneSeparator_data();
-    void joinsWithOneSeparator();
+    void pathOfName_data();
+    void pathOfName();
     void driveOfFolder_data();
     void driveOfFolder();
 };
 
-void TestDialogPath::joinsWithOneSeparator_data()
+void TestDialogPath::pathOfName_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
@@ -34,9 +34,19 @@ void TestDialogPath::joinsWithOneSeparator_data()
     QTest::newRow("Japanese name") << "/tmp"
                                    << "送信データ.txt"
                                    << "/tmp/送信データ.txt";
+    QTest::newRow("name with a folder in it") << "/home/op"
+                                              << "sub/a.txt"
+                                              << "/home/op/sub/a.txt";
+    // A name from "/" on is the operator's own path, not one inside the folder.
+    QTest::newRow("absolute name") << "/home/op"
+                                   << "/home/op/keep.txt"
+                                   << "/home/op/keep.txt";
+    QTest::newRow("absolute name elsewhere") << "/mnt/usb/"
+                                             << "/tmp/out.bin"
+                                             << "/tmp/out.bin";
 }
 
-void TestDialogPath::joinsWithOneSeparator()
+void TestDialogPath::pathOfName()
 {
     QFETCH(QString, folder);
     QFETCH(QString, name);

@@ -23,11 +23,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -69,6 +75,80 @@ private:
     SerialPort &m_port;
 };
 
+// Removes a folder and all it holds by names relative to its parent, which
+// reach where no path can.
+void removeTree(int parent, const char *name)
+{
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr) {
+        std::vector<std::string> names;
+        while (const dirent *entry = ::readdir(dir)) {
+            if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
+                names.emplace_back(entry->d_name);
+        }
+        for (const std::string &inner : names) {
+            if (::unlinkat(::dirfd(dir), inner.c_str(), 0) != 0 && errno == EISDIR)
+                removeTree(::dirfd(dir), inner.c_str());
+        }
+        ::closedir(dir);
+    }
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// A folder deeper than PATH_MAX, "deep" and 25 levels of 200 characters
+// below `top`: made level by level with mkdirat, since no path can name it,
+// and removed the same way.
+class DeepFolder
+{
+public:
+    explicit DeepFolder(const QString &top) : m_path(top + QStringLiteral("/deep"))
+    {
+        m_top = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY);
+        if (m_top < 0 || ::mkdirat(m_top, "deep", 0755) != 0)
+            return;
+        m_fd = ::openat(m_top, "deep", O_RDONLY | O_DIRECTORY);
+        const std::string level(200, 'd');
+        for (int i = 0; i < 25 && m_fd >= 0; ++i) {
+            const int next = ::mkdirat(m_fd, level.c_str(), 0755) == 0
+                ? ::openat(m_fd, level.c_str(), O_RDONLY | O_DIRECTORY)
+                : -1;
+            ::close(m_fd);
+            m_fd = next;
+            m_path += u'/' + QString::fromStdString(level);
+        }
+    }
+    ~DeepFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_top >= 0) {
+            removeTree(m_top, "deep");
+            ::close(m_top);
+        }
+    }
+    DeepFolder(const DeepFolder &) = delete;
+    DeepFolder &operator=(const DeepFolder &) = delete;
+
+    bool isValid() const { return m_fd >= 0 && m_path.size() > PATH_MAX; }
+    // The deepest folder.
+    int fd() const { return m_fd; }
+    // Its path, which names it but cannot open it.
+    QString path() const { return m_path; }
+    bool put(const char *name, const QByteArray &bytes) const
+    {
+        const int file = ::openat(m_fd, name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const bool written = file >= 0 && ::write(file, bytes.constData(), bytes.size()) == bytes.size();
+        if (file >= 0)
+            ::close(file);
+        return written;
+    }
+
+private:
+    int m_top = -1;
+    int m_fd = -1;
+    QString m_path;
+};
+
 } // namespace
 
 class TestFileDialog : public QObject
@@ -92,6 +172,12 @@ private slots:
     void unmappableTextIsNotSaved();
     void failedSaveKeepsDialogAndFile();
     void binarySaveStaysOpenAndListsTheFile();
+    void startInAFolderNoPathReaches_data();
+    void startInAFolderNoPathReaches();
+    void saveKeepsAnotherUsersFileTheirs();
+    void saveOverAFifoIsRefused_data();
+    void saveOverAFifoIsRefused();
+    void absoluteNameIsTakenAsTyped();
     void commandsWithoutAName_data();
     void commandsWithoutAName();
 
@@ -445,6 +531,142 @@ void TestFileDialog::binarySaveStaysOpenAndListsTheFile()
     QVERIFY(texts(control<QListWidget>("File1")).contains("capture.bin"));
     QCOMPARE(control<QListWidget>("File1")->selectedItems().first()->text(), QStringLiteral("a.txt"));
     QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("capture.bin"));
+}
+
+void TestFileDialog::startInAFolderNoPathReaches_data()
+{
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("deeper than PATH_MAX") << false;
+    QTest::newRow("removed") << true;
+}
+
+// The dialog starts in the program's current folder. Where no path reaches
+// it, a name joined to the folder would lead elsewhere: to the root of the
+// file system when the folder is taken as empty.
+void TestFileDialog::startInAFolderNoPathReaches()
+{
+    QFETCH(bool, removed);
+    const QString name = QStringLiteral("korvela-deep-save.txt");
+    QVERIFY2(!QFile::exists("/" + name), "left from an earlier run");
+    const auto atRoot = qScopeGuard([name] { QFile::remove("/" + name); });
+    m_fileDialog->close();
+    m_notifier->texts.clear();
+
+    std::optional<DeepFolder> deep;
+    QString expected;
+    if (removed) {
+        QVERIFY(QDir(m_dir->path()).mkdir("gone"));
+        QVERIFY(QDir::setCurrent(path("gone")));
+        QVERIFY(QDir(m_dir->path()).rmdir("gone"));
+        expected = QStringLiteral("現在のフォルダがわかりません: No such file or directory");
+    } else {
+        deep.emplace(m_dir->path());
+        QVERIFY(deep->isValid());
+        QVERIFY(deep->put(qPrintable(name), "deep text"));
+        QCOMPARE(::fchdir(deep->fd()), 0);
+        expected = "フォルダ " + deep->path() + " を開けません: File name too long";
+    }
+    const auto back = qScopeGuard([this] { QDir::setCurrent(m_dir->path()); });
+
+    m_fileDialog->openDialog();
+    QCOMPARE(m_notifier->texts, QStringList{expected});
+    QCOMPARE(m_fileDialog->folder(), removed ? QString() : deep->path());
+    QCOMPARE(control<QListWidget>("File1")->count(), 0);
+    auto *drive1 = control<QComboBox>("Drive1");
+    QCOMPARE(drive1->currentIndex(), -1);
+
+    m_host->setText("area");
+    m_host->capturedBytes = "bytes";
+    control<QLineEdit>("Text1")->setText(name);
+    for (int button : {1, 4, 2}) {
+        m_notifier->texts.clear();
+        command(button)->click();
+        QCOMPARE(m_notifier->texts, QStringList{expected});
+        QVERIFY(m_fileDialog->isVisible());
+    }
+    QCOMPARE(m_host->text(), QStringLiteral("area"));
+    QVERIFY(!QFile::exists("/" + name));
+
+    // Any drive leads out, and the commands work there again.
+    drive1->setCurrentIndex(drive1->findText("/"));
+    QCOMPARE(m_fileDialog->folder(), QStringLiteral("/"));
+    m_notifier->texts.clear();
+    command(2)->click();
+    QCOMPARE(m_notifier->texts, QStringList{"ファイルが選択されていません"});
+}
+
+// Run as root, a file of another user stays theirs, and private.
+void TestFileDialog::saveKeepsAnotherUsersFileTheirs()
+{
+    if (::geteuid() != 0)
+        QSKIP("giving a file to another user needs root");
+    const QByteArray name = QFile::encodeName(path("theirs.txt"));
+    put(path("theirs.txt"), "their text");
+    QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod(name.constData(), 0600), 0);
+
+    m_host->setText("new text");
+    control<QLineEdit>("Text1")->setText("theirs.txt");
+    command(1)->click();
+    QVERIFY2(m_notifier->texts.isEmpty(), qPrintable(m_notifier->texts.join('|')));
+    QVERIFY(!m_fileDialog->isVisible());
+    QCOMPARE(contents(path("theirs.txt")), QByteArray("new text"));
+    struct stat info;
+    QCOMPARE(::stat(name.constData(), &info), 0);
+    QCOMPARE(info.st_uid, uid_t(65534));
+    QCOMPARE(info.st_gid, gid_t(65534));
+    QCOMPARE(info.st_mode & 07777, mode_t(0600));
+}
+
+void TestFileDialog::saveOverAFifoIsRefused_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("保存") << 1;
+    QTest::newRow("バイナリ保存") << 4;
+}
+
+void TestFileDialog::saveOverAFifoIsRefused()
+{
+    QFETCH(int, button);
+    const QByteArray name = QFile::encodeName(path("pipe"));
+    QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+    m_fileDialog->setFolder(m_dir->path());
+    m_host->setText("area");
+    control<QLineEdit>("Text1")->setText("pipe");
+    command(button)->click();
+    QVERIFY(!m_notifier->texts.isEmpty());
+    QCOMPARE(m_notifier->texts.last(),
+             "ファイル " + path("pipe") +
+                 " は通常のファイルではないため書き込みません: FIFO (名前付きパイプ)");
+    QVERIFY(m_fileDialog->isVisible());
+    struct stat info;
+    QCOMPARE(::lstat(name.constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
+    QCOMPARE(
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+        (QStringList{".hidden", "a.txt", "pipe", "sub", "sub2"}));
+}
+
+// A name from "/" on is a path of the operator's own: the file goes there,
+// and a message names that path, not one joined to the folder.
+void TestFileDialog::absoluteNameIsTakenAsTyped()
+{
+    enterFolder("sub");
+    m_host->setText("kept");
+    control<QLineEdit>("Text1")->setText(path("sub2/keep.txt"));
+    command(1)->click();
+    QVERIFY2(m_notifier->texts.isEmpty(), qPrintable(m_notifier->texts.join('|')));
+    QCOMPARE(contents(path("sub2/keep.txt")), QByteArray("kept"));
+
+    m_fileDialog->openDialog();
+    enterFolder("sub");
+    const QString missing = path("missing/keep.bin");
+    control<QLineEdit>("Text1")->setText(missing);
+    command(4)->click();
+    QCOMPARE(m_notifier->texts.size(), 2); // the count, then the failure
+    QVERIFY2(m_notifier->texts.last().startsWith("ファイル " + missing + " を開けません: "),
+             qPrintable(m_notifier->texts.last()));
+    QVERIFY(m_fileDialog->isVisible());
 }
 
 void TestFileDialog::commandsWithoutAName_data()

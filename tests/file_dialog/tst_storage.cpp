@@ -8,6 +8,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 class TestStorage : public QObject
 {
     Q_OBJECT
@@ -21,8 +26,13 @@ private slots:
     void unmappableCharactersRefusedWhole();
     void failedWriteKeepsEarlierFile_data();
     void failedWriteKeepsEarlierFile();
+    void saveKeepsOwnerGroupAndMode_data();
+    void saveKeepsOwnerGroupAndMode();
+    void saveRefusesWhatIsNoPlainFile_data();
+    void saveRefusesWhatIsNoPlainFile();
 
     void loadOfEmptyFile();
+    void loadTellsTheSizeRead();
     void loadFailures_data();
     void loadFailures();
     void loadRefusesTooLargeFile_data();
@@ -109,6 +119,81 @@ void TestStorage::failedWriteKeepsEarlierFile()
              QStringList{"t.txt"});
 }
 
+void TestStorage::saveKeepsOwnerGroupAndMode_data()
+{
+    QTest::addColumn<bool>("capture");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("text save, private to its owner") << false << 0600;
+    // Bits that QSaveFile does not carry over and chown clears.
+    QTest::newRow("binary save, set-user-ID and set-group-ID") << true << 06750;
+}
+
+// Run as root, the file of another user stays theirs.
+void TestStorage::saveKeepsOwnerGroupAndMode()
+{
+    QFETCH(bool, capture);
+    QFETCH(int, mode);
+    if (::geteuid() != 0)
+        QSKIP("giving a file to another user needs root");
+    const QString target = path("theirs.txt");
+    const QByteArray name = QFile::encodeName(target);
+    put(target, "their text");
+    QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod(name.constData(), mode), 0);
+
+    const QString error = capture ? saveCapture(target, "new", m_notifier) : saveText(target, "new");
+    QCOMPARE(error, QString());
+    QCOMPARE(contents(target), QByteArray("new"));
+    struct stat info;
+    QCOMPARE(::stat(name.constData(), &info), 0);
+    QCOMPARE(info.st_uid, uid_t(65534));
+    QCOMPARE(info.st_gid, gid_t(65534));
+    QCOMPARE(int(info.st_mode & 07777), mode);
+}
+
+void TestStorage::saveRefusesWhatIsNoPlainFile_data()
+{
+    QTest::addColumn<bool>("capture");
+    QTest::addColumn<bool>("fifo"); // else a socket
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("text save over a FIFO") << false << true << QStringLiteral("FIFO (名前付きパイプ)");
+    QTest::newRow("binary save over a FIFO") << true << true << QStringLiteral("FIFO (名前付きパイプ)");
+    QTest::newRow("text save over a socket") << false << false << QStringLiteral("ソケット");
+}
+
+void TestStorage::saveRefusesWhatIsNoPlainFile()
+{
+    QFETCH(bool, capture);
+    QFETCH(bool, fifo);
+    QFETCH(QString, kind);
+    const QString target = path("special");
+    const QByteArray name = QFile::encodeName(target);
+    int sock = -1;
+    if (fifo) {
+        QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+    } else {
+        sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(sock >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+        std::copy(name.begin(), name.end(), address.sun_path);
+        QCOMPARE(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    }
+
+    const QString error = capture ? saveCapture(target, "abc", m_notifier) : saveText(target, "abc");
+    if (sock >= 0)
+        ::close(sock);
+    QCOMPARE(error,
+             QStringLiteral("ファイル %1 は通常のファイルではないため書き込みません: %2").arg(target, kind));
+    struct stat info;
+    QCOMPARE(::lstat(name.constData(), &info), 0);
+    QVERIFY(fifo ? S_ISFIFO(info.st_mode) : S_ISSOCK(info.st_mode));
+    QCOMPARE(
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList{"special"});
+}
+
 void TestStorage::loadOfEmptyFile()
 {
     put(path("empty"), {});
@@ -116,6 +201,17 @@ void TestStorage::loadOfEmptyFile()
     QCOMPARE(loaded.error, QString());
     QCOMPARE(loaded.text, QString());
     QCOMPARE(m_notifier.texts, QStringList{"File Size: 0"});
+}
+
+// The file system tells the length 0 for a /proc file, which holds text all
+// the same.
+void TestStorage::loadTellsTheSizeRead()
+{
+    const LoadedText loaded = loadText(QStringLiteral("/proc/self/status"), m_notifier);
+    QCOMPARE(loaded.error, QString());
+    QVERIFY2(loaded.text.startsWith(QStringLiteral("Name:")), qPrintable(loaded.text.left(40)));
+    // The text is ASCII: a character a byte.
+    QCOMPARE(m_notifier.texts, QStringList{QStringLiteral("File Size: %1").arg(loaded.text.size())});
 }
 
 void TestStorage::loadFailures_data()

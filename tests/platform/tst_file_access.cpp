@@ -12,6 +12,7 @@
 #include <optional>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -202,6 +203,71 @@ private slots:
         QCOMPARE(error, "ファイル " + path + " に書き込めません: No space left on device");
         QCOMPARE(contents(path), earlier);
         QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), (QStringList{"filler", "text.txt"}));
+    }
+
+    // As an ordinary user, a file of root's that anyone may write, in a
+    // folder that anyone may write: the new file would be the user's.
+    void replacingRefusedWhereOwnerCannotBeKept()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to act as another user and back");
+        QVERIFY(QFile::setPermissions(m_dir->path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ExeGroup | QFile::ExeOther));
+        const QString folder = m_dir->filePath("shared");
+        QVERIFY(QDir().mkdir(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        const QString path = folder + "/root.txt";
+        put(path, "root's text");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+
+        QCOMPARE(::seteuid(65534), 0);
+        const QString error = writeText(path, "nobody's text");
+        QCOMPARE(::seteuid(0), 0);
+        QCOMPARE(
+            error,
+            "ファイル " + path +
+                " の所有者、グループとアクセス許可を保てないため書き込みません: Operation not permitted");
+        QCOMPARE(contents(path), QByteArray("root's text"));
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_uid, uid_t(0));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"root.txt"});
+    }
+
+    void readStopsPastTheLimit_data()
+    {
+        QTest::addColumn<QString>("file"); // empty: a plain file of `size` bytes
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("plain file at the limit") << QString() << qint64(5000) << qint64(5000) << false;
+        QTest::newRow("plain file one byte over") << QString() << qint64(5001) << qint64(5000) << true;
+        // /proc files tell the length 0.
+        QTest::newRow("/proc file within") << "/proc/self/status" << qint64(0) << qint64(1 << 20) << false;
+        QTest::newRow("/proc file over") << "/proc/self/status" << qint64(0) << qint64(10) << true;
+    }
+    void readStopsPastTheLimit()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, size);
+        QFETCH(qint64, limit);
+        QFETCH(bool, tooLarge);
+        const QByteArray bytes = everyByteValue().repeated(20).left(size);
+        if (file.isEmpty()) {
+            file = m_dir->filePath("data.bin");
+            put(file, bytes);
+        }
+        const ResultOf<QByteArray> read = readWholeFile(file, limit);
+        if (tooLarge) {
+            QCOMPARE(read.cause(), Cause::TooLarge);
+            QCOMPARE(told(file, read.result()), "ファイル " + file + " は大きすぎるため読み込みません");
+        } else if (size > 0) {
+            QCOMPARE(read.value(), bytes);
+        } else {
+            QVERIFY(read.ok());
+            QVERIFY(read.value().startsWith("Name:"));
+        }
     }
 
     void folderWhereFileShouldBe()
