@@ -58,7 +58,7 @@ void appendRead(QString &out, QStringView text, QStringView lineBreak)
 class AccessibleTextArea : public QAccessibleWidget, public QAccessibleTextInterface
 {
 public:
-    explicit AccessibleTextArea(TextArea *area) : QAccessibleWidget(area, QAccessible::EditableText) {}
+    explicit AccessibleTextArea(TextArea *area) : QAccessibleWidget(area, QAccessible::EditableText) { }
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
@@ -230,8 +230,8 @@ QString TextArea::rawBetween(int from, int to) const
 int TextArea::textPosition(int documentPosition) const
 {
     int skipped = 0;
-    for (QTextBlock block = document()->begin().next(); block.isValid() && block.position() <= documentPosition;
-         block = block.next())
+    for (QTextBlock block = document()->begin().next();
+         block.isValid() && block.position() <= documentPosition; block = block.next())
         skipped += continues(block);
     return documentPosition - skipped;
 }
@@ -302,6 +302,18 @@ void TextArea::keyPressEvent(QKeyEvent *event)
             undoEdit();
         else
             redoEdit();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::InsertParagraphSeparator) && !isReadOnly()) {
+        // Enter in an empty paragraph whose format carries anything would
+        // only clear the format, leaving a selection in place: a line break
+        // it is, always.
+        const EditEvent edit(*this);
+        QTextCursor cursor = textCursor();
+        cursor.insertBlock(QTextBlockFormat(), cursor.charFormat());
+        setTextCursor(cursor);
+        ensureCursorVisible();
         event->accept();
         return;
     }

@@ -27,7 +27,10 @@
 namespace {
 
 // A long run makes lines that the area continues in further paragraphs.
-QString run(char16_t c, qsizetype n) { return QString(n, QChar(c)); }
+QString run(char16_t c, qsizetype n)
+{
+    return QString(n, QChar(c));
+}
 
 QString crLf(const QString &text)
 {
@@ -83,7 +86,7 @@ QByteArray parting(const QString &a, const QString &b)
         ++i;
     const qsizetype from = std::max<qsizetype>(0, i - 8);
     return "at " + QByteArray::number(i) + " of " + QByteArray::number(a.size()) + " and " +
-           QByteArray::number(b.size()) + ":\n" + unitsOf(a.mid(from, 24)) + "\n" + unitsOf(b.mid(from, 24));
+        QByteArray::number(b.size()) + ":\n" + unitsOf(a.mid(from, 24)) + "\n" + unitsOf(b.mid(from, 24));
 }
 
 struct Fixture {
@@ -171,6 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const qsizetype from = logicalOf(document, cursor.selectionStart());
         const qsizetype to = logicalOf(document, cursor.selectionEnd());
         const QString selected = model.mid(from, to - from);
+        // The cursor follows the document's changes: what it held is read now.
+        const bool hasSelection = cursor.hasSelection();
         auto replaceSelection = [&](const QString &with) { edit(from, to - from, with); };
         QString action;
 
@@ -211,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case 5:
             action = QStringLiteral("Backspace");
             QTest::keyClick(area, Qt::Key_Backspace);
-            if (from < to)
+            if (hasSelection)
                 replaceSelection({});
             else if (from > 0)
                 edit(from - 1, 1, {});
@@ -219,14 +224,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case 6:
             action = QStringLiteral("Delete");
             QTest::keyClick(area, Qt::Key_Delete);
-            if (from < to)
+            if (hasSelection)
                 replaceSelection({});
             else if (from < model.size())
                 edit(from, 1, {});
             break;
         case 7:
         case 8: {
-            static const Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,  Qt::Key_Down,
+            static const Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,    Qt::Key_Down,
                                            Qt::Key_Home, Qt::Key_End,   Qt::Key_PageUp};
             const Qt::Key key = keys[input.ConsumeIntegralInRange(0, 6)];
             const auto modifiers = input.ConsumeBool() ? Qt::ShiftModifier : Qt::NoModifier;
@@ -258,7 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             action = QStringLiteral("copy");
             clipboard->clear();
             QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
-            if (from < to)
+            if (hasSelection)
                 FUZZ_CHECK(clipboard->text() == selected, "copy gave, and the selection holds, %s",
                            parting(clipboard->text(), selected).constData());
             break;
@@ -266,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             action = QStringLiteral("cut");
             clipboard->clear();
             QTest::keyClick(area, Qt::Key_X, Qt::ControlModifier);
-            if (from < to) {
+            if (hasSelection) {
                 FUZZ_CHECK(clipboard->text() == selected, "cut gave, and the selection held, %s",
                            parting(clipboard->text(), selected).constData());
                 replaceSelection({});
@@ -298,12 +303,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             action = undo ? QStringLiteral("undo") : QStringLiteral("redo");
             QString now = f.view->text();
             for (int press = 0; press < 8 && now == crLf(model); ++press) {
-                QTest::keyClick(area, Qt::Key_Z, undo ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+                QTest::keyClick(area, Qt::Key_Z,
+                                undo ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
                 now = f.view->text();
             }
             if (now == crLf(model)) {
-                FUZZ_CHECK(undo ? done == 0 : done == steps.size(), "%s changed nothing, with %lld edits to take %s",
-                           qPrintable(action), qlonglong(undo ? done : steps.size() - done), undo ? "back" : "again");
+                FUZZ_CHECK(undo ? done == 0 : done == steps.size(),
+                           "%s changed nothing, with %lld edits to take %s", qPrintable(action),
+                           qlonglong(undo ? done : steps.size() - done), undo ? "back" : "again");
                 break;
             }
             QString state = model;
@@ -352,11 +359,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
 
         if (trace) {
-            std::fprintf(stderr, "step %d: %s, selection %lld..%lld, now %lld characters:", step, qPrintable(action),
-                         qlonglong(from), qlonglong(to), qlonglong(model.size()));
+            std::fprintf(stderr, "step %d: %s, selection %lld..%lld, now %lld characters:", step,
+                         qPrintable(action), qlonglong(from), qlonglong(to), qlonglong(model.size()));
             for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
                 std::fprintf(stderr, " %d%s", b.length() - 1, TextArea::continues(b) ? "c" : "");
-            std::fprintf(stderr, "\n");
+            std::fprintf(stderr, ", cursor at %d\n", area->textCursor().position());
         }
         const QString given = f.view->text();
         FUZZ_CHECK(given == crLf(model), "after step %d (%s) the area gives, and the operator made, %s", step,
@@ -366,8 +373,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(text, "the area has no accessible text%s", "");
         // A line separator is a line break to a screen reader too.
         const QString heard = text->text(0, text->characterCount()).replace(QChar::LineSeparator, u'\n');
-        FUZZ_CHECK(heard == model, "after step %d (%s) a screen reader hears, and the operator made, %s", step,
-                   qPrintable(action), parting(heard, model).constData());
+        FUZZ_CHECK(heard == model, "after step %d (%s) a screen reader hears, and the operator made, %s",
+                   step, qPrintable(action), parting(heard, model).constData());
     }
     return 0;
 }

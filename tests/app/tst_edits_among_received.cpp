@@ -1,0 +1,230 @@
+// The operator's edits among received text, as the program runs them on a
+// real line: what "送信" sends, what "保存" writes, what a copy of the whole
+// area holds and what a screen reader hears are each the text the area
+// shows, and no undo takes received text back.
+
+#include "app/program.h"
+#include "file_dialog/file_dialog.h"
+#include "main_window/main_window.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "platform/qt_serial_port.h"
+#include "tests/support/controls.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/recording_notifier.h"
+
+#include <QAccessible>
+#include <QAccessibleTextInterface>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <functional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct OnALine {
+    OnALine() : port(pty.devicePath(), applicationEventPump()) { program.start(); }
+
+    QPlainTextEdit *area() { return control<QPlainTextEdit>(program.mainWindow(), "Text1"); }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(area(), key, modifiers);
+    }
+    void type(const QString &text) { QTest::keyClicks(area(), text); }
+    // Sends from the far end and waits until the area shows all of it.
+    bool receive(const QByteArray &bytes, qsizetype grows)
+    {
+        const qsizetype before = program.mainWindow().textAreaText().size();
+        if (!pty.write(bytes))
+            return false;
+        QDeadlineTimer deadline(5s);
+        while (program.mainWindow().textAreaText().size() < before + grows && !deadline.hasExpired())
+            QTest::qWait(5);
+        return !deadline.hasExpired();
+    }
+
+    PtyPair pty;
+    QtSerialPort port;
+    RecordingNotifier notifier;
+    SteadyClock clock;
+    Program program{port, notifier, clock, applicationEventPump()};
+};
+
+QByteArray repeated(char c, int n)
+{
+    return QByteArray(n, c);
+}
+
+struct Case {
+    const char *name;
+    std::function<bool(OnALine &)> steps;
+    QByteArray shows; // what the area shows, with CR LF at each line break
+};
+
+const Case kCases[] = {
+    {"undo never takes received text back",
+     [](OnALine &f) {
+         if (!f.receive("one\r\n", 5) || !f.receive("two\r\n", 5))
+             return false;
+         f.key(Qt::Key_End, Qt::ControlModifier);
+         f.type("x");
+         f.key(Qt::Key_Z, Qt::ControlModifier);
+         if (!f.receive("three\r\n", 7))
+             return false;
+         // Redo puts the operator's x back where it was typed.
+         f.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+         return true;
+     },
+     "one\r\ntwo\r\nxthree\r\n"},
+    {"a copy of a long line holds no break",
+     [](OnALine &f) {
+         if (!f.receive(repeated('a', 5000), 5000))
+             return false;
+         f.key(Qt::Key_A, Qt::ControlModifier);
+         f.key(Qt::Key_C, Qt::ControlModifier);
+         f.key(Qt::Key_V, Qt::ControlModifier);
+         f.key(Qt::Key_V, Qt::ControlModifier);
+         return true;
+     },
+     repeated('a', 10000)},
+    {"Enter over a selection is a break",
+     [](OnALine &f) {
+         if (!f.receive(repeated('x', 2500), 2500))
+             return false;
+         f.key(Qt::Key_A, Qt::ControlModifier);
+         f.key(Qt::Key_Return);
+         f.type("def");
+         return true;
+     },
+     "\r\ndef"},
+    {"a break at the start of a shortened line stays",
+     [](OnALine &f) {
+         if (!f.receive(repeated('y', 2000), 2000))
+             return false;
+         f.key(Qt::Key_Home, Qt::ControlModifier);
+         f.key(Qt::Key_Right, Qt::ShiftModifier, 1500);
+         f.key(Qt::Key_Delete);
+         // 1,500 presses cross the one place where the line continues,
+         // which is no character.
+         f.key(Qt::Key_Home, Qt::ControlModifier);
+         f.key(Qt::Key_Return);
+         return true;
+     },
+     "\r\n" + repeated('y', 501)},
+    {"Enter after emptying a text whose first line is empty",
+     [](OnALine &f) {
+         if (!f.receive("\r\n" + repeated('z', 2000), 2002))
+             return false;
+         f.key(Qt::Key_A, Qt::ControlModifier);
+         f.key(Qt::Key_Backspace);
+         f.key(Qt::Key_Return);
+         f.type("w");
+         return true;
+     },
+     "\r\nw"},
+    {"Backspace at a continuation takes a character",
+     [](OnALine &f) {
+         if (!f.receive(repeated('b', 1024) + "c", 1025))
+             return false;
+         f.key(Qt::Key_End, Qt::ControlModifier);
+         f.key(Qt::Key_Left);
+         f.key(Qt::Key_Backspace);
+         f.key(Qt::Key_Backspace);
+         return true;
+     },
+     repeated('b', 1022) + "c"},
+};
+
+} // namespace
+
+class TestEditsAmongReceived : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void areaGivesWhatItShows_data();
+    void areaGivesWhatItShows();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previousCurrent;
+};
+
+void TestEditsAmongReceived::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_previousCurrent = QDir::currentPath();
+    // The file dialog starts in the program's current folder.
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+}
+
+void TestEditsAmongReceived::cleanupTestCase()
+{
+    QDir::setCurrent(m_previousCurrent);
+}
+
+void TestEditsAmongReceived::areaGivesWhatItShows_data()
+{
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < int(std::size(kCases)); ++row)
+        QTest::newRow(kCases[row].name) << row;
+}
+
+void TestEditsAmongReceived::areaGivesWhatItShows()
+{
+    QFETCH(int, row);
+    const Case &c = kCases[row];
+    OnALine f;
+    QVERIFY(f.pty.isValid() && f.port.portOpen());
+    f.area()->setFocus();
+    QVERIFY(c.steps(f));
+    const QString shows = QString::fromLatin1(c.shows);
+    QCOMPARE(f.program.mainWindow().textAreaText(), shows);
+
+    // A copy of the whole area holds the text, a break where one shows.
+    QString withLf = shows;
+    withLf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    f.key(Qt::Key_A, Qt::ControlModifier);
+    f.key(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), withLf);
+
+    // A screen reader hears the same.
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(f.area());
+    QVERIFY(accessible && accessible->textInterface());
+    QCOMPARE(accessible->text(QAccessible::Value), withLf);
+    QCOMPARE(accessible->textInterface()->characterCount(), withLf.size());
+
+    // "送信" sends it.
+    f.pty.readAvailable();
+    QTest::mouseClick(control<QPushButton>(f.program.mainWindow(), "Command1"), Qt::LeftButton);
+    QCOMPARE(f.pty.read(c.shows.size(), 3s), c.shows);
+
+    // "保存" writes it.
+    control<QAction>(f.program.mainWindow(), "pc21out")->trigger();
+    FileDialog &dialog = f.program.fileDialog();
+    QVERIFY(dialog.isVisible());
+    const QString name = QStringLiteral("area%1.txt").arg(row);
+    control<QLineEdit>(dialog, "Text1")->setText(name);
+    QTest::mouseClick(control<QPushButton>(dialog, "Command1"), Qt::LeftButton);
+    QTRY_VERIFY(!dialog.isVisible());
+    QFile saved(m_dir.filePath(name));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), c.shows);
+}
+
+QTEST_MAIN(TestEditsAmongReceived)
+#include "tst_edits_among_received.moc"
