@@ -44,17 +44,20 @@ public:
     // Returns once more than `delay` has passed since t0, never sooner (a
     // delay of 0 still lasts until the clock has moved past t0), or as soon
     // as a pump in it brought a stop. Sleeps in slices with the pump between
-    // them, then sleeps and spins to the end without one; a pause too short
-    // for that runs the pump at its end when one is due.
+    // them, then sleeps and spins to the end without one. A pause that is in
+    // its last kPumpGuard by the time the clock is first read has no room for
+    // a pump (a delay a hair over kPumpGuard has none either): it runs the
+    // pump at its end when one is due.
     void pause(Clock::Duration t0, Clock::Duration delay)
     {
         Clock &clock = m_context.clock;
-        for (;;) {
-            const Clock::Duration now = clock.now();
+        Clock::Duration now = clock.now();
+        const bool roomForPump = delay - (now - t0) > kPumpGuard;
+        for (;; now = clock.now()) {
             const Clock::Duration elapsed = now - t0;
             const Clock::Duration sincePump = now - m_lastPump;
             if (elapsed > delay) {
-                if (delay <= kPumpGuard && sincePump >= kPumpInterval)
+                if (!roomForPump && sincePump >= kPumpInterval)
                     pump(now);
                 return;
             }

@@ -280,20 +280,26 @@ void TestUpload::byteUploadSendsEachByteWithItsPause()
 void TestUpload::pumpRunsThroughoutAndNotAtThePauseEnd_data()
 {
     QTest::addColumn<Clock::Duration>("delay");
-    QTest::newRow("no pause") << Clock::Duration(0);
-    QTest::newRow("1 ms") << Clock::Duration(1ms);
-    QTest::newRow("10 ms (1)") << Clock::Duration(10ms);
-    QTest::newRow("80 ms (8)") << Clock::Duration(80ms);
-    QTest::newRow("1 s (100)") << Clock::Duration(1s);
-    QTest::newRow("1 min (6000)") << Clock::Duration(kLongestDelay);
+    QTest::addColumn<int>("units"); // short pauses take many units to span several pump intervals
+    QTest::newRow("no pause") << Clock::Duration(0) << 500;
+    QTest::newRow("1 ms") << Clock::Duration(1ms) << 50;
+    QTest::newRow("2 ms") << Clock::Duration(2ms) << 50;
+    // Just over 2 ms: the pause is within 2 ms of its end by the time it begins.
+    QTest::newRow("2.000001 ms (0.2000001)") << Clock::Duration(2000001ns) << 50;
+    QTest::newRow("2.2 ms, room for a pump") << Clock::Duration(2200us) << 50;
+    QTest::newRow("10 ms (1)") << Clock::Duration(10ms) << 5;
+    QTest::newRow("80 ms (8)") << Clock::Duration(80ms) << 5;
+    QTest::newRow("1 s (100)") << Clock::Duration(1s) << 5;
+    QTest::newRow("1 min (6000)") << Clock::Duration(kLongestDelay) << 5;
 }
 
 void TestUpload::pumpRunsThroughoutAndNotAtThePauseEnd()
 {
     QFETCH(Clock::Duration, delay);
+    QFETCH(int, units);
 
     PacedRun run;
-    const QByteArray file(delay == Clock::Duration(0) ? 500 : 5, 'p');
+    const QByteArray file(units, 'p');
     QVERIFY(run.run(byteUnits(bytesOf(file)), delay).ok());
     QCOMPARE(run.port.outputs.size(), file.size());
 
