@@ -188,8 +188,13 @@ UploadOutcome pacedSend(const UnitSource &next, Clock::Duration delay, UploadCon
             outcome.stopped = true;
             break;
         }
-        if (const Result sent = context.port.output(*unit); !sent) {
-            outcome.error = portFailureText(context.port.deviceName(), sent.failure());
+        // A line held back stops taking bytes; the stop then ends the wait,
+        // and a unit not handed over whole is not counted.
+        if (const Result sent = context.port.output(*unit, context.stopRequested); !sent) {
+            if (sent.cause() == Cause::Stopped)
+                outcome.stopped = true;
+            else
+                outcome.error = portFailureText(context.port.deviceName(), sent.failure());
             break;
         }
         ++outcome.sent;
@@ -208,11 +213,18 @@ UploadOutcome blockUpload(const ByteSource &bytes, UploadContext &context)
     // goes without a pump after it, also when it is a full one.
     while (!block.isEmpty()) {
         const QByteArray following = block.size() == kBlockSize ? bytes(kBlockSize, &problem) : QByteArray();
-        if (const Result sent = context.port.output(block); !sent) {
-            outcome.error = portFailureText(context.port.deviceName(), sent.failure());
+        // The count is in bytes: those of a block that the line took before
+        // a failure or a stop went out.
+        qsizetype handedOver = 0;
+        const Result sent = context.port.output(block, context.stopRequested, &handedOver);
+        outcome.sent += handedOver;
+        if (!sent) {
+            if (sent.cause() == Cause::Stopped)
+                outcome.stopped = true;
+            else
+                outcome.error = portFailureText(context.port.deviceName(), sent.failure());
             return outcome;
         }
-        outcome.sent += block.size();
         if (following.isEmpty())
             break;
         context.pump();

@@ -238,6 +238,8 @@ private slots:
     void pacedFailureStopsWithUnitsSent();
     void stopAfterTheUnitInFlight_data();
     void stopAfterTheUnitInFlight();
+    void heldLineStopsInTheUnitInFlight_data();
+    void heldLineStopsInTheUnitInFlight();
     void readFailureStopsWithWhatWasSent_data();
     void readFailureStopsWithWhatWasSent();
     void itemLongerThanTheLongestStops();
@@ -524,6 +526,59 @@ void TestUpload::stopAfterTheUnitInFlight()
     // The pause in which the stop came is cut short.
     if (stopped && delay > Clock::Duration(0))
         QVERIFY(run.pauses().last().length < delay);
+}
+
+void TestUpload::heldLineStopsInTheUnitInFlight_data()
+{
+    QTest::addColumn<int>("kind"); // 0 bytes, 1 items, 2 blocks
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<qsizetype>("taken"); // bytes the line takes before it holds
+    QTest::addColumn<QList<QByteArray>>("outputs");
+    QTest::addColumn<qint64>("sent");
+
+    QTest::newRow("bytes: held at the 8th")
+        << 0 << QByteArray("abcdefghij") << qsizetype(7) << singleBytes("abcdefg") << qint64(7);
+    // The third item went out in part: it is not counted.
+    QTest::newRow("items: held within the 3rd") << 1 << QByteArray("ab,cd,ef,gh") << qsizetype(7)
+                                                << QList<QByteArray>{"ab\r", "cd\r", "e"} << qint64(2);
+    // The count is in bytes: the part of the block the line took went out.
+    const QByteArray blocks = numberedBytes(2000);
+    QTest::newRow("blocks: held within the 2nd")
+        << 2 << blocks << qsizetype(700) << QList<QByteArray>{blocks.left(512), blocks.mid(512, 188)}
+        << qint64(700);
+    QTest::newRow("blocks: held from the start")
+        << 2 << blocks << qsizetype(0) << QList<QByteArray>{} << qint64(0);
+}
+
+void TestUpload::heldLineStopsInTheUnitInFlight()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, file);
+    QFETCH(qsizetype, taken);
+    QFETCH(QList<QByteArray>, outputs);
+    QFETCH(qint64, sent);
+
+    // The stop comes while the line holds the output, never before.
+    UploadOutcome outcome;
+    QList<QByteArray> went;
+    if (kind == 2) {
+        BlockRun run;
+        run.port.holdLineAfter(taken);
+        run.stopWhen = [&] { return run.port.heldAsks >= 3; };
+        outcome = run.run(file);
+        went = run.port.outputs;
+    } else {
+        PacedRun run;
+        run.port.holdLineAfter(taken);
+        run.stopWhen = [&] { return run.port.heldAsks >= 3; };
+        outcome = run.run(kind == 0 ? byteUnits(bytesOf(file)) : itemUnits(bytesOf(file)), 1ms);
+        went = run.port.outputs;
+        QCOMPARE(run.counts.last(), sent);
+    }
+    QVERIFY(outcome.stopped);
+    QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+    QCOMPARE(outcome.sent, sent);
+    QCOMPARE(went, outputs);
 }
 
 void TestUpload::readFailureStopsWithWhatWasSent_data()
