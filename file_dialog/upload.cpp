@@ -168,7 +168,10 @@ std::optional<Clock::Duration> delayFromHundredths(double hundredths)
 
 std::optional<Clock::Duration> delayFromField(QStringView text)
 {
-    return delayFromHundredths(leadingNumber(text));
+    // A field without a number is refused rather than read as 0: an
+    // upload without pauses loses bytes on a device that needs them.
+    const std::optional<double> hundredths = leadingNumberIfAny(text);
+    return hundredths ? delayFromHundredths(*hundredths) : std::nullopt;
 }
 
 UploadOutcome pacedSend(const UnitSource &next, Clock::Duration delay, UploadContext &context,

@@ -60,7 +60,9 @@ inline constexpr Clock::Duration kLongestDelay = std::chrono::minutes(1);
 // The pause after each unit for a delay in hundredths of a second; nullopt
 // when it is negative, not a number or longer than kLongestDelay.
 std::optional<Clock::Duration> delayFromHundredths(double hundredths);
-// The same for the delay field: leadingNumber of its text.
+// The same for the delay field: the number at the start of its text, as
+// leadingNumber reads it; nullopt too when the text holds no number ("",
+// "abc"). An explicit 0 is no pause.
 std::optional<Clock::Duration> delayFromField(QStringView text);
 
 // Sends unit after unit with `delay` after each, measured from the moment the

@@ -408,8 +408,16 @@ void TestUpload::delayFromField_data()
     QTest::addColumn<std::optional<Clock::Duration>>("expected");
 
     using Delay = std::optional<Clock::Duration>;
-    QTest::newRow("empty") << QString() << Delay(0);
-    QTest::newRow("letters") << QStringLiteral("abc") << Delay(0);
+    // No number at all is no pause of 0: it is refused.
+    QTest::newRow("empty") << QString() << Delay();
+    QTest::newRow("spaces") << QStringLiteral("  ") << Delay();
+    QTest::newRow("letters") << QStringLiteral("abc") << Delay();
+    QTest::newRow("sign alone") << QStringLiteral("-") << Delay();
+    QTest::newRow("hex prefix alone") << QStringLiteral("&h") << Delay();
+    QTest::newRow("0") << QStringLiteral("0") << Delay(0);
+    QTest::newRow("0.0") << QStringLiteral("0.0") << Delay(0);
+    QTest::newRow("full-width 0") << QStringLiteral("０") << Delay(0);
+    QTest::newRow("number, then letters") << QStringLiteral("3abc") << Delay(30ms);
     QTest::newRow("full-width 8") << QStringLiteral("８") << Delay(80ms);
     QTest::newRow("12") << QStringLiteral("12") << Delay(120ms);
     QTest::newRow("1") << QStringLiteral("1") << Delay(10ms);
