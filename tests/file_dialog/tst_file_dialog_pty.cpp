@@ -183,8 +183,9 @@ void TestFileDialogPty::lineHeldByXoffStopsAtOnce()
     QFETCH(int, button);
     QFETCH(bool, escape);
 
+    // A megabyte: far more than goes out before the XOFF.
     const bool items = button == 6;
-    QByteArray file = QByteArray("item,").repeated(200000);
+    QByteArray file = items ? QByteArray("item,").repeated(200000) : QByteArray(1 << 20, Qt::Uninitialized);
     if (!items) {
         for (qsizetype i = 0; i < file.size(); ++i)
             file[i] = char(i * 7 + i / 251);
