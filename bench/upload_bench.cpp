@@ -279,6 +279,8 @@ int main(int argc, char **argv)
     const bench::Goal stall = bench::Goal::below(50);
     pacing(report, "1", 200, {bench::Goal::below(1), stall, bench::Goal::below(5)});
     pacing(report, "8", 200, {bench::Goal::below(1), stall, std::nullopt});
+    // A delay just over the 2 ms in which a pause runs no pump on its way.
+    pacing(report, "0.2000001", 500, {std::nullopt, stall, std::nullopt});
     // Two units at a second each: long enough to show a stall.
     pacing(report, "100", 2, {std::nullopt, stall, std::nullopt});
     throughput(report);

@@ -49,7 +49,8 @@ public:
 
 protected:
     // Closing the dialog, from its frame or with Escape, while an upload runs
-    // stops the upload after the unit in flight.
+    // stops the upload after the unit in flight, or in it when the line holds
+    // it back.
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 

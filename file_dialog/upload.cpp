@@ -44,17 +44,20 @@ public:
     // Returns once more than `delay` has passed since t0, never sooner (a
     // delay of 0 still lasts until the clock has moved past t0), or as soon
     // as a pump in it brought a stop. Sleeps in slices with the pump between
-    // them, then sleeps and spins to the end without one; a pause too short
-    // for that runs the pump at its end when one is due.
+    // them, then sleeps and spins to the end without one. A pause that is in
+    // its last kPumpGuard by the time the clock is first read has no room for
+    // a pump (a delay a hair over kPumpGuard has none either): it runs the
+    // pump at its end when one is due.
     void pause(Clock::Duration t0, Clock::Duration delay)
     {
         Clock &clock = m_context.clock;
-        for (;;) {
-            const Clock::Duration now = clock.now();
+        Clock::Duration now = clock.now();
+        const bool roomForPump = delay - (now - t0) > kPumpGuard;
+        for (;; now = clock.now()) {
             const Clock::Duration elapsed = now - t0;
             const Clock::Duration sincePump = now - m_lastPump;
             if (elapsed > delay) {
-                if (delay <= kPumpGuard && sincePump >= kPumpInterval)
+                if (!roomForPump && sincePump >= kPumpInterval)
                     pump(now);
                 return;
             }
@@ -165,7 +168,10 @@ std::optional<Clock::Duration> delayFromHundredths(double hundredths)
 
 std::optional<Clock::Duration> delayFromField(QStringView text)
 {
-    return delayFromHundredths(leadingNumber(text));
+    // A field without a number is refused rather than read as 0: an
+    // upload without pauses loses bytes on a device that needs them.
+    const std::optional<double> hundredths = leadingNumberIfAny(text);
+    return hundredths ? delayFromHundredths(*hundredths) : std::nullopt;
 }
 
 UploadOutcome pacedSend(const UnitSource &next, Clock::Duration delay, UploadContext &context,
@@ -185,8 +191,13 @@ UploadOutcome pacedSend(const UnitSource &next, Clock::Duration delay, UploadCon
             outcome.stopped = true;
             break;
         }
-        if (const Result sent = context.port.output(*unit); !sent) {
-            outcome.error = portFailureText(context.port.deviceName(), sent.failure());
+        // A line held back stops taking bytes; the stop then ends the wait,
+        // and a unit not handed over whole is not counted.
+        if (const Result sent = context.port.output(*unit, context.stopRequested); !sent) {
+            if (sent.cause() == Cause::Stopped)
+                outcome.stopped = true;
+            else
+                outcome.error = portFailureText(context.port.deviceName(), sent.failure());
             break;
         }
         ++outcome.sent;
@@ -205,11 +216,18 @@ UploadOutcome blockUpload(const ByteSource &bytes, UploadContext &context)
     // goes without a pump after it, also when it is a full one.
     while (!block.isEmpty()) {
         const QByteArray following = block.size() == kBlockSize ? bytes(kBlockSize, &problem) : QByteArray();
-        if (const Result sent = context.port.output(block); !sent) {
-            outcome.error = portFailureText(context.port.deviceName(), sent.failure());
+        // The count is in bytes: those of a block that the line took before
+        // a failure or a stop went out.
+        qsizetype handedOver = 0;
+        const Result sent = context.port.output(block, context.stopRequested, &handedOver);
+        outcome.sent += handedOver;
+        if (!sent) {
+            if (sent.cause() == Cause::Stopped)
+                outcome.stopped = true;
+            else
+                outcome.error = portFailureText(context.port.deviceName(), sent.failure());
             return outcome;
         }
-        outcome.sent += block.size();
         if (following.isEmpty())
             break;
         context.pump();

@@ -60,18 +60,22 @@ inline constexpr Clock::Duration kLongestDelay = std::chrono::minutes(1);
 // The pause after each unit for a delay in hundredths of a second; nullopt
 // when it is negative, not a number or longer than kLongestDelay.
 std::optional<Clock::Duration> delayFromHundredths(double hundredths);
-// The same for the delay field: leadingNumber of its text.
+// The same for the delay field: the number at the start of its text, as
+// leadingNumber reads it; nullopt too when the text holds no number ("",
+// "abc"). An explicit 0 is no pause.
 std::optional<Clock::Duration> delayFromField(QStringView text);
 
 // Sends unit after unit with `delay` after each, measured from the moment the
 // unit was handed to the operating system and never shorter; shows the count
 // before each unit and at the end. The event pump runs every few
 // milliseconds throughout, in the pauses too, and an upload asked to stop
-// stops there, after the unit in flight.
+// stops there, after the unit in flight; a unit the line holds back (XOFF
+// without XON) stops in flight and is not counted.
 UploadOutcome pacedSend(const UnitSource &next, Clock::Duration delay, UploadContext &context,
                         const std::function<void(qint64 count)> &showCount);
 
 // Sends the bytes in blocks of 512, the event pump after every block that
-// has another after it; an upload asked to stop stops there. Nothing at all
+// has another after it; an upload asked to stop stops there, or within the
+// block the line holds back, counting the bytes it took. Nothing at all
 // sends nothing.
 UploadOutcome blockUpload(const ByteSource &bytes, UploadContext &context);

@@ -3,6 +3,7 @@
 #include "file_dialog/upload.h"
 #include "platform/file_access.h"
 #include "platform/notifier.h"
+#include "platform/number_text.h"
 #include "platform/port_text.h"
 #include "platform/serial_port.h"
 
@@ -26,6 +27,19 @@ public:
 private:
     const std::function<void(bool)> &m_setEnabled;
 };
+
+// Why the delay field cannot be taken: nothing in it, no number, or a
+// number out of range.
+QString delayRefusalText(const QString &field)
+{
+    const QString range = QStringLiteral("(0 から 6000 まで、1/100 秒単位: 6000 で 60 秒)");
+    if (field.trimmed().isEmpty())
+        return QStringLiteral("ディレイが入力されていません %1").arg(range);
+    const QString shown = field.size() > 20 ? field.left(20) + u'…' : field;
+    if (!leadingNumberIfAny(field))
+        return QStringLiteral("ディレイ %1 は数値ではありません %2").arg(shown, range);
+    return QStringLiteral("ディレイ %1 は扱えません %2").arg(shown, range);
+}
 
 } // namespace
 
@@ -55,10 +69,7 @@ UploadRunner::After UploadRunner::run(Kind kind, const QString &path, const QStr
     if (kind != Kind::Blocks) {
         delay = delayFromField(delayField);
         if (!delay) {
-            const QString shown = delayField.size() > 20 ? delayField.left(20) + u'…' : delayField;
-            m_notifier.message(
-                QStringLiteral("ディレイ %1 は扱えません (0 から 6000 まで、1/100 秒単位: 6000 で 60 秒)")
-                    .arg(shown));
+            m_notifier.message(delayRefusalText(delayField));
             return After::Stay;
         }
     }

@@ -15,7 +15,8 @@ struct UploadOutcome;
 // Runs one of the dialog's three uploads to its end and tells the operator
 // how it went: refuses a closed port, a delay it cannot take and a file it
 // cannot open; holds the port's loss message so that a lost line and what was
-// sent come in one message; and stops after the unit in flight when asked.
+// sent come in one message; and stops after the unit in flight when asked, or
+// at once when the line holds that unit back (XOFF without XON).
 class UploadRunner
 {
 public:

@@ -72,20 +72,26 @@ std::optional<int> hexDigitValue(char16_t c)
 }
 
 // Hex after "&h" has no sign and no width: "&hFFFF" is 65535, not -1. A
-// number too large for a double reads as the largest one.
-double readHex(NumberCursor &cursor)
+// number too large for a double reads as the largest one. Nothing without a
+// digit.
+std::optional<double> readHex(NumberCursor &cursor)
 {
     double value = 0;
+    bool any = false;
     while (const auto digit = hexDigitValue(cursor.peek())) {
         value = value * 16 + *digit;
         cursor.advance();
+        any = true;
     }
+    if (!any)
+        return std::nullopt;
     return std::isfinite(value) ? value : std::numeric_limits<double>::max();
 }
 
 // The digits are gathered into plain ASCII and converted in one step, so a
 // fraction such as 0.1 is the nearest double rather than a sum of rounded parts.
-double readDecimal(NumberCursor &cursor)
+// Nothing without a digit.
+std::optional<double> readDecimal(NumberCursor &cursor)
 {
     QVarLengthArray<char, 64> digits;
     if (cursor.peek() == u'-' || cursor.peek() == u'+') {
@@ -110,7 +116,7 @@ double readDecimal(NumberCursor &cursor)
         }
     }
     if (!any)
-        return 0;
+        return std::nullopt;
 
     const char *first = digits.data();
     if (*first == '+')
@@ -130,12 +136,17 @@ double readDecimal(NumberCursor &cursor)
 
 double leadingNumber(QStringView text)
 {
+    return leadingNumberIfAny(text).value_or(0);
+}
+
+std::optional<double> leadingNumberIfAny(QStringView text)
+{
     NumberCursor cursor(text);
     if (cursor.peek() == u'&') {
         cursor.advance();
         const char16_t marker = cursor.peek();
         if (marker != u'h' && marker != u'H')
-            return 0;
+            return std::nullopt;
         cursor.advance();
         return readHex(cursor);
     }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 // A whole number as text: a space before a number of 0 or more, "-" before a
 // negative one (0 gives " 0", 512 gives " 512").
 QString signedNumberText(qint64 n);
@@ -16,6 +18,9 @@ QString signedNumberText(qint64 n);
 // text without a number gives 0. A number too large for a double reads as the
 // largest finite double, with its sign.
 double leadingNumber(QStringView text);
+// The same reading, but nullopt for a text without a number: no digit where
+// leadingNumber would read one ("", "abc", "-", ".", "&h").
+std::optional<double> leadingNumberIfAny(QStringView text);
 
 // The hexadecimal digits at the start of a text, read exactly as leadingNumber
 // reads those after "&h" (white space skipped, full-width forms), without the

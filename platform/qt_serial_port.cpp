@@ -156,7 +156,8 @@ QByteArray QtSerialPort::takeInput()
     return m_serial->readAll();
 }
 
-Result QtSerialPort::writeAll(QByteArrayView bytes)
+Result QtSerialPort::writeAll(QByteArrayView bytes, const std::function<bool()> &stopWhen,
+                              qsizetype &handedOver)
 {
     const char *data = bytes.data();
     qsizetype left = bytes.size();
@@ -167,6 +168,7 @@ Result QtSerialPort::writeAll(QByteArrayView bytes)
         if (n > 0) {
             data += n;
             left -= n;
+            handedOver += n;
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -183,6 +185,10 @@ Result QtSerialPort::writeAll(QByteArrayView bytes)
         // device that came back: the rest of these bytes is not for it.
         if (!m_serial->isOpen() || m_losses != losses)
             return Result::failed(Cause::Closed);
+        // A device that sent XOFF and never sends XON holds the line for
+        // good: only the stop ends this wait.
+        if (stopWhen && stopWhen())
+            return Result::failed(Cause::Stopped);
         pollfd room{int(m_serial->handle()), POLLOUT, 0};
         ::poll(&room, 1, kRoomWaitMs);
     }

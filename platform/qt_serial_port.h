@@ -28,7 +28,8 @@ protected:
     bool isDeviceOpen() const override;
     Result applyLine(const LineSettings &settings, FlowControl handshaking, LineState *runs) override;
     QByteArray takeInput() override;
-    Result writeAll(QByteArrayView bytes) override;
+    Result writeAll(QByteArrayView bytes, const std::function<bool()> &stopWhen,
+                    qsizetype &handedOver) override;
 
 private:
     void handleError(int error);

@@ -14,6 +14,7 @@ enum class Cause {
     Busy,             // held by another program, or by a lock file in /run/lock
     Closed,           // the port is not open
     Sending,          // an earlier output has not finished
+    Stopped,          // an output ended on request before all of it was sent
     Refused,          // a value the line cannot take; the detail says which
     Lost,             // the line went away while the port was open
     NoName,           // no file name was given

@@ -104,12 +104,15 @@ Result SerialPort::outputText(QStringView text)
     return output(encodeCp932(text).bytes);
 }
 
-Result SerialPort::output(QByteArrayView bytes)
+Result SerialPort::output(QByteArrayView bytes, const std::function<bool()> &stopWhen, qsizetype *handedOver)
 {
+    qsizetype uncounted = 0;
+    qsizetype &taken = handedOver ? *handedOver : uncounted;
+    taken = 0;
     if (!isDeviceOpen())
         return Result::failed(Cause::Closed);
     if (m_writing)
         return Result::failed(Cause::Sending);
     WriteGuard guard(m_writing);
-    return writeAll(bytes);
+    return writeAll(bytes, stopWhen, taken);
 }

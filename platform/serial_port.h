@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // How received bytes are taken: decoded as text, or as bytes for the capture.
@@ -70,7 +71,13 @@ public:
     // Closed when the port is closed, Sending while an earlier output is
     // still on its way, or with the system's reason.
     Result outputText(QStringView text);
-    Result output(QByteArrayView bytes);
+    // The same for bytes. A line held back (XOFF, CTS low) can keep the wait
+    // going for ever: `stopWhen` is asked after every run of the pump in it,
+    // and true ends the output there, failing Stopped with the rest of the
+    // bytes not sent. `handedOver`, when given, tells how many of the bytes
+    // went to the operating system, on a failure too.
+    Result output(QByteArrayView bytes, const std::function<bool()> &stopWhen = {},
+                  qsizetype *handedOver = nullptr);
 
     // An upload tells the operator of a loss of the line itself, together
     // with what it sent, in one message: while it holds the loss message,
@@ -96,7 +103,12 @@ protected:
     // written or read back.
     virtual Result applyLine(const LineSettings &settings, FlowControl handshaking, LineState *runs) = 0;
     virtual QByteArray takeInput() = 0;
-    virtual Result writeAll(QByteArrayView bytes) = 0;
+    // Hands all of `bytes` to the operating system, counting in `handedOver`
+    // what it took; waits with the pump running while the line cannot take
+    // more, and ends the wait failing Stopped once `stopWhen` (when set) is
+    // true after a run of the pump.
+    virtual Result writeAll(QByteArrayView bytes, const std::function<bool()> &stopWhen,
+                            qsizetype &handedOver) = 0;
 
 private:
     Result writeLine(const LineState &asked);

@@ -965,30 +965,41 @@ void TestFileDialog::absurdDelayIsRefused_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("message");
 
-    QTest::newRow("6001") << 3 << QStringLiteral("6001") << QStringLiteral("6001");
-    QTest::newRow("negative") << 6 << QStringLiteral("-1") << QStringLiteral("-1");
+    const auto outOfRange = [](const QString &shown) {
+        return QStringLiteral("ディレイ %1 は扱えません (0 から 6000 まで、1/100 秒単位: 6000 で 60 秒)")
+            .arg(shown);
+    };
+    QTest::newRow("6001") << 3 << QStringLiteral("6001") << outOfRange("6001");
+    QTest::newRow("negative") << 6 << QStringLiteral("-1") << outOfRange("-1");
     const QString digits = QStringLiteral("1") + QString(299, u'0');
-    QTest::newRow("300 digits") << 3 << digits << digits.left(20) + u'…';
+    QTest::newRow("300 digits") << 3 << digits << outOfRange(digits.left(20) + u'…');
     const QString hex = QStringLiteral("&h") + QString(300, u'F');
-    QTest::newRow("hex read as infinity") << 6 << hex << hex.left(20) + u'…';
+    QTest::newRow("hex read as infinity") << 6 << hex << outOfRange(hex.left(20) + u'…');
+
+    // A field without a number is no pause of 0.
+    const QString noNumber =
+        QStringLiteral("ディレイ %1 は数値ではありません (0 から 6000 まで、1/100 秒単位: 6000 で 60 秒)");
+    QTest::newRow("letters") << 3 << QStringLiteral("abc") << noNumber.arg("abc");
+    QTest::newRow("letters, shortened") << 6 << QString(30, u'x') << noNumber.arg(QString(20, u'x') + u'…');
+    const QString empty =
+        QStringLiteral("ディレイが入力されていません (0 から 6000 まで、1/100 秒単位: 6000 で 60 秒)");
+    QTest::newRow("empty") << 3 << QString() << empty;
+    QTest::newRow("spaces only") << 6 << QStringLiteral("  ") << empty;
 }
 
 void TestFileDialog::absurdDelayIsRefused()
 {
     QFETCH(int, button);
     QFETCH(QString, field);
-    QFETCH(QString, shown);
+    QFETCH(QString, message);
 
     selectFile("a.txt");
     QVERIFY(m_port->setPortOpen(true));
     control<QLineEdit>("Text2")->setText(field);
     command(button)->click();
-    QCOMPARE(
-        m_notifier->texts,
-        QStringList{QStringLiteral("ディレイ %1 は扱えません (0 から 6000 まで、1/100 秒単位: 6000 で 60 秒)")
-                        .arg(shown)});
+    QCOMPARE(m_notifier->texts, QStringList{message});
     QVERIFY(m_port->outputs.isEmpty());
     QCOMPARE(m_pumps, 0);
     QVERIFY(m_fileDialog->isVisible());

@@ -55,6 +55,8 @@ private slots:
 
     void stopDuringTheLongPause_data();
     void stopDuringTheLongPause();
+    void lineHeldByXoffStopsAtOnce_data();
+    void lineHeldByXoffStopsAtOnce();
     void hugeSparseFileIsReadAsItGoes_data();
     void hugeSparseFileIsReadAsItGoes();
     void lostLineGivesOneMessage();
@@ -162,6 +164,96 @@ void TestFileDialogPty::stopDuringTheLongPause()
     QVERIFY(command(button)->isEnabled());
     // The far end has the first unit and nothing after it.
     QCOMPARE(m_pty->read(firstUnit.size() + 1, 300ms), firstUnit);
+}
+
+void TestFileDialogPty::lineHeldByXoffStopsAtOnce_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("escape");
+
+    QTest::newRow("text file, no pause, Escape") << 3 << true;
+    QTest::newRow("text file, no pause, closed") << 3 << false;
+    QTest::newRow("binary file, Escape") << 5 << true;
+    QTest::newRow("binary file, closed") << 5 << false;
+    QTest::newRow("data file, no pause, Escape") << 6 << true;
+}
+
+void TestFileDialogPty::lineHeldByXoffStopsAtOnce()
+{
+    QFETCH(int, button);
+    QFETCH(bool, escape);
+
+    // A megabyte: far more than goes out before the XOFF.
+    const bool items = button == 6;
+    QByteArray file = items ? QByteArray("item,").repeated(200000) : QByteArray(1 << 20, Qt::Uninitialized);
+    if (!items) {
+        for (qsizetype i = 0; i < file.size(); ++i)
+            file[i] = char(i * 7 + i / 251);
+    }
+    put(m_dir->filePath("up.dat"), file);
+    selectFile("up.dat");
+    edit("Text2")->setText("0");
+    QVERIFY(m_port->setHandshaking(FlowControl::XonXoff));
+
+    // The far end takes what comes; once some of the file is there it sends
+    // XOFF and never XON. When the line has brought nothing for three turns
+    // in a row, it is held, and the operator stops the upload.
+    QByteArray received;
+    bool xoff = false;
+    bool stopAsked = false;
+    int quiet = 0;
+    QTimer farEnd;
+    farEnd.setInterval(5ms);
+    connect(&farEnd, &QTimer::timeout, m_fileDialog.get(), [&] {
+        const QByteArray got = m_pty->readAvailable();
+        received += got;
+        if (!xoff) {
+            if (received.size() >= 2000)
+                xoff = m_pty->write("\x13");
+            return;
+        }
+        quiet = got.isEmpty() ? quiet + 1 : 0;
+        if (quiet < 3 || stopAsked)
+            return;
+        stopAsked = true;
+        if (escape)
+            QTest::keyClick(edit("Text2"), Qt::Key_Escape);
+        else
+            m_fileDialog->close();
+    });
+    farEnd.start();
+    // Should the stop not end the upload, "終了" would: the port closes, and
+    // the message says so.
+    QTimer::singleShot(15s, m_fileDialog.get(), [this] { m_port->setPortOpen(false); });
+    command(button)->click();
+    farEnd.stop();
+
+    QVERIFY(stopAsked);
+    QCOMPARE(m_notifier->texts.size(), 1);
+    const QString text = m_notifier->texts.first();
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^転送を中止しました: (\\d+) %1送信済み。$")
+                               .arg(items ? QStringLiteral("項目") : QStringLiteral("バイト")))
+            .match(text);
+    QVERIFY2(match.hasMatch(), qPrintable(text));
+    const qint64 sent = match.captured(1).toLongLong();
+    // The count is what left: the far end has exactly that (an item cut
+    // short by the stop is not counted), and nothing follows once the device
+    // sends XON.
+    received += m_pty->read(file.size(), 200ms);
+    QVERIFY(m_pty->write("\x11"));
+    QCOMPARE(m_pty->read(1, 200ms), QByteArray());
+    QVERIFY(sent > 0);
+    if (items) {
+        QCOMPARE(received.count('\r'), sent);
+        QVERIFY(received.startsWith(QByteArray("item\r").repeated(sent)));
+    } else {
+        QCOMPARE(received.size(), sent);
+        QVERIFY(received == file.left(sent));
+    }
+    QVERIFY(m_port->portOpen());
+    QCOMPARE(m_fileDialog->isVisible(), escape);
+    QVERIFY(command(button)->isEnabled());
 }
 
 void TestFileDialogPty::hugeSparseFileIsReadAsItGoes_data()

@@ -238,6 +238,8 @@ private slots:
     void pacedFailureStopsWithUnitsSent();
     void stopAfterTheUnitInFlight_data();
     void stopAfterTheUnitInFlight();
+    void heldLineStopsInTheUnitInFlight_data();
+    void heldLineStopsInTheUnitInFlight();
     void readFailureStopsWithWhatWasSent_data();
     void readFailureStopsWithWhatWasSent();
     void itemLongerThanTheLongestStops();
@@ -280,20 +282,26 @@ void TestUpload::byteUploadSendsEachByteWithItsPause()
 void TestUpload::pumpRunsThroughoutAndNotAtThePauseEnd_data()
 {
     QTest::addColumn<Clock::Duration>("delay");
-    QTest::newRow("no pause") << Clock::Duration(0);
-    QTest::newRow("1 ms") << Clock::Duration(1ms);
-    QTest::newRow("10 ms (1)") << Clock::Duration(10ms);
-    QTest::newRow("80 ms (8)") << Clock::Duration(80ms);
-    QTest::newRow("1 s (100)") << Clock::Duration(1s);
-    QTest::newRow("1 min (6000)") << Clock::Duration(kLongestDelay);
+    QTest::addColumn<int>("units"); // short pauses take many units to span several pump intervals
+    QTest::newRow("no pause") << Clock::Duration(0) << 500;
+    QTest::newRow("1 ms") << Clock::Duration(1ms) << 50;
+    QTest::newRow("2 ms") << Clock::Duration(2ms) << 50;
+    // Just over 2 ms: the pause is within 2 ms of its end by the time it begins.
+    QTest::newRow("2.000001 ms (0.2000001)") << Clock::Duration(2000001ns) << 50;
+    QTest::newRow("2.2 ms, room for a pump") << Clock::Duration(2200us) << 50;
+    QTest::newRow("10 ms (1)") << Clock::Duration(10ms) << 5;
+    QTest::newRow("80 ms (8)") << Clock::Duration(80ms) << 5;
+    QTest::newRow("1 s (100)") << Clock::Duration(1s) << 5;
+    QTest::newRow("1 min (6000)") << Clock::Duration(kLongestDelay) << 5;
 }
 
 void TestUpload::pumpRunsThroughoutAndNotAtThePauseEnd()
 {
     QFETCH(Clock::Duration, delay);
+    QFETCH(int, units);
 
     PacedRun run;
-    const QByteArray file(delay == Clock::Duration(0) ? 500 : 5, 'p');
+    const QByteArray file(units, 'p');
     QVERIFY(run.run(byteUnits(bytesOf(file)), delay).ok());
     QCOMPARE(run.port.outputs.size(), file.size());
 
@@ -400,8 +408,16 @@ void TestUpload::delayFromField_data()
     QTest::addColumn<std::optional<Clock::Duration>>("expected");
 
     using Delay = std::optional<Clock::Duration>;
-    QTest::newRow("empty") << QString() << Delay(0);
-    QTest::newRow("letters") << QStringLiteral("abc") << Delay(0);
+    // No number at all is no pause of 0: it is refused.
+    QTest::newRow("empty") << QString() << Delay();
+    QTest::newRow("spaces") << QStringLiteral("  ") << Delay();
+    QTest::newRow("letters") << QStringLiteral("abc") << Delay();
+    QTest::newRow("sign alone") << QStringLiteral("-") << Delay();
+    QTest::newRow("hex prefix alone") << QStringLiteral("&h") << Delay();
+    QTest::newRow("0") << QStringLiteral("0") << Delay(0);
+    QTest::newRow("0.0") << QStringLiteral("0.0") << Delay(0);
+    QTest::newRow("full-width 0") << QStringLiteral("０") << Delay(0);
+    QTest::newRow("number, then letters") << QStringLiteral("3abc") << Delay(30ms);
     QTest::newRow("full-width 8") << QStringLiteral("８") << Delay(80ms);
     QTest::newRow("12") << QStringLiteral("12") << Delay(120ms);
     QTest::newRow("1") << QStringLiteral("1") << Delay(10ms);
@@ -518,6 +534,59 @@ void TestUpload::stopAfterTheUnitInFlight()
     // The pause in which the stop came is cut short.
     if (stopped && delay > Clock::Duration(0))
         QVERIFY(run.pauses().last().length < delay);
+}
+
+void TestUpload::heldLineStopsInTheUnitInFlight_data()
+{
+    QTest::addColumn<int>("kind"); // 0 bytes, 1 items, 2 blocks
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<qsizetype>("taken"); // bytes the line takes before it holds
+    QTest::addColumn<QList<QByteArray>>("outputs");
+    QTest::addColumn<qint64>("sent");
+
+    QTest::newRow("bytes: held at the 8th")
+        << 0 << QByteArray("abcdefghij") << qsizetype(7) << singleBytes("abcdefg") << qint64(7);
+    // The third item went out in part: it is not counted.
+    QTest::newRow("items: held within the 3rd") << 1 << QByteArray("ab,cd,ef,gh") << qsizetype(7)
+                                                << QList<QByteArray>{"ab\r", "cd\r", "e"} << qint64(2);
+    // The count is in bytes: the part of the block the line took went out.
+    const QByteArray blocks = numberedBytes(2000);
+    QTest::newRow("blocks: held within the 2nd")
+        << 2 << blocks << qsizetype(700) << QList<QByteArray>{blocks.left(512), blocks.mid(512, 188)}
+        << qint64(700);
+    QTest::newRow("blocks: held from the start")
+        << 2 << blocks << qsizetype(0) << QList<QByteArray>{} << qint64(0);
+}
+
+void TestUpload::heldLineStopsInTheUnitInFlight()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, file);
+    QFETCH(qsizetype, taken);
+    QFETCH(QList<QByteArray>, outputs);
+    QFETCH(qint64, sent);
+
+    // The stop comes while the line holds the output, never before.
+    UploadOutcome outcome;
+    QList<QByteArray> went;
+    if (kind == 2) {
+        BlockRun run;
+        run.port.holdLineAfter(taken);
+        run.stopWhen = [&] { return run.port.heldAsks >= 3; };
+        outcome = run.run(file);
+        went = run.port.outputs;
+    } else {
+        PacedRun run;
+        run.port.holdLineAfter(taken);
+        run.stopWhen = [&] { return run.port.heldAsks >= 3; };
+        outcome = run.run(kind == 0 ? byteUnits(bytesOf(file)) : itemUnits(bytesOf(file)), 1ms);
+        went = run.port.outputs;
+        QCOMPARE(run.counts.last(), sent);
+    }
+    QVERIFY(outcome.stopped);
+    QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+    QCOMPARE(outcome.sent, sent);
+    QCOMPARE(went, outputs);
 }
 
 void TestUpload::readFailureStopsWithWhatWasSent_data()

@@ -53,6 +53,8 @@ void checkHex(const QString &text, const std::u16string &rest, double value)
             break;
         digits += char(c);
     }
+    FUZZ_CHECK(leadingNumberIfAny(text).has_value() == !digits.empty(), "hex %s %s a number",
+               unitsOf(text).constData(), digits.empty() ? "read as with" : "read as without");
     // Exact while the value has at most 13 hex digits (52 bits).
     const std::size_t first = digits.find_first_not_of('0');
     const std::string significant = first == std::string::npos ? std::string() : digits.substr(first);
@@ -94,6 +96,8 @@ void checkDecimal(const QString &text, const std::u16string &shown, double value
             any = true;
         }
     }
+    FUZZ_CHECK(leadingNumberIfAny(text).has_value() == any, "%s %s a number", unitsOf(text).constData(),
+               any ? "read as without" : "read as with");
     if (!any) {
         FUZZ_CHECK(value == 0, "no number in %s read as %g", unitsOf(text).constData(), value);
         return;
@@ -146,12 +150,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const double value = leadingNumber(text);
     FUZZ_CHECK(!std::isnan(value) && !std::isinf(value), "%g from %s", value, unitsOf(text).constData());
+    FUZZ_CHECK(leadingNumberIfAny(text).value_or(0) == value, "%s read otherwise with a number",
+               unitsOf(text).constData());
 
     const std::u16string shown = visible(text);
     // checkHexDigits(text, shown);
     if (!shown.empty() && shown[0] == u'&') {
         if (shown.size() < 2 || (shown[1] != u'h' && shown[1] != u'H')) {
             FUZZ_CHECK(value == 0, "& without h read as %g", value);
+            FUZZ_CHECK(!leadingNumberIfAny(text), "& without h read as a number");
             return 0;
         }
         checkHex(text, shown.substr(2), value);

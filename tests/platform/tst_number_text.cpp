@@ -88,6 +88,43 @@ private slots:
         QFETCH(QString, text);
         QFETCH(double, value);
         QCOMPARE(::leadingNumber(text), value);
+        QCOMPARE(::leadingNumberIfAny(text).value_or(0), value);
+    }
+
+    // Whether a text holds a number at all; the value is leadingNumber's.
+    void leadingNumberIfAny_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("number");
+
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("white space") << " \t\r\n" << false;
+        QTest::newRow("letters") << "abc" << false;
+        QTest::newRow("letters, then digits") << "x12" << false;
+        QTest::newRow("point alone") << "." << false;
+        QTest::newRow("sign and point") << "-." << false;
+        QTest::newRow("minus before hex") << "-&h10" << false;
+        QTest::newRow("prefix alone") << "&h" << false;
+        QTest::newRow("prefix, then no hex digit") << "&hg" << false;
+        QTest::newRow("ampersand without h") << "&x12" << false;
+        QTest::newRow("full-width point alone") << "．" << false;
+
+        QTest::newRow("0") << "0" << true;
+        QTest::newRow("full-width 0") << "０" << true;
+        QTest::newRow("point, then 0") << ".0" << true;
+        QTest::newRow("minus 0") << "-0" << true;
+        QTest::newRow("hex 0") << "&h0" << true;
+        QTest::newRow("digits, then letters") << "3abc" << true;
+        QTest::newRow("fraction too small") << "0." + QString(400, u'0') + "1" << true;
+    }
+    void leadingNumberIfAny()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, number);
+        const std::optional<double> read = ::leadingNumberIfAny(text);
+        QCOMPARE(read.has_value(), number);
+        if (read)
+            QCOMPARE(*read, ::leadingNumber(text));
     }
 
     void leadingHexDigits_data()

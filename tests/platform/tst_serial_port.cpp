@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <termios.h>
 
 using namespace std::chrono_literals;
@@ -30,6 +31,7 @@ private slots:
     void bytesBothWaysUnchanged();
     void outputIsOnTheLineBeforeTheEventLoopRuns();
     void outputWaitsForRoomWithThePumpRunning();
+    void outputHeldByXoffEndsWhenAskedToStop();
     void textInputKeepsASplitCharacter();
     void settingsReadBackAtTheFarEnd_data();
     void settingsReadBackAtTheFarEnd();
@@ -49,6 +51,8 @@ private:
     std::unique_ptr<QtSerialPort> m_port;
     QByteArray m_drained;
     bool m_drainInPump = false;
+    // Runs in the pump after the draining.
+    std::function<void()> m_duringPump;
 };
 
 void TestSerialPort::init()
@@ -57,9 +61,12 @@ void TestSerialPort::init()
     QVERIFY(m_pty->isValid());
     m_drained.clear();
     m_drainInPump = false;
+    m_duringPump = nullptr;
     m_port = std::make_unique<QtSerialPort>(m_pty->devicePath(), [this] {
         if (m_drainInPump)
             m_drained += m_pty->readAvailable();
+        if (m_duringPump)
+            m_duringPump();
     });
     QVERIFY_OK(m_port->setPortOpen(true));
 }
@@ -119,6 +126,59 @@ void TestSerialPort::outputWaitsForRoomWithThePumpRunning()
     m_drained += m_pty->read(big.size() - m_drained.size(), 2s);
     QCOMPARE(m_drained.size(), big.size());
     QVERIFY(m_drained == big);
+}
+
+void TestSerialPort::outputHeldByXoffEndsWhenAskedToStop()
+{
+    QVERIFY_OK(m_port->setHandshaking(FlowControl::XonXoff));
+    QByteArray big(300 * 1024, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i * 31 + i / 977);
+    // The far end takes what comes until the line is full once, then sends
+    // XOFF and never XON: the system takes no more bytes. The stop is asked
+    // for once two waits in a row brought nothing.
+    m_drainInPump = true;
+    bool xoff = false;
+    int quiet = 0;
+    qsizetype before = 0;
+    int pumps = 0;
+    m_duringPump = [&] {
+        if (!xoff)
+            xoff = m_pty->write("\x13");
+        quiet = m_drained.size() == before ? quiet + 1 : 0;
+        before = m_drained.size();
+        // Should the stop not end the wait, closing the port does, and the
+        // output fails Closed.
+        if (++pumps == 500)
+            m_port->setPortOpen(false);
+    };
+    int asked = 0;
+    qsizetype handedOver = -1;
+    const Result sent = m_port->output(
+        big,
+        [&] {
+            ++asked;
+            return quiet >= 2;
+        },
+        &handedOver);
+
+    QCOMPARE(sent.cause(), Cause::Stopped);
+    QVERIFY(xoff);
+    QVERIFY(asked >= 2);
+    QVERIFY(handedOver > 0 && handedOver < big.size());
+    // What was handed over is what reached the far end, and nothing else
+    // follows once the device sends XON.
+    m_drainInPump = false;
+    m_duringPump = nullptr;
+    m_drained += m_pty->read(handedOver - m_drained.size(), 2s);
+    QVERIFY(m_drained == big.left(handedOver));
+    QVERIFY(m_pty->write("\x11"));
+    QCOMPARE(m_pty->read(1, 200ms), QByteArray());
+    // The port sends again, and a wait that is not held asks nothing.
+    asked = 0;
+    QVERIFY(m_port->output(QByteArrayView("z"), [&] { return ++asked > 0; }));
+    QCOMPARE(m_pty->read(1, 2s), QByteArray("z"));
+    QCOMPARE(asked, 0);
 }
 
 void TestSerialPort::textInputKeepsASplitCharacter()

@@ -24,6 +24,12 @@ public:
     void receive(const QByteArray &bytes);
     // The next `okCount` outputs succeed, every one after fails (-1: never).
     void failOutputAfter(int okCount) { m_okOutputs = okCount; }
+    // The line takes `bytes` more and then nothing, as under an XOFF that no
+    // XON follows (-1: it takes everything). An output it holds records the
+    // part that went and asks its stop again and again, each ask standing
+    // for one run of the pump; it fails after kHeldAsks asks without a stop.
+    void holdLineAfter(qsizetype bytes) { m_room = bytes; }
+    static constexpr int kHeldAsks = 1000;
     // Line writes fail with this reason (empty: they succeed).
     void failLineWrites(const QString &reason) { m_lineError = reason; }
     // Opening fails with this failure from now on.
@@ -34,6 +40,8 @@ public:
     // "open", "close", "line 2400,N,8,1 h0", "output <hex>" in order.
     QStringList calls;
     QList<QByteArray> outputs;
+    // How often held outputs asked their stop so far.
+    int heldAsks = 0;
 
 protected:
     Result openDevice() override;
@@ -41,11 +49,13 @@ protected:
     bool isDeviceOpen() const override { return m_open; }
     Result applyLine(const LineSettings &settings, FlowControl handshaking, LineState *runs) override;
     QByteArray takeInput() override;
-    Result writeAll(QByteArrayView bytes) override;
+    Result writeAll(QByteArrayView bytes, const std::function<bool()> &stopWhen,
+                    qsizetype &handedOver) override;
 
 private:
     bool m_open = false;
     int m_okOutputs = -1;
+    qsizetype m_room = -1;
     QString m_lineError;
     std::optional<Failure> m_openFailure;
     QByteArray m_input;
