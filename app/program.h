@@ -33,7 +33,8 @@ public:
     Reconnector &reconnector() { return *m_reconnector; }
 
 private:
-    // First: it hears of a loss before the main window shows its message.
+    // First: it hears of a loss before a window tells of it (an upload that
+    // the loss stopped does so in a modal box).
     std::unique_ptr<Reconnector> m_reconnector;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<DumpWindow> m_dumpWindow;

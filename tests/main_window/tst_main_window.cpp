@@ -832,15 +832,17 @@ void TestMainWindow::heldLeadByteDoesNotOutlive()
 
 void TestMainWindow::lostPortIsReportedOnce()
 {
+    // A notice: the loss does not hold up the window.
     auto &&[pty, port, notifier, form] = OnPty();
     pty.closeFar();
-    QTRY_COMPARE(notifier.texts.size(), 1);
+    QTRY_COMPARE(notifier.notices.size(), 1);
     QTest::qWait(200);
-    QCOMPARE(notifier.texts.size(), 1);
-    QVERIFY(notifier.texts[0].contains(pty.devicePath()));
+    QCOMPARE(notifier.notices.size(), 1);
+    QVERIFY(notifier.notices[0].contains(pty.devicePath()));
+    QCOMPARE(notifier.texts, QStringList());
     QVERIFY(!port.portOpen());
     click(form, "Command6");
-    QCOMPARE(notifier.texts.size(), 2);
+    QCOMPARE(notifier.texts.size(), 1);
 }
 
 void TestMainWindow::exitClosesThePort()
