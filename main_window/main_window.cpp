@@ -478,5 +478,5 @@ void MainWindow::lineRefused(const Failure &failure)
 {
     m_notifier.notice(QStringLiteral("シリアルポート %1 が戻りましたが、開けません: %2")
                           .arg(m_port.deviceName(), failure.detail) +
-                      openFailureHint(failure.cause) + QStringLiteral("\n\n開けるようになるまで待ちます。"));
+                      openFailureHint(failure) + QStringLiteral("\n\n開けるようになるまで待ちます。"));
 }
