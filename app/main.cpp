@@ -49,6 +49,10 @@ int main(int argc, char *argv[])
     const CommandLine command = parseCommandLine(arguments);
     if (command.action != CommandLine::Action::Run)
         return answerWithoutWindow(command);
+    if (!displayFound(command)) {
+        std::fprintf(stderr, "korvela: %s\n", qPrintable(noDisplayText()));
+        return 1;
+    }
 
     QApplication app(argc, argv);
     installClassicLook();
