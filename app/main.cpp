@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -70,6 +71,13 @@ int main(int argc, char *argv[])
     Program program(port, notifier, clock, applicationEventPump());
     notifier.setParent(&program.mainWindow());
     quitOnSignals(program.mainWindow());
-    program.start();
+    // The window and the port, with its lock file, come once the application
+    // is up and its event loop runs.
+    QTimer::singleShot(0, &program.mainWindow(), [&program] {
+        if (!program.start()) {
+            std::fprintf(stderr, "korvela: %s\n", qPrintable(program.startRefusal()));
+            QCoreApplication::exit(1);
+        }
+    });
     return QApplication::exec();
 }
