@@ -323,9 +323,10 @@ void TestReconnect::comingAndGoingLeavesOneBox()
             return;
         switch (step) {
         case Step::Stop:
-            m_device->stop();
             step = Step::AwaitLoss;
-            return;
+            if (m_device->stop())
+                return;
+            break;
         case Step::AwaitLoss:
             if (port.portOpen())
                 return;
@@ -355,7 +356,7 @@ void TestReconnect::comingAndGoingLeavesOneBox()
             box->done(QMessageBox::Ok);
     });
     driver.start();
-    QTRY_VERIFY_WITH_TIMEOUT(finished, 100000);
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 60000);
     QCOMPARE(rounds, kRounds);
 
     // One box, which does not hold up the window, saying that the line is
