@@ -93,7 +93,21 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return command;
     }
     command.device = devices.value(0);
+    command.displayNamed =
+        parser.isSet(QStringLiteral("platform")) || parser.isSet(QStringLiteral("display"));
     return command;
+}
+
+bool displayFound(const CommandLine &command)
+{
+    return command.displayNamed || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+        !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+QString noDisplayText()
+{
+    return QStringLiteral("画面が見つかりません (DISPLAY も WAYLAND_DISPLAY も設定されていません)。\n"
+                          "ウィンドウを表示できるデスクトップの中で起動してください。");
 }
 
 QString commandLineHelpText()
@@ -113,7 +127,8 @@ RS-232 シリアル回線の先にある装置一台とデータをやり取り�
 
 Qt の標準オプション (-platform、-style など) も使えます。
 シリアルポートを使うには、利用者が dialout グループに入っている必要があります。
-終了コード: 0 正常終了、2 コマンドラインの誤り。
+終了コード: 0 正常終了、1 起動できない (画面が見つからない、開けるファイルの
+数が足りない)、2 コマンドラインの誤り。
 詳しくは man korvela を見てください。
 )");
 }

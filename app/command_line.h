@@ -11,11 +11,21 @@ struct CommandLine {
     Action action = Action::Run;
     QString device; // Run: the device named; empty for the first listed port
     QString error;  // Refused: why, for the terminal
+    // Run: Qt's -platform or -display says where the window is to go.
+    bool displayNamed = false;
 };
 
 // Reads the whole argument list, the program's name first. Qt's own window
 // options (-platform, -style, ...) are let through for QApplication to take.
 CommandLine parseCommandLine(const QStringList &arguments);
+
+// Whether the window has somewhere to go: a display in DISPLAY or
+// WAYLAND_DISPLAY, a platform in QT_QPA_PLATFORM, or either named on the
+// command line. Without one, QApplication would end the program with an
+// abort of its own, so the program says so itself before making one.
+bool displayFound(const CommandLine &command);
+// For the terminal, when no display was found.
+QString noDisplayText();
 
 QString commandLineHelpText();
 QString versionText();

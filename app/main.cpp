@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -49,6 +50,10 @@ int main(int argc, char *argv[])
     const CommandLine command = parseCommandLine(arguments);
     if (command.action != CommandLine::Action::Run)
         return answerWithoutWindow(command);
+    if (!displayFound(command)) {
+        std::fprintf(stderr, "korvela: %s\n", qPrintable(noDisplayText()));
+        return 1;
+    }
 
     QApplication app(argc, argv);
     installClassicLook();
@@ -66,6 +71,13 @@ int main(int argc, char *argv[])
     Program program(port, notifier, clock, applicationEventPump());
     notifier.setParent(&program.mainWindow());
     quitOnSignals(program.mainWindow());
-    program.start();
+    // The window and the port, with its lock file, come once the application
+    // is up and its event loop runs.
+    QTimer::singleShot(0, &program.mainWindow(), [&program] {
+        if (!program.start()) {
+            std::fprintf(stderr, "korvela: %s\n", qPrintable(program.startRefusal()));
+            QCoreApplication::exit(1);
+        }
+    });
     return QApplication::exec();
 }

@@ -6,8 +6,22 @@
 #include "arrange/dump_window.h"
 #include "file_dialog/file_dialog.h"
 #include "main_window/main_window.h"
+#include "platform/descriptors.h"
 #include "platform/reconnector.h"
 #include "platform/serial_port.h"
+
+namespace {
+
+// The descriptors a start needs free: the port's three (the line, the second
+// descriptor its hang-up watch is on, its lock file) and room for what the
+// windows open as they run: Qt's painting threads, each with a descriptor to
+// be woken by (four for this window on the machine measured, more for a
+// larger one), the file dialog's folder and file, the device watch after a
+// loss, font files.
+constexpr int kPortDescriptors = 3;
+constexpr int kWindowDescriptors = 16;
+
+} // namespace
 
 Program::Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump pump)
     : m_reconnector(std::make_unique<Reconnector>(port)),
@@ -32,10 +46,21 @@ Program::Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump p
 
 Program::~Program() = default;
 
-void Program::start()
+bool Program::start()
 {
+    const std::optional<DescriptorRoom> room = descriptorRoom();
+    if (room && room->spare() < kPortDescriptors + kWindowDescriptors) {
+        m_startRefusal =
+            QStringLiteral("開けるファイルの数が足りないため、起動できません (上限 %1、使用中 %2)。\n"
+                           "ulimit -n で上限を %3 以上にしてから起動してください。")
+                .arg(room->limit)
+                .arg(room->open)
+                .arg(room->open + kPortDescriptors + kWindowDescriptors);
+        return false;
+    }
     m_mainWindow->show();
     m_mainWindow->openPort();
     if (m_mainWindow->serialPort().portOpen())
         m_reconnector->remember();
+    return true;
 }

@@ -2,6 +2,8 @@
 
 #include "platform/event_pump.h"
 
+#include <QString>
+
 #include <memory>
 
 class Clock;
@@ -23,8 +25,14 @@ public:
     Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump pump);
     ~Program();
 
-    // Shows the main window and opens the port.
-    void start();
+    // Shows the main window and opens the port. Refused when too few file
+    // descriptors are left (ulimit -n) for the port and for what the windows
+    // open as they run: a thread of Qt's own that finds none ends the
+    // program with a signal, which would leave the port's lock file behind.
+    // Nothing is shown or opened then, and startRefusal() says why, for the
+    // terminal.
+    bool start();
+    QString startRefusal() const { return m_startRefusal; }
 
     MainWindow &mainWindow() { return *m_mainWindow; }
     DumpWindow &dumpWindow() { return *m_dumpWindow; }
@@ -33,10 +41,12 @@ public:
     Reconnector &reconnector() { return *m_reconnector; }
 
 private:
-    // First: it hears of a loss before the main window shows its message.
+    // First: it hears of a loss before a window tells of it (an upload that
+    // the loss stopped does so in a modal box).
     std::unique_ptr<Reconnector> m_reconnector;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<DumpWindow> m_dumpWindow;
     std::unique_ptr<MainWindowHost> m_host;
     std::unique_ptr<FileDialog> m_fileDialog;
+    QString m_startRefusal;
 };

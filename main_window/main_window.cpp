@@ -460,10 +460,13 @@ void MainWindow::dropReceived()
 
 void MainWindow::lineLost(const QString &reason)
 {
-    // A running upload tells of the loss in its own message.
+    // A running upload tells of the loss in its own message. Otherwise the
+    // loss is a notice, as the return is: a device that comes and goes while
+    // nobody is at the screen leaves one box saying how the line stands now,
+    // not a modal box per loss, each holding an event loop of its own.
     if (m_ending || m_port.lossMessageHeld())
         return;
-    m_notifier.message(portLostText(m_port.deviceName(), reason));
+    m_notifier.notice(portLostText(m_port.deviceName(), reason));
 }
 
 void MainWindow::lineReturned()
@@ -476,5 +479,5 @@ void MainWindow::lineRefused(const Failure &failure)
 {
     m_notifier.notice(QStringLiteral("シリアルポート %1 が戻りましたが、開けません: %2")
                           .arg(m_port.deviceName(), failure.detail) +
-                      openFailureHint(failure.cause) + QStringLiteral("\n\n開けるようになるまで待ちます。"));
+                      openFailureHint(failure) + QStringLiteral("\n\n開けるようになるまで待ちます。"));
 }

@@ -9,5 +9,6 @@
 QString openFailureText(const QString &device, const Failure &failure);
 
 // What the operator can do about a port that would not open, for the causes
-// that have a remedy (two blank lines first); empty for the others.
-QString openFailureHint(Cause cause);
+// that have a remedy (two blank lines first); empty for the others. For a
+// permission, it goes by the device's group as the failure names it.
+QString openFailureHint(const Failure &failure);

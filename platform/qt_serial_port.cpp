@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,25 @@ QString systemError(int error)
 
 // How long to wait for room in the line before the event pump runs again.
 constexpr int kRoomWaitMs = 10;
+
+// The group of a device the user may not open, by name (by number when the
+// system has none for it), and whether joining it would help: a device of
+// mode 600 opens for no group.
+void describeGroup(const QByteArray &path, Failure &failure)
+{
+    struct stat node {
+    };
+    if (::stat(path.constData(), &node) != 0)
+        return;
+    failure.groupMayUse = (node.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    const long size = ::sysconf(_SC_GETGR_R_SIZE_MAX);
+    std::vector<char> buffer(size_t(size > 0 ? size : 16384));
+    group entry{};
+    group *found = nullptr;
+    while (::getgrgid_r(node.st_gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    failure.group = found ? QString::fromLocal8Bit(found->gr_name) : QString::number(node.st_gid);
+}
 
 } // namespace
 
@@ -49,8 +71,12 @@ Result QtSerialPort::openDevice()
 {
     if (m_device.isEmpty())
         return Result::failed(Cause::NoDevice);
-    if (!m_serial->open(QIODevice::ReadWrite))
-        return Result::failed(openFailureCause(), m_serial->errorString());
+    if (!m_serial->open(QIODevice::ReadWrite)) {
+        Failure failure{openFailureCause(), m_serial->errorString()};
+        if (failure.cause == Cause::PermissionDenied)
+            describeGroup(QFile::encodeName(m_device), failure);
+        return failure;
+    }
     m_lostReported = false;
     // The event loop's poll reports a hang-up as readable, so a read watch
     // of our own hears of it without waking an idle program; QSerialPort

@@ -29,8 +29,16 @@ enum class Cause {
 
 // A cause and the system's own reason (or, for Refused, what was refused).
 struct Failure {
+    Failure() = default;
+    Failure(Cause why, QString reason = QString()) : cause(why), detail(std::move(reason)) { }
+
     Cause cause = Cause::Other;
     QString detail;
+    // PermissionDenied on a device: the group the device belongs to (empty
+    // when it could not be looked up), and whether that group may read and
+    // write it, so that joining the group would let the user open it.
+    QString group;
+    bool groupMayUse = false;
 
     friend bool operator==(const Failure &, const Failure &) = default;
 };

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <optional>
+
 Q_DECLARE_METATYPE(CommandLine::Action)
 
 // The program's command line: what each argument list asks for, and the
@@ -15,6 +17,8 @@ class TestCommandLine : public QObject
 private slots:
     void parse_data();
     void parse();
+    void displayFound_data();
+    void displayFound();
     void program_data();
     void program();
 };
@@ -76,6 +80,49 @@ void TestCommandLine::parse()
     }
 }
 
+void TestCommandLine::displayFound_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment"); // NAME=VALUE; the others unset
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("nothing") << QStringList{} << QStringList{} << false;
+    QTest::newRow("set but empty") << QStringList{"/dev/ttyS0"}
+                                   << QStringList{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}
+                                   << false;
+    QTest::newRow("X") << QStringList{} << QStringList{"DISPLAY=:0"} << true;
+    QTest::newRow("Wayland") << QStringList{} << QStringList{"WAYLAND_DISPLAY=wayland-0"} << true;
+    QTest::newRow("a platform asked for")
+        << QStringList{} << QStringList{"QT_QPA_PLATFORM=offscreen"} << true;
+    QTest::newRow("-platform") << QStringList{"-platform", "offscreen"} << QStringList{} << true;
+    QTest::newRow("-display") << QStringList{"-display", ":1", "/dev/ttyS0"} << QStringList{} << true;
+}
+
+void TestCommandLine::displayFound()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(bool, found);
+
+    const char *names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    QList<std::optional<QByteArray>> kept;
+    for (const char *name : names) {
+        kept << (qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qunsetenv(name);
+    }
+    for (const QString &setting : environment)
+        qputenv(setting.section(u'=', 0, 0).toLatin1().constData(), setting.section(u'=', 1).toLocal8Bit());
+    arguments.prepend(QStringLiteral("korvela"));
+    const bool got = ::displayFound(parseCommandLine(arguments));
+    for (int i = 0; i < 3; ++i) {
+        if (kept[i])
+            qputenv(names[i], *kept[i]);
+        else
+            qunsetenv(names[i]);
+    }
+    QCOMPARE(got, found);
+}
+
 void TestCommandLine::program_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -91,6 +138,10 @@ void TestCommandLine::program_data()
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QString()
                                     << "korvela: オプション --bogus はありません。";
     QTest::newRow("two devices") << QStringList{"a", "b"} << 2 << QString() << "korvela: 装置は一つだけ";
+    // A window is asked for: said in the program's words, with no abort.
+    const QString noDisplay = QStringLiteral("korvela: 画面が見つかりません");
+    QTest::newRow("the first listed port") << QStringList{} << 1 << QString() << noDisplay;
+    QTest::newRow("a device") << QStringList{"/dev/korvela-no-such-device"} << 1 << QString() << noDisplay;
 }
 
 // Run without a display: these answers must not need one.

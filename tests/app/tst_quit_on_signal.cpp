@@ -1,39 +1,13 @@
+#include "tests/support/lock_files.h"
 #include "tests/support/pty_pair.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
 
 #include <csignal>
-
-namespace {
-
-// Where this system keeps serial lock files, and the name of the one for a
-// device such as /dev/pts/3 ("LCK..pts_3").
-QStringList lockFilePaths(const QString &device)
-{
-    QString name = device;
-    name.remove(0, QStringLiteral("/dev/").size());
-    name.replace(u'/', u'_');
-    QStringList paths;
-    for (const char *folder : {"/run/lock", "/var/lock"})
-        paths << QStringLiteral("%1/LCK..%2").arg(QLatin1String(folder), name);
-    return paths;
-}
-
-bool anyExists(const QStringList &paths)
-{
-    for (const QString &path : paths) {
-        if (QFileInfo::exists(path))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 // The real program on a pseudo-terminal, ended by a signal as a session's end
 // or `kill` would end it.

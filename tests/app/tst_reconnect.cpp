@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "file_dialog/file_dialog.h"
 #include "main_window/main_window.h"
+#include "main_window/message_box_notifier.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
@@ -16,11 +17,13 @@
 #include "tests/support/recording_notifier.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -78,17 +81,35 @@ public:
     void notice(const QString &text) override
     {
         notices << text;
-        noticesUnderBox += m_box ? 1 : 0;
         if (m_box)
             m_box->quit();
     }
 
     QStringList texts;
     QStringList notices;
-    int noticesUnderBox = 0;
 
 private:
     QEventLoop *m_box = nullptr;
+};
+
+// The program's message boxes, each message and notice recorded as well.
+class RecordedBoxes final : public Notifier
+{
+public:
+    void message(const QString &text, const QString &title = QString()) override
+    {
+        texts << text;
+        boxes.message(text, title);
+    }
+    void notice(const QString &text) override
+    {
+        notices << text;
+        boxes.notice(text);
+    }
+
+    MessageBoxNotifier boxes;
+    QStringList texts;
+    QStringList notices;
 };
 
 } // namespace
@@ -103,7 +124,7 @@ private slots:
 
     void deviceReturnsUnderItsName_data();
     void deviceReturnsUnderItsName();
-    void returnIsToldWhileTheLossBoxIsUp();
+    void comingAndGoingLeavesOneBox();
     void deviceThatStaysAwayCostsNothing_data();
     void deviceThatStaysAwayCostsNothing();
     void pseudoTerminalNumberIsNotReopened();
@@ -185,7 +206,7 @@ void TestReconnect::exchange(const QString &text)
 
 QString TestReconnect::lossText() const
 {
-    return m_notifier->texts.value(0);
+    return m_notifier->notices.value(0);
 }
 
 void TestReconnect::deviceReturnsUnderItsName_data()
@@ -225,7 +246,7 @@ void TestReconnect::deviceReturnsUnderItsName()
         QVERIFY2(m_device->stop(), qPrintable(m_device->errors()));
     }
     if (awayMs > 0) {
-        QTRY_COMPARE_WITH_TIMEOUT(m_notifier->texts.size(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 1, kWaitMs);
         QVERIFY(!m_port->portOpen());
         QVERIFY(m_program->reconnector().isWaiting());
         QTest::qWait(awayMs);
@@ -234,11 +255,13 @@ void TestReconnect::deviceReturnsUnderItsName()
     const QString before = mainWindow.textAreaText();
     CHECKED(startDevice());
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 1, kWaitMs);
-    QCOMPARE(m_notifier->notices[0],
+    // The loss and the return, each told once, and nothing that waits for
+    // the operator.
+    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 2, kWaitMs);
+    QCOMPARE(m_notifier->notices[1],
              QStringLiteral("シリアルポート %1 が戻りました。前と同じ設定 (2400,N,8,2) で開き直しました。")
                  .arg(m_link));
-    QCOMPARE(m_notifier->texts.size(), 1);
+    QCOMPARE(m_notifier->texts, QStringList());
     QVERIFY2(lossText().startsWith(QStringLiteral("シリアルポート %1 との接続が切れました: ").arg(m_link)),
              qPrintable(lossText()));
     QVERIFY2(lossText().endsWith(QStringLiteral("\nポートを閉じました。装置が戻ると開き直します。")),
@@ -268,28 +291,92 @@ void TestReconnect::deviceReturnsUnderItsName()
     m_port->setPortOpen(false);
     QVERIFY(m_device->stop());
     QCOMPARE(readLog(logPath()).values, QByteArray("again\r"));
-    QCOMPARE(m_notifier->notices.size(), 1);
+    QCOMPARE(m_notifier->notices.size(), 2);
 }
 
-void TestReconnect::returnIsToldWhileTheLossBoxIsUp()
+void TestReconnect::comingAndGoingLeavesOneBox()
 {
-    // The loss message waits for the operator; the line must not.
+    // The program's own boxes, as it shows them, with nobody at the screen
+    // to dismiss any: the device goes away and comes back again and again.
     CHECKED(startDevice());
     QtSerialPort port(m_link, applicationEventPump());
-    HoldingNotifier notifier;
+    RecordedBoxes notifier;
     SteadyClock clock;
     Program program(port, notifier, clock, applicationEventPump());
+    notifier.boxes.setParent(&program.mainWindow());
     program.start();
     QVERIFY(port.portOpen());
-    QVERIFY(m_device->stop());
-    CHECKED(startDevice());
 
-    QTRY_COMPARE_WITH_TIMEOUT(notifier.notices.size(), 1, kWaitMs);
-    QCOMPARE(notifier.noticesUnderBox, 1);
-    QCOMPARE(notifier.texts.size(), 1);
-    QVERIFY(
-        notifier.texts[0].startsWith(QStringLiteral("シリアルポート %1 との接続が切れました").arg(m_link)));
+    // Driven by a timer, which also runs inside any modal box's event loop;
+    // at the end it takes stock of the boxes on the screen, then dismisses
+    // them all so that every such loop can end.
+    constexpr int kRounds = 20;
+    enum class Step { Stop, AwaitLoss, AwaitReturn } step = Step::Stop;
+    int rounds = 0;
+    bool finished = false;
+    QStringList shown;
+    bool modal = true;
+    QTimer driver;
+    driver.setInterval(10);
+    connect(&driver, &QTimer::timeout, this, [&] {
+        if (finished)
+            return;
+        switch (step) {
+        case Step::Stop:
+            step = Step::AwaitLoss;
+            if (m_device->stop())
+                return;
+            break;
+        case Step::AwaitLoss:
+            if (port.portOpen())
+                return;
+            startDevice();
+            step = Step::AwaitReturn;
+            if (!QTest::currentTestFailed())
+                return;
+            break;
+        case Step::AwaitReturn:
+            if (!port.portOpen())
+                return;
+            step = Step::Stop;
+            if (++rounds < kRounds)
+                return;
+            break;
+        }
+        finished = true;
+        modal = QApplication::activeModalWidget() != nullptr;
+        QList<QMessageBox *> boxes;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible()) {
+                boxes << box;
+                shown << box->text();
+            }
+        }
+        for (QMessageBox *box : boxes)
+            box->done(QMessageBox::Ok);
+    });
+    driver.start();
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 60000);
+    QCOMPARE(rounds, kRounds);
+
+    // One box, which does not hold up the window, saying that the line is
+    // back.
+    const QString back =
+        QStringLiteral("シリアルポート %1 が戻りました。前と同じ設定 (9600,N,8,1) で開き直しました。")
+            .arg(m_link);
+    QCOMPARE(shown, QStringList{back});
+    QVERIFY(!modal);
     QVERIFY(port.portOpen());
+
+    // Each loss and each return was told once, in turn.
+    QCOMPARE(notifier.texts, QStringList());
+    QCOMPARE(notifier.notices.size(), 2 * kRounds);
+    for (int i = 0; i < kRounds; ++i) {
+        QVERIFY2(notifier.notices[2 * i].startsWith(
+                     QStringLiteral("シリアルポート %1 との接続が切れました: ").arg(m_link)),
+                 qPrintable(notifier.notices[2 * i]));
+        QCOMPARE(notifier.notices[2 * i + 1], back);
+    }
 }
 
 void TestReconnect::deviceThatStaysAwayCostsNothing_data()
@@ -315,7 +402,7 @@ void TestReconnect::deviceThatStaysAwayCostsNothing()
     } else {
         QVERIFY(m_device->stop());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->texts.size(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 1, kWaitMs);
     QVERIFY(m_program->reconnector().isWaiting());
 
     // Five seconds of the program's own event loop with nothing coming back.
@@ -338,7 +425,7 @@ void TestReconnect::deviceThatStaysAwayCostsNothing()
     QVERIFY(m_program->reconnector().isWaiting());
     QVERIFY(!m_port->portOpen());
     QCOMPARE(m_program->mainWindow().textAreaText(), QStringLiteral("kept\r\n"));
-    QCOMPARE(m_notifier->notices, QStringList());
+    QCOMPARE(m_notifier->notices.size(), 1);
 }
 
 void TestReconnect::pseudoTerminalNumberIsNotReopened()
@@ -347,7 +434,7 @@ void TestReconnect::pseudoTerminalNumberIsNotReopened()
     CHECKED(startProgram(m_device->path()));
     const QString number = m_device->path();
     QVERIFY(m_device->stop());
-    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->texts.size(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 1, kWaitMs);
     QVERIFY2(
         lossText().endsWith(QStringLiteral(
             "\nポートを閉じました。疑似端末の番号は別のプログラムに渡ることがあるため、開き直しません。")),
@@ -358,7 +445,7 @@ void TestReconnect::pseudoTerminalNumberIsNotReopened()
     CHECKED(startDevice());
     QTest::qWait(1200);
     QVERIFY(!m_port->portOpen());
-    QCOMPARE(m_notifier->notices, QStringList());
+    QCOMPARE(m_notifier->notices.size(), 1);
     QCOMPARE(m_port->deviceName(), number);
 }
 
@@ -367,7 +454,7 @@ void TestReconnect::unopenableReturnIsReportedOnce()
     CHECKED(startDevice());
     CHECKED(startProgram(m_link));
     QVERIFY(m_device->stop());
-    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->texts.size(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 1, kWaitMs);
 
     // The name comes back leading to something that is not a line, put in
     // place in one step as a device does.
@@ -375,8 +462,8 @@ void TestReconnect::unopenableReturnIsReportedOnce()
     const QByteArray link = QFile::encodeName(m_link);
     QCOMPARE(::symlink("not-a-line", (link + ".new").constData()), 0);
     QCOMPARE(::rename((link + ".new").constData(), link.constData()), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 1, kWaitMs);
-    const QString refused = m_notifier->notices[0];
+    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 2, kWaitMs);
+    const QString refused = m_notifier->notices[1];
     QVERIFY2(refused.startsWith(QStringLiteral("シリアルポート %1 が戻りましたが、開けません: ").arg(m_link)),
              qPrintable(refused));
     QVERIFY2(refused.endsWith(QStringLiteral("\n\n開けるようになるまで待ちます。")), qPrintable(refused));
@@ -386,16 +473,16 @@ void TestReconnect::unopenableReturnIsReportedOnce()
     QVERIFY(m_program->reconnector().watch().isPolling());
     put(path("not-a-line"), "changed");
     QTest::qWait(2500);
-    QCOMPARE(m_notifier->notices, QStringList{refused});
+    QCOMPARE(m_notifier->notices, (QStringList{lossText(), refused}));
     QVERIFY(m_program->reconnector().isWaiting());
 
     CHECKED(startDevice());
-    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 2, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 3, kWaitMs);
     QVERIFY(
-        m_notifier->notices[1].startsWith(QStringLiteral("シリアルポート %1 が戻りました。").arg(m_link)));
+        m_notifier->notices[2].startsWith(QStringLiteral("シリアルポート %1 が戻りました。").arg(m_link)));
     QVERIFY(!m_program->reconnector().watch().isPolling());
     CHECKED(exchange(QStringLiteral("back")));
-    QCOMPARE(m_notifier->texts.size(), 1);
+    QCOMPARE(m_notifier->texts, QStringList());
 }
 
 void TestReconnect::uploadStoppedByTheLossStaysStopped_data()
@@ -472,14 +559,14 @@ void TestReconnect::exitDuringTheWait()
     CHECKED(startDevice());
     CHECKED(startProgram(m_link));
     QVERIFY(m_device->stop());
-    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->texts.size(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 1, kWaitMs);
 
     click(&m_program->mainWindow(), "Command2");
     QVERIFY(m_program->mainWindow().isEnding());
     CHECKED(startDevice());
     QTest::qWait(1500);
     QVERIFY(!m_port->portOpen());
-    QCOMPARE(m_notifier->notices, QStringList());
+    QCOMPARE(m_notifier->notices.size(), 1);
     QVERIFY(!m_program->reconnector().isWaiting());
 }
 

@@ -368,25 +368,51 @@ void TestMainWindow::openFailureNamesDeviceAndReason()
 void TestMainWindow::openFailureAdviceFollowsTheCause_data()
 {
     QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("groupMayUse");
     QTest::addColumn<QString>("advice"); // empty: none
-    QTest::newRow("permission") << int(Cause::PermissionDenied)
-                                << QStringLiteral(
-                                       "\n\nシリアルポートを使うには、利用者を dialout グループに加えてから"
-                                       "ログインし直してください:\n  sudo usermod -aG dialout $USER");
-    QTest::newRow("busy") << int(Cause::Busy)
+    const int permission = int(Cause::PermissionDenied);
+    QTest::newRow("permission, group dialout")
+        << permission << "dialout" << true
+        << QStringLiteral("\n\nこの装置はグループ dialout のものです。使うには、利用者を dialout グループに"
+                          "加えてからログインし直してください:\n  sudo usermod -aG dialout $USER");
+    QTest::newRow("permission, another group that may use it")
+        << permission << "uucp" << true
+        << QStringLiteral("\n\nこの装置はグループ uucp のものです。使うには、利用者を uucp グループに"
+                          "加えてからログインし直してください:\n  sudo usermod -aG uucp $USER");
+    // root:root, mode 600: no group would help.
+    QTest::newRow("permission, a group that may not use it")
+        << permission << "root" << false
+        << QStringLiteral("\n\nこの装置はグループ root のものですが、グループには読み書きが許されて"
+                          "いないため、グループに加わっても開けません。装置の権限を管理者に"
+                          "変えてもらってください。");
+    QTest::newRow("permission, group unknown")
+        << permission << QString() << false
+        << QStringLiteral("\n\nこの装置を開く権限がありません。装置の所有者とグループの権限を"
+                          "管理者に確かめてもらってください。");
+    QTest::newRow("busy") << int(Cause::Busy) << QString() << false
                           << QStringLiteral("\n\n別のプログラムがこのポートを使っています"
                                             " (または /run/lock に古いロックファイルが残っています)。");
-    QTest::newRow("not found") << int(Cause::NotFound) << QString();
-    QTest::newRow("other") << int(Cause::Other) << QString();
+    QTest::newRow("not found") << int(Cause::NotFound) << QString() << false << QString();
+    QTest::newRow("other") << int(Cause::Other) << QString() << false << QString();
 }
 
 void TestMainWindow::openFailureAdviceFollowsTheCause()
 {
-    // The advice goes by the cause the port reports, whatever its reason's words.
+    // The advice goes by the cause and the facts the port reports, whatever
+    // its reason's words.
     QFETCH(int, cause);
+    QFETCH(QString, group);
+    QFETCH(bool, groupMayUse);
     QFETCH(QString, advice);
+    auto facts = [&](const QString &reason) {
+        Failure failure(Cause(cause), reason);
+        failure.group = group;
+        failure.groupMayUse = groupMayUse;
+        return failure;
+    };
     auto &&[port, notifier, form] = OnDouble();
-    port.failOpen(Failure{Cause(cause), QStringLiteral("the system's reason")});
+    port.failOpen(facts(QStringLiteral("the system's reason")));
     form.openPort();
     QCOMPARE(
         notifier.texts,
@@ -394,7 +420,7 @@ void TestMainWindow::openFailureAdviceFollowsTheCause()
     QVERIFY(!port.portOpen());
 
     // The same advice when the device comes back refusing.
-    form.lineRefused(Failure{Cause(cause), QStringLiteral("again")});
+    form.lineRefused(facts(QStringLiteral("again")));
     QCOMPARE(notifier.notices,
              QStringList{QStringLiteral("シリアルポート /dev/double が戻りましたが、開けません: again") +
                          advice + QStringLiteral("\n\n開けるようになるまで待ちます。")});
@@ -834,15 +860,17 @@ void TestMainWindow::heldLeadByteDoesNotOutlive()
 
 void TestMainWindow::lostPortIsReportedOnce()
 {
+    // A notice: the loss does not hold up the window.
     auto &&[pty, port, notifier, form] = OnPty();
     pty.closeFar();
-    QTRY_COMPARE(notifier.texts.size(), 1);
+    QTRY_COMPARE(notifier.notices.size(), 1);
     QTest::qWait(200);
-    QCOMPARE(notifier.texts.size(), 1);
-    QVERIFY(notifier.texts[0].contains(pty.devicePath()));
+    QCOMPARE(notifier.notices.size(), 1);
+    QVERIFY(notifier.notices[0].contains(pty.devicePath()));
+    QCOMPARE(notifier.texts, QStringList());
     QVERIFY(!port.portOpen());
     click(form, "Command6");
-    QCOMPARE(notifier.texts.size(), 2);
+    QCOMPARE(notifier.texts.size(), 1);
 }
 
 void TestMainWindow::exitClosesThePort()

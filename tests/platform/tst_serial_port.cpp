@@ -8,7 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -43,6 +48,8 @@ private slots:
     void farEndClosingIsReportedOnce();
     void missingDeviceFailsWithTheReason();
     void lineHeldByAnotherPortIsBusy();
+    void refusedUserIsToldTheDevicesGroup_data();
+    void refusedUserIsToldTheDevicesGroup();
 
 private:
     termios farLine() const;
@@ -348,6 +355,64 @@ void TestSerialPort::lineHeldByAnotherPortIsBusy()
     QCOMPARE(opened.cause(), Cause::Busy);
     QVERIFY(!opened.detail().isEmpty());
     QVERIFY(m_port->portOpen());
+}
+
+void TestSerialPort::refusedUserIsToldTheDevicesGroup_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("groupMayUse");
+    QTest::newRow("dialout, 660") << "dialout" << 0660 << true;
+    QTest::newRow("root, 600") << "root" << 0600 << false;
+    QTest::newRow("dialout, 640") << "dialout" << 0640 << false;
+}
+
+void TestSerialPort::refusedUserIsToldTheDevicesGroup()
+{
+    // The line is opened by the user nobody, in a child process, and
+    // refused for the device's permissions; root would pass them.
+    QFETCH(QString, group);
+    QFETCH(int, mode);
+    QFETCH(bool, groupMayUse);
+    const passwd *nobody = ::getpwnam("nobody");
+    const ::group *owner = ::getgrnam(qPrintable(group));
+    if (::geteuid() != 0 || !nobody || !owner)
+        QSKIP("needs root, the user nobody and the group");
+    const uid_t nobodyUid = nobody->pw_uid;
+    const gid_t nobodyGid = nobody->pw_gid;
+    m_port->setPortOpen(false);
+    const QByteArray path = QFile::encodeName(m_pty->devicePath());
+    QCOMPARE(::chown(path.constData(), 0, owner->gr_gid), 0);
+    QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
+
+    int report[2];
+    QCOMPARE(::pipe(report), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(report[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobodyGid) != 0 || ::setuid(nobodyUid) != 0)
+            ::_exit(3);
+        QtSerialPort refused(m_pty->devicePath(), [] {});
+        const Result opened = refused.setPortOpen(true);
+        QByteArray said = opened ? QByteArray("opened")
+                                 : QByteArray::number(int(opened.cause())) + ' ' +
+                (opened.failure().groupMayUse ? "may " : "may-not ") + opened.failure().group.toUtf8();
+        const bool written = ::write(report[1], said.constData(), size_t(said.size())) == said.size();
+        ::_exit(written ? 0 : 4);
+    }
+    ::close(report[1]);
+    QByteArray said;
+    char piece[256];
+    for (ssize_t n; (n = ::read(report[0], piece, sizeof piece)) > 0;)
+        said.append(piece, n);
+    ::close(report[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
+    QCOMPARE(said,
+             QByteArray::number(int(Cause::PermissionDenied)) + ' ' + (groupMayUse ? "may " : "may-not ") +
+                 group.toUtf8());
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)
