@@ -308,9 +308,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 now = f.view->text();
             }
             if (now == crLf(model)) {
-                FUZZ_CHECK(undo ? done == 0 : done == steps.size(),
-                           "%s changed nothing, with %lld edits to take %s", qPrintable(action),
-                           qlonglong(undo ? done : steps.size() - done), undo ? "back" : "again");
+                // Only edits that left the text as it was (a line separator
+                // made a paragraph end) may be left to take back or again.
+                const qsizetype first = undo ? 0 : done;
+                const qsizetype last = undo ? done : steps.size();
+                for (qsizetype i = first; i < last; ++i)
+                    FUZZ_CHECK(steps[i].removed == steps[i].inserted,
+                               "%s changed nothing, with edit %lld to take %s", qPrintable(action),
+                               qlonglong(i), undo ? "back" : "again");
+                done = undo ? 0 : steps.size();
                 break;
             }
             QString state = model;
