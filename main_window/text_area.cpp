@@ -408,6 +408,10 @@ void TextArea::dropEvent(QDropEvent *event)
 void TextArea::mouseMoveEvent(QMouseEvent *event)
 {
     // A drag of the selection to another program takes it away once moved.
+    if (!(event->buttons() & Qt::LeftButton) || !textCursor().hasSelection()) {
+        QPlainTextEdit::mouseMoveEvent(event);
+        return;
+    }
     const EditEvent edit(*this);
     QPlainTextEdit::mouseMoveEvent(event);
 }

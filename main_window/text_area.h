@@ -32,7 +32,8 @@ public:
 
     // The text between two places of the document, with `lineBreak` at
     // every line break: a continuation's start reads as nothing, a line
-    // separator as a break, a no-break space as a space.
+    // separator as a break, a no-break space as a space. A null `lineBreak`
+    // keeps the characters as they stand, with "\n" at paragraph ends.
     QString textBetween(int from, int to, QStringView lineBreak) const;
     // Places of the document and of the text it reads as, both ways.
     int textPosition(int documentPosition) const;
