@@ -25,13 +25,18 @@ constexpr qsizetype kPieceSize = 64 * 1024;
 // margin makes the pause longer by the difference, never shorter.
 constexpr Clock::Duration kSpinMargin = 300us;
 
-// The event pump runs at least this often during an upload, so the window
-// answers within a few milliseconds however long the delay.
-constexpr Clock::Duration kPumpInterval = 10ms;
+// The event pump runs at least every 10 ms during an upload, so the window
+// answers within a few milliseconds however long the delay. It is aimed a
+// millisecond sooner (kLateWake, below), so that a sleep that wakes late
+// still makes it.
+constexpr Clock::Duration kPumpInterval = 9ms;
 // The last part of a pause runs no pump: a pump that takes long (a repaint)
 // would make the pause longer than asked. Pauses no longer than this get the
 // pump between units instead.
 constexpr Clock::Duration kPumpGuard = 2ms;
+// How late a sleep may wake on a busy machine before a pump meant to start
+// ahead of a pause's last kPumpGuard would fall in it.
+constexpr Clock::Duration kLateWake = 1ms;
 
 // Runs the pump on the upload's clock and tells whether a stop was asked.
 class Pacer
@@ -44,10 +49,12 @@ public:
     // Returns once more than `delay` has passed since t0, never sooner (a
     // delay of 0 still lasts until the clock has moved past t0), or as soon
     // as a pump in it brought a stop. Sleeps in slices with the pump between
-    // them, then sleeps and spins to the end without one. A pause that is in
+    // them, then sleeps and spins to the end without one. A pump that would
+    // fall due in that last part runs just before it instead, so that the
+    // pump keeps its interval. A pause that is in
     // its last kPumpGuard by the time the clock is first read has no room for
     // a pump (a delay a hair over kPumpGuard has none either): it runs the
-    // pump at its end when one is due.
+    // pump at its end when the next such pause would end too late for it.
     void pause(Clock::Duration t0, Clock::Duration delay)
     {
         Clock &clock = m_context.clock;
@@ -57,20 +64,25 @@ public:
             const Clock::Duration elapsed = now - t0;
             const Clock::Duration sincePump = now - m_lastPump;
             if (elapsed > delay) {
-                if (!roomForPump && sincePump >= kPumpInterval)
+                if (!roomForPump && sincePump + delay + kSpinMargin >= kPumpInterval)
                     pump(now);
                 return;
             }
             const Clock::Duration remaining = delay - elapsed;
-            if (remaining > kPumpGuard && sincePump >= kPumpInterval) {
+            Clock::Duration untilPump = kPumpInterval - sincePump;
+            // The last moment of the pause a pump may start, with room for a
+            // sleep that wakes late.
+            const Clock::Duration untilLast = remaining - kPumpGuard - kLateWake;
+            if (untilPump > untilLast && untilPump <= remaining)
+                untilPump = untilLast;
+            if (remaining > kPumpGuard && untilPump <= Clock::Duration::zero()) {
                 pump(now);
                 if (stopRequested())
                     return;
                 continue;
             }
             Clock::Duration sleep = remaining - kSpinMargin;
-            const Clock::Duration untilPump = kPumpInterval - sincePump;
-            if (untilPump > Clock::Duration::zero() && remaining - untilPump > kPumpGuard)
+            if (untilPump > Clock::Duration::zero() && untilPump < remaining - kPumpGuard)
                 sleep = std::min(sleep, untilPump);
             if (sleep > Clock::Duration::zero())
                 clock.sleepFor(sleep);

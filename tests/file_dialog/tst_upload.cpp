@@ -306,9 +306,9 @@ void TestUpload::pumpRunsThroughoutAndNotAtThePauseEnd()
     QCOMPARE(run.port.outputs.size(), file.size());
 
     // The window answers within a few milliseconds however long the pause:
-    // the pump every 10 ms, or a little later when that falls in the last
-    // 2 ms of a pause.
-    QVERIFY2(run.longestWithoutPump() <= 13ms, qPrintable(QString::number(run.longestWithoutPump().count())));
+    // the pump at least every 10 ms, also when that falls in the last 2 ms of
+    // a pause.
+    QVERIFY2(run.longestWithoutPump() <= 10ms, qPrintable(QString::number(run.longestWithoutPump().count())));
     // A pump near the end of a pause could make it longer than asked.
     for (const Pause &p : run.pauses()) {
         QVERIFY(p.length > delay);
