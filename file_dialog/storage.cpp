@@ -5,6 +5,8 @@
 #include "platform/notifier.h"
 #include "platform/number_text.h"
 
+#include <optional>
+
 namespace {
 
 // The empty text for a file written, else what failed and where.
@@ -27,12 +29,18 @@ QString saveText(const QString &path, const QString &text)
 
 namespace {
 
-QString tooLarge(const QString &path, qint64 length)
+// The refusal of a file over kLoadLimit, with its length where the file
+// system told one that shows it.
+QString tooLarge(const QString &path, std::optional<qint64> length)
 {
+    if (!length)
+        return QStringLiteral("ファイル %1 は大きすぎるため読み込みません (読み込めるのは %2 バイトまでです)")
+            .arg(path)
+            .arg(kLoadLimit);
     return QStringLiteral("ファイル %1 は %2 バイトあり、大きすぎるため読み込みません (読み込めるのは %3 "
                           "バイトまでです)")
         .arg(path)
-        .arg(length)
+        .arg(*length)
         .arg(kLoadLimit);
 }
 
@@ -56,10 +64,7 @@ LoadedText loadText(const QString &path, Notifier &notifier)
     // tells 0, and a file can change before it is read.
     const ResultOf<QByteArray> read = readWholeFile(path, kLoadLimit);
     if (read.cause() == Cause::TooLarge) {
-        loaded.error =
-            QStringLiteral("ファイル %1 は大きすぎるため読み込みません (読み込めるのは %2 バイトまでです)")
-                .arg(path)
-                .arg(kLoadLimit);
+        loaded.error = tooLarge(path, std::nullopt);
         return loaded;
     }
     if (!read) {

@@ -51,10 +51,10 @@ public:
     // as a pump in it brought a stop. Sleeps in slices with the pump between
     // them, then sleeps and spins to the end without one. A pump that would
     // fall due in that last part runs just before it instead, so that the
-    // pump keeps its interval. A pause that is in
-    // its last kPumpGuard by the time the clock is first read has no room for
-    // a pump (a delay a hair over kPumpGuard has none either): it runs the
-    // pump at its end when the next such pause would end too late for it.
+    // pump keeps its interval. A pause that is in its last kPumpGuard by the
+    // time the clock is first read has no room for a pump (a delay a hair
+    // over kPumpGuard has none either): it runs the pump at its end when the
+    // next such pause would end too late for it.
     void pause(Clock::Duration t0, Clock::Duration delay)
     {
         Clock &clock = m_context.clock;
