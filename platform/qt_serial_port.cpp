@@ -61,6 +61,14 @@ QtSerialPort::~QtSerialPort()
     closeDevice();
 }
 
+void QtSerialPort::setDeviceName(const QString &device)
+{
+    if (m_serial->isOpen())
+        return;
+    m_device = device;
+    m_serial->setPortName(m_device);
+}
+
 QString QtSerialPort::defaultDevice()
 {
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();

@@ -18,6 +18,7 @@ public:
     ~QtSerialPort() override;
 
     QString deviceName() const override { return m_device; }
+    void setDeviceName(const QString &device) override;
 
     // The device to open when none is named: the first port the system lists.
     static QString defaultDevice();

@@ -26,6 +26,14 @@ void Reconnector::remember()
     m_goneLink = m_gone && m_gone->linkInode != 0 ? m_gone : std::nullopt;
 }
 
+void Reconnector::forget()
+{
+    m_watch.stop();
+    m_gone.reset();
+    m_goneLink.reset();
+    m_refused.reset();
+}
+
 void Reconnector::lost()
 {
     if (ending() || !reopensAfterLoss(m_port.deviceName()))

@@ -36,6 +36,9 @@ public:
     // The device that is open now is the one whose loss will be waited out:
     // after the loss, a path that still leads to that node is not its return.
     void remember();
+    // The operator chose another port: a line lost before is no longer
+    // waited for. The port chosen is the one followed from now on.
+    void forget();
 
     // True from then on: the program is ending, nothing is reopened.
     void setEnding(std::function<bool()> ending) { m_ending = std::move(ending); }

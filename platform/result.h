@@ -24,6 +24,8 @@ enum class Cause {
     NotPlainFile,     // a FIFO, socket or device has the name; the detail says which
     CannotKeepOwner,  // a file's owner, group or mode could not be kept; the detail says why
     TooLarge,         // a file holds more than the caller takes
+    NotSerialLine,    // the path leads to no serial line (a folder, a file, /dev/null); the detail says what
+    NoModemLines,     // the line has no modem lines (a pseudo-terminal)
     Other,            // the detail says
 };
 

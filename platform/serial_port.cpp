@@ -87,16 +87,24 @@ Result SerialPort::writeLine(const LineState &asked)
 
 QString SerialPort::inputText()
 {
-    if (!isDeviceOpen())
-        return QString();
-    return m_decoder.decode(takeInput());
+    return m_decoder.decode(inputBytes());
 }
 
 QByteArray SerialPort::inputBytes()
 {
     if (!isDeviceOpen())
         return QByteArray();
-    return takeInput();
+    QByteArray bytes = takeInput();
+    if (!bytes.isEmpty()) {
+        m_received += bytes.size();
+        emit countsChanged();
+    }
+    return bytes;
+}
+
+Result SerialPort::sendBreak(int)
+{
+    return isDeviceOpen() ? Result::failed(Cause::NoModemLines) : Result::failed(Cause::Closed);
 }
 
 Result SerialPort::outputText(QStringView text)
@@ -114,5 +122,10 @@ Result SerialPort::output(QByteArrayView bytes, const std::function<bool()> &sto
     if (m_writing)
         return Result::failed(Cause::Sending);
     WriteGuard guard(m_writing);
-    return writeAll(bytes, stopWhen, taken);
+    Result written = writeAll(bytes, stopWhen, taken);
+    if (taken > 0) {
+        m_sent += taken;
+        emit countsChanged();
+    }
+    return written;
 }

@@ -14,6 +14,19 @@
 // How received bytes are taken: decoded as text, or as bytes for the capture.
 enum class InputMode { Text, Binary };
 
+// The modem input lines, as the line reports them.
+struct ModemLines {
+    bool cts = false;
+    bool dsr = false;
+    bool dcd = false;
+    bool ri = false;
+
+    friend bool operator==(const ModemLines &, const ModemLines &) = default;
+};
+
+// The modem output lines the program sets.
+enum class OutputLine { Dtr, Rts };
+
 // The serial port the main window holds for the whole run. The property
 // logic (settings text, flow control, input mode, decoding) lives here; a
 // concrete port supplies the device underneath. Every operation that can fail
@@ -31,6 +44,9 @@ public:
     Result setPortOpen(bool open);
     bool portOpen() const { return isDeviceOpen(); }
     virtual QString deviceName() const = 0;
+    // The device the next opening opens (a path, a link to one); taken only
+    // while the port is closed.
+    virtual void setDeviceName(const QString &device) = 0;
 
     // The settings text ("baud,parity,data,stop", an empty field keeps the
     // line's value) and the flow control together, in one write to the line.
@@ -79,6 +95,23 @@ public:
     Result output(QByteArrayView bytes, const std::function<bool()> &stopWhen = {},
                   qsizetype *handedOver = nullptr);
 
+    // Bytes taken from the line and bytes handed to the operating system,
+    // since the port was made, over every device it opened.
+    qint64 receivedBytes() const { return m_received; }
+    qint64 sentBytes() const { return m_sent; }
+
+    // The modem lines of the open line. nullopt when the port is closed or
+    // the line has none (a pseudo-terminal). Both output lines are set on
+    // when a line opens. A line without modem lines refuses the setting.
+    virtual std::optional<ModemLines> modemLines() const { return std::nullopt; }
+    virtual std::optional<bool> outputLine(OutputLine) const { return std::nullopt; }
+    virtual Result setOutputLine(OutputLine, bool) { return Result::failed(Cause::NoModemLines); }
+    // Holds the line in a break for `ms` milliseconds without blocking: the
+    // call returns at once and breakEnded() follows. Fails Closed when the
+    // port is closed and Sending while a break is under way.
+    virtual Result sendBreak(int ms);
+    virtual bool breakUnderWay() const { return false; }
+
     // An upload tells the operator of a loss of the line itself, together
     // with what it sent, in one message: while it holds the loss message,
     // portLost's handlers say nothing. Ending the hold gives the reason of a
@@ -93,6 +126,12 @@ signals:
     // The device went away while open (an adapter pulled, the far end
     // closed). Raised once per loss; the port is closed by then.
     void portLost(const QString &reason);
+    // The byte counts changed (raised at most once per read or output).
+    void countsChanged();
+    // A modem input line changed; raised from the window's thread.
+    void modemLinesChanged(const ModemLines &lines);
+    // A break that sendBreak() started is over.
+    void breakEnded();
 
 protected:
     virtual Result openDevice() = 0;
@@ -119,6 +158,8 @@ private:
     InputMode m_inputMode = InputMode::Text;
     Cp932StreamDecoder m_decoder;
     bool m_writing = false;
+    qint64 m_received = 0;
+    qint64 m_sent = 0;
     bool m_lossMessageHeld = false;
     std::optional<QString> m_heldLoss;
 };

@@ -18,7 +18,12 @@ class PortDouble final : public SerialPort
 public:
     using SerialPort::SerialPort;
 
-    QString deviceName() const override { return QStringLiteral("/dev/double"); }
+    QString deviceName() const override { return m_device; }
+    void setDeviceName(const QString &device) override
+    {
+        if (!m_open)
+            m_device = device;
+    }
 
     // Queues bytes as if the device had sent them and raises inputWaiting.
     void receive(const QByteArray &bytes);
@@ -53,6 +58,7 @@ protected:
                     qsizetype &handedOver) override;
 
 private:
+    QString m_device = QStringLiteral("/dev/double");
     bool m_open = false;
     int m_okOutputs = -1;
     qsizetype m_room = -1;
