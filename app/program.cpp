@@ -42,6 +42,12 @@ Program::Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump p
                      &MainWindow::lineReturned);
     QObject::connect(m_reconnector.get(), &Reconnector::refused, m_mainWindow.get(),
                      &MainWindow::lineRefused);
+    // A loss is waited out on the port chosen last only.
+    QObject::connect(m_mainWindow.get(), &MainWindow::portChosen, m_reconnector.get(), [this] {
+        m_reconnector->forget();
+        if (m_mainWindow->serialPort().portOpen())
+            m_reconnector->remember();
+    });
 }
 
 Program::~Program() = default;

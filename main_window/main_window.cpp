@@ -1,5 +1,7 @@
 #include "main_window/main_window.h"
 
+#include "main_window/line_menu.h"
+#include "main_window/line_status_bar.h"
 #include "main_window/open_failure_text.h"
 #include "main_window/receive_view.h"
 #include "main_window/text_area.h"
@@ -7,7 +9,9 @@
 #include "platform/codepage932.h"
 #include "platform/notifier.h"
 #include "platform/number_text.h"
+#include "platform/port_list.h"
 #include "platform/port_text.h"
+#include "platform/reconnector.h"
 #include "platform/serial_port.h"
 #include "platform/twips.h"
 #include "version.h"
@@ -18,6 +22,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -177,6 +182,21 @@ QString keptLineText(const LineState &asked, const LineState &runs)
         .arg(kept.join(dot), refused.join(dot));
 }
 
+// A DTR, RTS or break request the line did not carry out.
+QString lineControlFailureText(const QString &device, const Failure &failure)
+{
+    switch (failure.cause) {
+    case Cause::Closed:
+        return portClosedText(device);
+    case Cause::NoModemLines:
+        return QStringLiteral("シリアルポート %1 にはモデム制御線がありません。").arg(device);
+    case Cause::Sending:
+        return QStringLiteral("前のブレークがまだ終わっていません。");
+    default:
+        return QStringLiteral("シリアルポート %1 の制御線を操作できません: %2").arg(device, failure.detail);
+    }
+}
+
 } // namespace
 
 MainWindow::MainWindow(SerialPort &port, Notifier &notifier, QWidget *parent)
@@ -184,10 +204,17 @@ MainWindow::MainWindow(SerialPort &port, Notifier &notifier, QWidget *parent)
 {
     setObjectName(nameOf(kNames.window));
     setWindowTitle(QStringLiteral("Korvela"));
+    // Under the designed form, before the form is sized to make room for it.
+    m_status = new LineStatusBar(this);
+    setStatusBar(m_status);
     buildControls();
     m_view = new ReceiveView(m_text, this);
     connect(&m_port, &SerialPort::inputWaiting, this, &MainWindow::readInput);
     connect(&m_port, &SerialPort::portLost, this, &MainWindow::lineLost);
+    connect(&m_port, &SerialPort::countsChanged, this,
+            [this] { m_status->setCounts(m_port.receivedBytes(), m_port.sentBytes()); });
+    connect(&m_port, &SerialPort::modemLinesChanged, m_status, &LineStatusBar::setModemLines);
+    m_status->setDevice(m_port.deviceName());
 }
 
 MainWindow::~MainWindow() = default;
@@ -273,6 +300,12 @@ void MainWindow::buildControls()
     QAction *about = menuBar()->addAction(QStringLiteral("ABOUT"));
     about->setObjectName(nameOf(kNames.about));
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
+    m_lineMenu = new LineMenu(m_port, this);
+    menuBar()->addMenu(m_lineMenu);
+    connect(m_lineMenu, &LineMenu::portChosen, this, &MainWindow::choosePort);
+    connect(m_lineMenu, &LineMenu::otherPortAsked, this, &MainWindow::askOtherPort);
+    connect(m_lineMenu, &LineMenu::outputLineSet, this, &MainWindow::setOutputLine);
+    connect(m_lineMenu, &LineMenu::breakAsked, this, &MainWindow::sendBreak);
 
     // The window is as large as its design; the menu bar sits above the
     // controls, so the client grows by its height where it would hide the
@@ -285,8 +318,82 @@ void MainWindow::buildControls()
 
 void MainWindow::openPort()
 {
-    if (const Result opened = m_port.setPortOpen(true); !opened)
-        m_notifier.message(openFailureText(m_port.deviceName(), opened.failure()));
+    m_status->setDevice(m_port.deviceName());
+    // The line opens with what the options say now; the port closed takes
+    // them without writing anything, and the opening writes them.
+    if (!m_port.portOpen())
+        m_port.setLine(optionsText(), optionsFlow());
+    if (const Result opened = m_port.setPortOpen(true); !opened) {
+        const QString text = openFailureText(m_port.deviceName(), opened.failure());
+        m_status->setState(PortState::CannotOpen, text);
+        m_status->setModemLines(std::nullopt);
+        m_notifier.message(text);
+        return;
+    }
+    m_status->setState(PortState::Open);
+    m_status->setModemLines(m_port.modemLines());
+    showLine();
+    noticeKeptLine();
+}
+
+void MainWindow::choosePort(const QString &device)
+{
+    if (!lineCommandsAllowed() || device.isEmpty())
+        return;
+    if (m_port.portOpen() && portNode(device) == portNode(m_port.deviceName()))
+        return;
+    m_port.setPortOpen(false);
+    m_port.setDeviceName(device);
+    // Another line: what it keeps of the choice is told afresh.
+    m_keptNotice.reset();
+    m_status->setLine(std::nullopt);
+    openPort();
+    emit portChosen();
+}
+
+void MainWindow::askOtherPort()
+{
+    if (!lineCommandsAllowed())
+        return;
+    QInputDialog box(this);
+    box.setObjectName(QStringLiteral("otherPortBox"));
+    box.setWindowTitle(QStringLiteral("その他のポート"));
+    box.setLabelText(QStringLiteral("開くポートのパス (疑似端末、リンクも可):"));
+    box.setTextValue(m_port.deviceName());
+    box.setOkButtonText(QStringLiteral("OK"));
+    box.setCancelButtonText(QStringLiteral("Cancel"));
+    if (box.exec() != QDialog::Accepted)
+        return;
+    choosePort(box.textValue().trimmed());
+}
+
+bool MainWindow::lineCommandsAllowed() const
+{
+    return !m_ending && fileCommandEnabled();
+}
+
+void MainWindow::showLine()
+{
+    m_status->setLine(m_port.line());
+}
+
+void MainWindow::setOutputLine(OutputLine line, bool on)
+{
+    if (!lineCommandsAllowed())
+        return;
+    if (const Result set = m_port.setOutputLine(line, on); !set)
+        m_notifier.message(lineControlFailureText(m_port.deviceName(), set.failure()));
+    m_lineMenu->refresh();
+}
+
+void MainWindow::sendBreak()
+{
+    if (!lineCommandsAllowed() || !requirePortOpen())
+        return;
+    constexpr int kBreakMs = 250;
+    if (const Result sent = m_port.sendBreak(kBreakMs); !sent)
+        m_notifier.message(lineControlFailureText(m_port.deviceName(), sent.failure()));
+    m_lineMenu->refresh();
 }
 
 QString MainWindow::textAreaText()
@@ -302,6 +409,7 @@ void MainWindow::setTextAreaText(QString text)
 void MainWindow::setFileCommandEnabled(bool enabled)
 {
     m_fileCommand->setEnabled(enabled);
+    m_lineMenu->menuAction()->setEnabled(enabled);
 }
 
 bool MainWindow::fileCommandEnabled() const
@@ -324,25 +432,31 @@ bool MainWindow::requirePortOpen()
     return false;
 }
 
-bool MainWindow::applyLineOptions(bool setInputMode)
+QString MainWindow::optionsText() const
 {
     auto field = [this](Group g) {
         const QAbstractButton *selected = m_groups[g]->checkedButton();
         return selected ? selected->property("value").toString() : QString();
     };
-    const QString baud = field(kBaud);
-    const QString dataBits = field(kData);
-    const QString stop = field(kStop);
-    const QString parity = field(kParity);
-    QAbstractButton *flow = m_groups[kFlow]->checkedButton();
+    return field(kBaud) + u',' + field(kParity) + u',' + field(kData) + u',' + field(kStop);
+}
+
+FlowControl MainWindow::optionsFlow() const
+{
     // The flow group's ids are the flow codes 0 to 3, in FlowControl's order.
-    const FlowControl handshaking = flow ? FlowControl(m_groups[kFlow]->id(flow)) : m_port.handshaking();
+    QAbstractButton *flow = m_groups[kFlow]->checkedButton();
+    return flow ? FlowControl(m_groups[kFlow]->id(flow)) : m_port.handshaking();
+}
+
+bool MainWindow::applyLineOptions(bool setInputMode)
+{
     if (setInputMode)
         m_port.setInputMode(m_binaryMode->isChecked() ? InputMode::Binary : InputMode::Text);
     // One write with everything the options say now: a value the line
     // refused before cannot stand in the way of this one.
-    if (const Result set = m_port.setLine(baud + u',' + parity + u',' + dataBits + u',' + stop, handshaking);
-        !set) {
+    const Result set = m_port.setLine(optionsText(), optionsFlow());
+    showLine();
+    if (!set) {
         m_notifier.message(portFailureText(m_port.deviceName(), set.failure()));
         return false;
     }
@@ -409,6 +523,7 @@ void MainWindow::exitProgram()
         return;
     m_ending = true;
     m_port.setPortOpen(false);
+    m_status->setState(PortState::Closed);
     QApplication::closeAllWindows();
     QCoreApplication::exit(0);
 }
@@ -464,6 +579,9 @@ void MainWindow::lineLost(const QString &reason)
     // loss is a notice, as the return is: a device that comes and goes while
     // nobody is at the screen leaves one box saying how the line stands now,
     // not a modal box per loss, each holding an event loop of its own.
+    m_status->setState(
+        reopensAfterLoss(m_port.deviceName()) ? PortState::WaitingForReturn : PortState::Closed, reason);
+    m_status->setModemLines(std::nullopt);
     if (m_ending || m_port.lossMessageHeld())
         return;
     m_notifier.notice(portLostText(m_port.deviceName(), reason));
@@ -471,12 +589,16 @@ void MainWindow::lineLost(const QString &reason)
 
 void MainWindow::lineReturned()
 {
+    m_status->setState(PortState::Open);
+    m_status->setModemLines(m_port.modemLines());
+    showLine();
     m_notifier.notice(QStringLiteral("シリアルポート %1 が戻りました。前と同じ設定 (%2) で開き直しました。")
                           .arg(m_port.deviceName(), m_port.settings()));
 }
 
 void MainWindow::lineRefused(const Failure &failure)
 {
+    m_status->setState(PortState::CannotOpen, openFailureText(m_port.deviceName(), failure));
     m_notifier.notice(QStringLiteral("シリアルポート %1 が戻りましたが、開けません: %2")
                           .arg(m_port.deviceName(), failure.detail) +
                       openFailureHint(failure) + QStringLiteral("\n\n開けるようになるまで待ちます。"));

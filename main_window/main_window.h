@@ -3,19 +3,21 @@
 #include "main_window/capture.h"
 #include "platform/line_settings.h"
 #include "platform/result.h"
+#include "platform/serial_port.h"
 
 #include <QMainWindow>
 
 #include <optional>
 #include <utility>
 
+class LineMenu;
+class LineStatusBar;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
 class ReceiveView;
 class TextArea;
 class Notifier;
-class SerialPort;
 
 // The main window: the line options, the text area that is the program's one
 // document, every main command, and the serial port it holds for the whole
@@ -28,8 +30,18 @@ public:
     MainWindow(SerialPort &port, Notifier &notifier, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Opens the port; a port that cannot be opened is reported and stays closed.
+    // Opens the port with the options as they stand; a port that cannot be
+    // opened is reported and stays closed.
     void openPort();
+    // Closes the port (its lock file goes) and opens `device` instead, as
+    // openPort() does; one that cannot be opened leaves the program on no
+    // port. Nothing happens while an upload runs.
+    void choosePort(const QString &device);
+    // The box "その他のポート…" asking for any path, then choosePort().
+    void askOtherPort();
+
+    LineStatusBar &lineStatus() { return *m_status; }
+    LineMenu &lineMenu() { return *m_lineMenu; }
 
     SerialPort &serialPort() { return m_port; }
     Capture &capture() { return m_capture; }
@@ -42,8 +54,8 @@ public:
     // third copy of it alive while the area takes its own.
     void setTextAreaText(QString text);
 
-    // The menu command that opens the file dialog (openFileDialog); off while
-    // an upload runs.
+    // The menu command that opens the file dialog (openFileDialog) and the
+    // menu "回線"; off while an upload runs.
     void setFileCommandEnabled(bool enabled);
     bool fileCommandEnabled() const;
 
@@ -60,6 +72,8 @@ signals:
     void openFileDialog();
     // "データ整列": the text area's text is to be arranged.
     void arrange();
+    // The operator chose another port (open now or not).
+    void portChosen();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -77,9 +91,16 @@ private:
     void readInput();
     void lineLost(const QString &reason);
     bool applyLineOptions(bool setInputMode);
+    // What the options say now, as the port's settings text and flow control.
+    QString optionsText() const;
+    FlowControl optionsFlow() const;
     void noticeKeptLine();
     bool requirePortOpen();
     void dropReceived();
+    void showLine();
+    void setOutputLine(OutputLine line, bool on);
+    void sendBreak();
+    bool lineCommandsAllowed() const;
 
     SerialPort &m_port;
     Notifier &m_notifier;
@@ -88,6 +109,8 @@ private:
     ReceiveView *m_view = nullptr;
     QCheckBox *m_binaryMode = nullptr;
     QAction *m_fileCommand = nullptr;
+    LineStatusBar *m_status = nullptr;
+    LineMenu *m_lineMenu = nullptr;
     QButtonGroup *m_groups[5] = {};
     bool m_ending = false;
     // The choice and what the line kept of it, when last told to the operator.

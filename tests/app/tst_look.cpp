@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QStyleOption>
 #include <QTest>
 
@@ -35,18 +36,38 @@ struct Windows {
     FileDialog fileDialog{port, notifier, host, clock, [] {}};
 
     QList<QWidget *> all() { return {&mainWindow, &dumpWindow, &fileDialog}; }
+    // Shown, so that the status bar is laid out with its texts.
+    bool showMainWindow()
+    {
+        mainWindow.show();
+        return QTest::qWaitForWindowExposed(&mainWindow);
+    }
 };
 
-// The controls of the designs: named widgets, not Qt's own inner parts.
+// The controls of the designs and the fields of the status bar under the
+// main window's: named widgets, not Qt's own inner parts nor menus, which
+// are windows of their own.
 QList<QWidget *> controls(QWidget *window)
 {
     QList<QWidget *> out;
     for (QWidget *w : window->findChildren<QWidget *>()) {
         const QString name = w->objectName();
-        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")) && name != QLatin1String("Form1Client"))
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")) && name != QLatin1String("Form1Client") &&
+            !w->isWindow())
             out << w;
     }
     return out;
+}
+
+// The status bar is laid out by the window as it is shown; it is no part of
+// the design, so its fields' places follow the look.
+bool inStatusBar(const QWidget *w)
+{
+    for (const QWidget *p = w; p; p = p->parentWidget()) {
+        if (qobject_cast<const QStatusBar *>(p))
+            return true;
+    }
+    return false;
 }
 
 QString where(const QWidget *w)
@@ -226,8 +247,10 @@ void TestLook::initTestCase()
     {
         Windows plain;
         for (QWidget *window : plain.all()) {
-            for (QWidget *w : controls(window))
-                m_plainPlaces.insert(where(w), w->geometry());
+            for (QWidget *w : controls(window)) {
+                if (!inStatusBar(w))
+                    m_plainPlaces.insert(where(w), w->geometry());
+            }
         }
     }
     QVERIFY(m_plainPlaces.size() > 40);
@@ -239,8 +262,10 @@ void TestLook::lookKeepsTheDesignedPlaces()
     Windows windows;
     QMap<QString, QRect> places;
     for (QWidget *window : windows.all()) {
-        for (QWidget *w : controls(window))
-            places.insert(where(w), w->geometry());
+        for (QWidget *w : controls(window)) {
+            if (!inStatusBar(w))
+                places.insert(where(w), w->geometry());
+        }
     }
     QCOMPARE(places, m_plainPlaces);
 }
@@ -274,6 +299,7 @@ void TestLook::oneInterfaceFont()
 void TestLook::captionsFit()
 {
     Windows windows;
+    QVERIFY(windows.showMainWindow());
     QStringList problems;
     int checked = 0;
     for (QWidget *window : windows.all()) {
@@ -301,6 +327,7 @@ void TestLook::captionsFit()
 void TestLook::nothingDrawnOverAnything()
 {
     Windows windows;
+    QVERIFY(windows.showMainWindow());
     QStringList problems;
     for (QWidget *window : windows.all()) {
         const QList<QWidget *> all = controls(window);

@@ -197,12 +197,16 @@ void TestMainWindow::controlsInPlace()
     QCOMPARE(w->geometry(), twipsRect({twips.x(), twips.y(), twips.width(), twips.height()}, dpi));
 
     const QList<QAction *> menu = form.menuBar()->actions();
-    QCOMPARE(menu.size(), 2);
+    // The two designed commands, then the line's menu.
+    QCOMPARE(menu.size(), 3);
     QCOMPARE(menu[0]->objectName(), QStringLiteral("pc21out"));
     QCOMPARE(menu[0]->text(), QStringLiteral("ファイル送信：保存：読込"));
     QVERIFY(!menu[0]->menu());
     QCOMPARE(menu[1]->objectName(), QStringLiteral("about"));
     QCOMPARE(menu[1]->text(), QStringLiteral("ABOUT"));
+    QVERIFY(!menu[1]->menu());
+    QCOMPARE(menu[2]->text(), QStringLiteral("回線"));
+    QVERIFY(menu[2]->menu());
 }
 
 void TestMainWindow::startsWithTheLinesSettingsSelected()

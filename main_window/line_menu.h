@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/serial_port.h"
+
+#include <QMenu>
+
+// The menu "回線": the ports the system lists, any other port by its path,
+// the output lines DTR and RTS, and a break. It says what the operator chose;
+// the main window carries it out.
+class LineMenu final : public QMenu
+{
+    Q_OBJECT
+
+public:
+    LineMenu(SerialPort &port, QWidget *parent = nullptr);
+
+    // Lists the ports afresh and shows the port's state: the open port
+    // checked, DTR and RTS as the line has them, greyed where the line has
+    // none, RTS greyed while RTS/CTS flow control owns it. Run each time the
+    // menu opens.
+    void refresh();
+
+    QAction *dtrItem() const { return m_dtr; }
+    QAction *rtsItem() const { return m_rts; }
+    QAction *breakItem() const { return m_break; }
+    QAction *otherPortItem() const { return m_other; }
+    // The items of the listed ports, as the last refresh made them; each
+    // item's data is the path it opens.
+    QList<QAction *> portItems() const { return m_portItems; }
+
+signals:
+    void portChosen(const QString &path);
+    void otherPortAsked();
+    void outputLineSet(OutputLine line, bool on);
+    void breakAsked();
+
+private:
+    SerialPort &m_port;
+    QList<QAction *> m_portItems;
+    QAction *m_portsEnd = nullptr;
+    QAction *m_other = nullptr;
+    QAction *m_dtr = nullptr;
+    QAction *m_rts = nullptr;
+    QAction *m_break = nullptr;
+};

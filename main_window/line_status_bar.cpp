@@ -1,0 +1,136 @@
+#include "main_window/line_status_bar.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QTimer>
+
+namespace {
+
+constexpr int kCountIntervalMs = 100;
+
+QString flowSummary(FlowControl handshaking)
+{
+    switch (handshaking) {
+    case FlowControl::XonXoff:
+        return QStringLiteral("XON/XOFF");
+    case FlowControl::RtsCts:
+        return QStringLiteral("RTS/CTS");
+    case FlowControl::RtsCtsXonXoff:
+        return QStringLiteral("XON/XOFF+RTS/CTS");
+    case FlowControl::None:
+        break;
+    }
+    return QStringLiteral("フロー無し");
+}
+
+QString stateText(PortState state)
+{
+    switch (state) {
+    case PortState::Open:
+        return QStringLiteral("開いています");
+    case PortState::WaitingForReturn:
+        return QStringLiteral("切断: 戻るのを待っています");
+    case PortState::CannotOpen:
+        return QStringLiteral("開けません");
+    case PortState::Closed:
+        break;
+    }
+    return QStringLiteral("閉じています");
+}
+
+QLabel *addField(QStatusBar &bar, const char *name, bool permanent = false)
+{
+    auto *label = new QLabel(&bar);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (permanent)
+        bar.addPermanentWidget(label);
+    else
+        bar.addWidget(label);
+    return label;
+}
+
+} // namespace
+
+QString lineSummary(const LineState &line)
+{
+    const LineSettings &s = line.settings;
+    return QStringLiteral("%1 %2%3%4 %5")
+        .arg(s.baud)
+        .arg(s.dataBits)
+        .arg(QChar::fromLatin1(s.parity))
+        .arg(s.stopBits)
+        .arg(flowSummary(line.handshaking));
+}
+
+QString byteCountText(qint64 count)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(count);
+}
+
+QString modemLinesText(const std::optional<ModemLines> &lines)
+{
+    if (!lines)
+        return QStringLiteral("—");
+    auto line = [](const char *name, bool on) {
+        return QString::fromLatin1(name) + (on ? QStringLiteral("●") : QStringLiteral("○"));
+    };
+    return QStringList{line("CTS", lines->cts), line("DSR", lines->dsr), line("DCD", lines->dcd),
+                       line("RI", lines->ri)}
+        .join(u' ');
+}
+
+LineStatusBar::LineStatusBar(QWidget *parent) : QStatusBar(parent)
+{
+    setObjectName(QStringLiteral("lineStatus"));
+    m_device = addField(*this, "lineDevice");
+    m_state = addField(*this, "lineState");
+    m_line = addField(*this, "lineSettings");
+    m_received = addField(*this, "lineReceived", true);
+    m_sent = addField(*this, "lineSent", true);
+    m_modem = addField(*this, "modemLines", true);
+    m_modem->setToolTip(QStringLiteral("モデム入力線 (● オン、○ オフ)"));
+    m_countTimer = new QTimer(this);
+    m_countTimer->setSingleShot(true);
+    m_countTimer->setInterval(kCountIntervalMs);
+    connect(m_countTimer, &QTimer::timeout, this, &LineStatusBar::showCounts);
+    setState(PortState::Closed);
+    setLine(std::nullopt);
+    showCounts();
+    setModemLines(std::nullopt);
+}
+
+void LineStatusBar::setDevice(const QString &device)
+{
+    m_device->setText(device.isEmpty() ? QStringLiteral("—") : device);
+}
+
+void LineStatusBar::setState(PortState state, const QString &reason)
+{
+    m_state->setText(stateText(state));
+    m_state->setToolTip(reason);
+}
+
+void LineStatusBar::setLine(const std::optional<LineState> &line)
+{
+    m_line->setText(line ? lineSummary(*line) : QStringLiteral("—"));
+}
+
+void LineStatusBar::setCounts(qint64 received, qint64 sent)
+{
+    m_receivedCount = received;
+    m_sentCount = sent;
+    if (!m_countTimer->isActive())
+        m_countTimer->start();
+}
+
+void LineStatusBar::showCounts()
+{
+    m_received->setText(QStringLiteral("受信 %1 B").arg(byteCountText(m_receivedCount)));
+    m_sent->setText(QStringLiteral("送信 %1 B").arg(byteCountText(m_sentCount)));
+}
+
+void LineStatusBar::setModemLines(const std::optional<ModemLines> &lines)
+{
+    m_modem->setText(modemLinesText(lines));
+}

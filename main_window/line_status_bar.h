@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/line_settings.h"
+#include "platform/serial_port.h"
+
+#include <QStatusBar>
+
+#include <optional>
+
+class QLabel;
+class QTimer;
+
+// How the port stands, as the status bar says it.
+enum class PortState { Open, Closed, WaitingForReturn, CannotOpen };
+
+// The line in the usual short form, as it runs: "9600 8N1 フロー無し",
+// "2400 7E2 XON/XOFF+RTS/CTS".
+QString lineSummary(const LineState &line);
+// A count of bytes with its thousands grouped: "12,345".
+QString byteCountText(qint64 count);
+// The modem input lines, each on (●) or off (○): "CTS● DSR○ DCD○ RI○";
+// "—" for a line without them.
+QString modemLinesText(const std::optional<ModemLines> &lines);
+
+// The bar under the designed form: which device, how it stands, what the
+// line runs as, the bytes that crossed it and its modem input lines.
+class LineStatusBar final : public QStatusBar
+{
+    Q_OBJECT
+
+public:
+    explicit LineStatusBar(QWidget *parent = nullptr);
+
+    void setDevice(const QString &device);
+    // `reason`: why a port cannot be opened, shown as the state's tooltip.
+    void setState(PortState state, const QString &reason = QString());
+    // nullopt: nothing is known of the line (no port opened yet).
+    void setLine(const std::optional<LineState> &line);
+    // The counts are shown at most ten times a second, so that a line at
+    // full speed costs the window no work per read.
+    void setCounts(qint64 received, qint64 sent);
+    void setModemLines(const std::optional<ModemLines> &lines);
+
+private:
+    void showCounts();
+
+    QLabel *m_device = nullptr;
+    QLabel *m_state = nullptr;
+    QLabel *m_line = nullptr;
+    QLabel *m_received = nullptr;
+    QLabel *m_sent = nullptr;
+    QLabel *m_modem = nullptr;
+    QTimer *m_countTimer = nullptr;
+    qint64 m_receivedCount = 0;
+    qint64 m_sentCount = 0;
+};

@@ -1,0 +1,199 @@
+// The line in view and in hand, as the program runs it on real lines: the
+// status bar says which device is open, how it stands and what it runs as;
+// the menu "回線" moves the exchange to another port, freeing the first.
+
+#include "app/program.h"
+#include "main_window/line_menu.h"
+#include "main_window/line_status_bar.h"
+#include "main_window/main_window.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "platform/qt_serial_port.h"
+#include "tests/support/controls.h"
+#include "tests/support/lock_files.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/recording_notifier.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+
+#include <termios.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct OnTwoLines {
+    OnTwoLines() : port(first.devicePath(), applicationEventPump()) { program.start(); }
+
+    MainWindow &window() { return program.mainWindow(); }
+    QString field(const char *name) { return control<QLabel>(window(), name)->text(); }
+    QString stateReason() { return control<QLabel>(window(), "lineState")->toolTip(); }
+    void click(const char *name) { QTest::mouseClick(control<QPushButton>(window(), name), Qt::LeftButton); }
+    bool areaShows(const QString &text)
+    {
+        QDeadlineTimer deadline(5s);
+        while (window().textAreaText() != text && !deadline.hasExpired())
+            QTest::qWait(5);
+        return window().textAreaText() == text;
+    }
+    // Chooses a port through the box "その他のポート…", typed as the operator would.
+    void chooseOther(const QString &path)
+    {
+        QTimer::singleShot(0, [path] {
+            auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            box->setTextValue(path);
+            box->accept();
+        });
+        window().lineMenu().otherPortItem()->trigger();
+    }
+
+    PtyPair first;
+    PtyPair second;
+    QtSerialPort port;
+    RecordingNotifier notifier;
+    SteadyClock clock;
+    Program program{port, notifier, clock, applicationEventPump()};
+};
+
+} // namespace
+
+class TestLineInHand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void switchingMovesTheExchangeAndFreesTheFirst();
+    void statusReadsBackWhatTheLineTook();
+    void noSerialLineLeavesTheProgramOnNoPort();
+    void anUploadGreysTheMenu();
+};
+
+void TestLineInHand::switchingMovesTheExchangeAndFreesTheFirst()
+{
+    OnTwoLines f;
+    QVERIFY(f.port.portOpen());
+    QCOMPARE(f.field("lineDevice"), f.first.devicePath());
+    QCOMPARE(f.field("lineState"), QStringLiteral("開いています"));
+    QVERIFY(anyExists(lockFilePaths(f.first.devicePath())));
+    // The open port is in the menu, checked, though the system lists no
+    // pseudo-terminal.
+    f.window().lineMenu().refresh();
+    const QList<QAction *> items = f.window().lineMenu().portItems();
+    QVERIFY(std::any_of(items.cbegin(), items.cend(), [&](QAction *item) {
+        return item->data().toString() == f.first.devicePath() && item->isChecked();
+    }));
+
+    QVERIFY(f.first.write("one"));
+    QVERIFY(f.areaShows(QStringLiteral("one")));
+
+    f.chooseOther(f.second.devicePath());
+    QVERIFY(f.port.portOpen());
+    QCOMPARE(f.port.deviceName(), f.second.devicePath());
+    QVERIFY(!anyExists(lockFilePaths(f.first.devicePath())));
+    QVERIFY(anyExists(lockFilePaths(f.second.devicePath())));
+    QCOMPARE(f.field("lineDevice"), f.second.devicePath());
+    QCOMPARE(f.field("lineState"), QStringLiteral("開いています"));
+    QCOMPARE(f.notifier.texts, QStringList());
+
+    // What the first device sends now goes nowhere; the second is heard.
+    QVERIFY(f.first.write("lost"));
+    QVERIFY(f.second.write(" two"));
+    QVERIFY(f.areaShows(QStringLiteral("one two")));
+    f.click("Command6"); // ＣＲ送信
+    QCOMPARE(f.second.read(1, 5s), QByteArray("\r"));
+    QCOMPARE(f.first.readAvailable(), QByteArray());
+    QTRY_COMPARE(f.field("lineReceived"), QStringLiteral("受信 7 B"));
+    QTRY_COMPARE(f.field("lineSent"), QStringLiteral("送信 1 B"));
+
+    // Back to the first: it opens again.
+    f.chooseOther(f.first.devicePath());
+    QVERIFY(f.port.portOpen());
+    QVERIFY(!anyExists(lockFilePaths(f.second.devicePath())));
+    QVERIFY(f.first.write("!"));
+    // (A pseudo-terminal keeps what its far end wrote while nobody had it
+    // open, and hands it over now.)
+    QTRY_VERIFY(f.window().textAreaText().endsWith(u'!'));
+}
+
+void TestLineInHand::statusReadsBackWhatTheLineTook()
+{
+    OnTwoLines f;
+    QCOMPARE(f.field("lineSettings"), QStringLiteral("9600 8N1 フロー無し"));
+    QCOMPARE(f.field("modemLines"), QStringLiteral("—"));
+
+    // A pseudo-terminal takes the speed, the stop bits and the flow control,
+    // and keeps 8 bits without parity: the bar says what it runs as.
+    for (const char *option : {"Option4", "Option7", "Option12", "Option10", "Option17"})
+        control<QRadioButton>(f.window(), option)->click();
+    f.click("Command3"); // setting
+    QCOMPARE(f.field("lineSettings"), QStringLiteral("2400 8N2 XON/XOFF+RTS/CTS"));
+    QCOMPARE(f.notifier.texts.size(), 1);
+
+    // A port chosen opens with the options as they stand.
+    f.chooseOther(f.second.devicePath());
+    QCOMPARE(f.field("lineSettings"), QStringLiteral("2400 8N2 XON/XOFF+RTS/CTS"));
+    termios far{};
+    QVERIFY(f.second.farAttributes(&far));
+    QCOMPARE(cfgetospeed(&far), speed_t(B2400));
+    QVERIFY(far.c_cflag & CSTOPB);
+    // RTS belongs to the flow control now.
+    f.window().lineMenu().refresh();
+    QVERIFY(!f.window().lineMenu().rtsItem()->isEnabled());
+}
+
+void TestLineInHand::noSerialLineLeavesTheProgramOnNoPort()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("plain")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString dangling = dir.filePath(QStringLiteral("dangling"));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("nothing")), dangling));
+
+    for (const QString &path : {dir.path(), file.fileName(), QStringLiteral("/dev/null"), dangling}) {
+        OnTwoLines f;
+        f.chooseOther(path);
+        QVERIFY2(!f.port.portOpen(), qPrintable(path));
+        QVERIFY(!anyExists(lockFilePaths(f.first.devicePath())));
+        QCOMPARE(f.notifier.texts.size(), 1);
+        QVERIFY2(f.notifier.texts.first().contains(path), qPrintable(f.notifier.texts.first()));
+        QCOMPARE(f.field("lineDevice"), path);
+        QCOMPARE(f.field("lineState"), QStringLiteral("開けません"));
+        QCOMPARE(f.stateReason(), f.notifier.texts.first());
+        // The program stays on no port: the far end of the first line hears
+        // nothing of a send.
+        f.click("Command6");
+        QCOMPARE(f.notifier.texts.size(), 2);
+        QCOMPARE(f.first.readAvailable(), QByteArray());
+    }
+}
+
+void TestLineInHand::anUploadGreysTheMenu()
+{
+    OnTwoLines f;
+    f.window().setFileCommandEnabled(false);
+    QVERIFY(!f.window().lineMenu().menuAction()->isEnabled());
+    // A request that reaches the window anyway changes nothing.
+    f.window().choosePort(f.second.devicePath());
+    QCOMPARE(f.port.deviceName(), f.first.devicePath());
+    QVERIFY(f.port.portOpen());
+    f.window().setFileCommandEnabled(true);
+    QVERIFY(f.window().lineMenu().menuAction()->isEnabled());
+}
+
+QTEST_MAIN(TestLineInHand)
+#include "tst_line_in_hand.moc"

@@ -1,0 +1,110 @@
+// The status bar under the main window: the line's short form, the counts,
+// the modem lines, and how the port stands through an open, a loss and a
+// refusal.
+
+#include "main_window/line_status_bar.h"
+#include "main_window/main_window.h"
+#include "tests/support/controls.h"
+#include "tests/support/port_double.h"
+#include "tests/support/recording_notifier.h"
+
+#include <QLabel>
+#include <QTest>
+
+class TestLineStatusBar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lineSummary_data();
+    void lineSummary();
+    void countsAndModemLines();
+    void stateFollowsThePort();
+};
+
+void TestLineStatusBar::lineSummary_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<char>("parity");
+    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<FlowControl>("flow");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("start") << 9600 << 'N' << 8 << 1 << FlowControl::None
+                           << QStringLiteral("9600 8N1 フロー無し");
+    QTest::newRow("even") << 2400 << 'E' << 7 << 2 << FlowControl::XonXoff
+                          << QStringLiteral("2400 7E2 XON/XOFF");
+    QTest::newRow("odd") << 300 << 'O' << 8 << 1 << FlowControl::RtsCts << QStringLiteral("300 8O1 RTS/CTS");
+    QTest::newRow("both") << 4800 << 'N' << 7 << 1 << FlowControl::RtsCtsXonXoff
+                          << QStringLiteral("4800 7N1 XON/XOFF+RTS/CTS");
+}
+
+void TestLineStatusBar::lineSummary()
+{
+    QFETCH(int, baud);
+    QFETCH(char, parity);
+    QFETCH(int, dataBits);
+    QFETCH(int, stopBits);
+    QFETCH(FlowControl, flow);
+    QFETCH(QString, shown);
+    QCOMPARE(::lineSummary({{baud, parity, dataBits, stopBits}, flow}), shown);
+}
+
+void TestLineStatusBar::countsAndModemLines()
+{
+    QCOMPARE(byteCountText(0), QStringLiteral("0"));
+    QCOMPARE(byteCountText(999), QStringLiteral("999"));
+    QCOMPARE(byteCountText(12345), QStringLiteral("12,345"));
+    QCOMPARE(byteCountText(4294967296), QStringLiteral("4,294,967,296"));
+    QCOMPARE(modemLinesText(std::nullopt), QStringLiteral("—"));
+    QCOMPARE(modemLinesText(ModemLines{true, false, true, false}), QStringLiteral("CTS● DSR○ DCD● RI○"));
+
+    // Counts arrive per read; the bar shows the latest.
+    LineStatusBar bar;
+    bar.setCounts(1, 0);
+    bar.setCounts(12345, 678);
+    QTRY_COMPARE(control<QLabel>(bar, "lineReceived")->text(), QStringLiteral("受信 12,345 B"));
+    QCOMPARE(control<QLabel>(bar, "lineSent")->text(), QStringLiteral("送信 678 B"));
+}
+
+void TestLineStatusBar::stateFollowsThePort()
+{
+    PortDouble port;
+    RecordingNotifier notifier;
+    MainWindow form{port, notifier};
+    auto state = [&] { return control<QLabel>(form, "lineState")->text(); };
+    QCOMPARE(control<QLabel>(form, "lineDevice")->text(), QStringLiteral("/dev/double"));
+    QCOMPARE(state(), QStringLiteral("閉じています"));
+    QCOMPARE(control<QLabel>(form, "lineSettings")->text(), QStringLiteral("—"));
+
+    form.openPort();
+    QCOMPARE(state(), QStringLiteral("開いています"));
+    QCOMPARE(control<QLabel>(form, "lineSettings")->text(), QStringLiteral("9600 8N1 フロー無し"));
+
+    // A device that comes back under its name is waited for; a
+    // pseudo-terminal's number is not.
+    port.loseLine(QStringLiteral("Input/output error"));
+    QCOMPARE(state(), QStringLiteral("切断: 戻るのを待っています"));
+    QCOMPARE(control<QLabel>(form, "lineState")->toolTip(), QStringLiteral("Input/output error"));
+    form.lineRefused(Failure(Cause::Busy, QStringLiteral("Device or resource busy")));
+    QCOMPARE(state(), QStringLiteral("開けません"));
+    QVERIFY(
+        control<QLabel>(form, "lineState")->toolTip().contains(QStringLiteral("Device or resource busy")));
+    form.openPort();
+    form.lineReturned();
+    QCOMPARE(state(), QStringLiteral("開いています"));
+
+    port.setPortOpen(false);
+    port.setDeviceName(QStringLiteral("/dev/pts/9"));
+    form.openPort();
+    port.loseLine(QStringLiteral("hang-up"));
+    QCOMPARE(state(), QStringLiteral("閉じています"));
+
+    port.failOpen(Failure(Cause::NotFound, QStringLiteral("No such file or directory")));
+    form.openPort();
+    QCOMPARE(state(), QStringLiteral("開けません"));
+    QCOMPARE(control<QLabel>(form, "lineState")->toolTip(), notifier.texts.last());
+}
+
+QTEST_MAIN(TestLineStatusBar)
+#include "tst_line_status_bar.moc"
