@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "arrange/dump_window.h"
 #include "file_dialog/file_dialog.h"
+#include "main_window/line_menu.h"
 #include "main_window/main_window.h"
 #include "platform/clock.h"
 #include "platform/notifier.h"
@@ -17,6 +18,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QThread>
@@ -76,6 +80,27 @@ bool save(QWidget &window, const QString &path)
     window.raise();
     QApplication::processEvents();
     if (window.grab().save(path))
+        return true;
+    std::fprintf(stderr, "korvela-screenshots: cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+// The window with one of its menu bar's menus open over it, as the operator
+// sees it: the menu is a window of its own, so it is drawn onto the window's
+// picture where it stands.
+bool saveWithMenu(QMainWindow &window, QMenu &menu, const QString &path)
+{
+    const QRect title = window.menuBar()->actionGeometry(menu.menuAction());
+    menu.popup(window.menuBar()->mapToGlobal(title.bottomLeft()));
+    if (!waitFor([&] { return menu.isVisible(); }))
+        return false;
+    QPixmap picture = window.grab();
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(window.mapFromGlobal(menu.pos()), menu.grab());
+    }
+    menu.hide();
+    if (picture.save(path))
         return true;
     std::fprintf(stderr, "korvela-screenshots: cannot write %s\n", qPrintable(path));
     return false;
@@ -145,7 +170,17 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The status bar's count follows within a tenth of a second.
+    auto *received = program.mainWindow().findChild<QLabel *>(QStringLiteral("lineReceived"));
+    if (!waitFor([&] { return received && received->text() != QStringLiteral("受信 0 B"); })) {
+        std::fprintf(stderr, "korvela-screenshots: the status bar did not count the sample dump\n");
+        return 1;
+    }
+
     bool ok = save(program.mainWindow(), out.filePath(QStringLiteral("main-window.png")));
+    ok = saveWithMenu(program.mainWindow(), program.mainWindow().lineMenu(),
+                      out.filePath(QStringLiteral("line-menu.png"))) &&
+        ok;
     program.mainWindow().findChild<QPushButton *>(QStringLiteral("Command4"))->click();
     ok = waitFor([&] { return program.dumpWindow().isVisible(); }) && ok;
     ok = save(program.dumpWindow(), out.filePath(QStringLiteral("arranged-dump.png"))) && ok;
