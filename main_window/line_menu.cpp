@@ -30,11 +30,19 @@ LineMenu::LineMenu(SerialPort &port, QWidget *parent) : QMenu(QStringLiteral("�
     m_rts = addItem(*this, QStringLiteral("RTS"), "rts", true);
     addSeparator();
     m_break = addItem(*this, QStringLiteral("ブレーク送信"), "sendBreak");
+    addSeparator();
+    m_recordStart = addItem(*this, QStringLiteral("記録開始…"), "recordStart");
+    m_recordStop = addItem(*this, QStringLiteral("記録停止"), "recordStop");
+    m_byteView = addItem(*this, QStringLiteral("受信データ表示"), "byteView");
+    setRecording(false);
 
     connect(m_other, &QAction::triggered, this, &LineMenu::otherPortAsked);
     connect(m_dtr, &QAction::triggered, this, [this](bool on) { emit outputLineSet(OutputLine::Dtr, on); });
     connect(m_rts, &QAction::triggered, this, [this](bool on) { emit outputLineSet(OutputLine::Rts, on); });
     connect(m_break, &QAction::triggered, this, &LineMenu::breakAsked);
+    connect(m_recordStart, &QAction::triggered, this, &LineMenu::recordStartAsked);
+    connect(m_recordStop, &QAction::triggered, this, &LineMenu::recordStopAsked);
+    connect(m_byteView, &QAction::triggered, this, &LineMenu::byteViewAsked);
     connect(this, &QMenu::aboutToShow, this, &LineMenu::refresh);
     connect(&m_port, &SerialPort::breakEnded, this, [this] { m_break->setEnabled(m_port.portOpen()); });
     refresh();
@@ -83,4 +91,10 @@ void LineMenu::refresh()
     m_rts->setEnabled(rts.has_value() && !rtsOwned);
     m_rts->setChecked(rts.value_or(false));
     m_break->setEnabled(open && !m_port.breakUnderWay());
+}
+
+void LineMenu::setRecording(bool recording)
+{
+    m_recordStart->setEnabled(!recording);
+    m_recordStop->setEnabled(recording);
 }

@@ -97,6 +97,7 @@ QByteArray SerialPort::inputBytes()
     QByteArray bytes = takeInput();
     if (!bytes.isEmpty()) {
         m_received += bytes.size();
+        emit bytesReceived(bytes);
         emit countsChanged();
     }
     return bytes;
@@ -125,6 +126,7 @@ Result SerialPort::output(QByteArrayView bytes, const std::function<bool()> &sto
     Result written = writeAll(bytes, stopWhen, taken);
     if (taken > 0) {
         m_sent += taken;
+        emit bytesSent(bytes.first(taken).toByteArray());
         emit countsChanged();
     }
     return written;

@@ -128,6 +128,11 @@ signals:
     void portLost(const QString &reason);
     // The byte counts changed (raised at most once per read or output).
     void countsChanged();
+    // Every byte the line delivered, as taken, before any decoding, in text
+    // and binary mode alike; and every byte handed to the operating system,
+    // as it went. For a record of the line and the view of its bytes.
+    void bytesReceived(const QByteArray &bytes);
+    void bytesSent(const QByteArray &bytes);
     // A modem input line changed; raised from the window's thread.
     void modemLinesChanged(const ModemLines &lines);
     // A break that sendBreak() started is over.
