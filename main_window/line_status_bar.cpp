@@ -86,6 +86,8 @@ LineStatusBar::LineStatusBar(QWidget *parent) : QStatusBar(parent)
     m_device = addField(*this, "lineDevice");
     m_state = addField(*this, "lineState");
     m_line = addField(*this, "lineSettings");
+    m_record = addField(*this, "lineRecord", true);
+    m_record->hide();
     m_received = addField(*this, "lineReceived", true);
     m_sent = addField(*this, "lineSent", true);
     m_modem = addField(*this, "modemLines", true);
@@ -133,4 +135,16 @@ void LineStatusBar::showCounts()
 void LineStatusBar::setModemLines(const std::optional<ModemLines> &lines)
 {
     m_modem->setText(modemLinesText(lines));
+}
+
+void LineStatusBar::setRecord(const QString &name, qint64 bytes)
+{
+    m_record->setText(QStringLiteral("記録: %1  %2 B").arg(name, byteCountText(bytes)));
+    m_record->show();
+}
+
+void LineStatusBar::clearRecord()
+{
+    m_record->hide();
+    m_record->clear();
 }

@@ -40,6 +40,10 @@ public:
     // full speed costs the window no work per read.
     void setCounts(qint64 received, qint64 sent);
     void setModemLines(const std::optional<ModemLines> &lines);
+    // "記録: NAME  12,345 B" while a record runs (its file's name, the bytes
+    // in it); nothing otherwise.
+    void setRecord(const QString &name, qint64 bytes);
+    void clearRecord();
 
 private:
     void showCounts();
@@ -50,6 +54,7 @@ private:
     QLabel *m_received = nullptr;
     QLabel *m_sent = nullptr;
     QLabel *m_modem = nullptr;
+    QLabel *m_record = nullptr;
     QTimer *m_countTimer = nullptr;
     qint64 m_receivedCount = 0;
     qint64 m_sentCount = 0;
