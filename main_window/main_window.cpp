@@ -403,6 +403,7 @@ QString MainWindow::textAreaText()
 
 void MainWindow::setTextAreaText(QString text)
 {
+    m_notShown = 0;
     m_view->setText(text);
 }
 
@@ -530,6 +531,7 @@ void MainWindow::exitProgram()
 
 void MainWindow::clearText()
 {
+    m_notShown = 0;
     dropReceived();
     m_port.restartDecoder();
     m_view->setText({});
@@ -554,7 +556,7 @@ void MainWindow::readInput()
     if (m_port.inputMode() == InputMode::Text) {
         const QString text = m_port.inputText();
         if (!text.isEmpty())
-            m_view->append(text);
+            showReceived(text);
         return;
     }
     const QByteArray bytes = m_port.inputBytes();
@@ -566,6 +568,29 @@ void MainWindow::readInput()
         status += QStringLiteral("  バッファが一杯です: %1 バイトを捨てました").arg(m_capture.dropped);
     }
     m_view->showStatus(status);
+}
+
+void MainWindow::showReceived(const QString &text)
+{
+    const qsizetype room = std::max<qsizetype>(0, m_receivedTextLimit - m_view->length());
+    if (text.size() <= room && m_notShown == 0) {
+        m_view->append(text);
+        return;
+    }
+    // Once text has been left out, nothing after it is shown either: the
+    // area never shows received text with a gap in it.
+    const qsizetype shown = m_notShown == 0 ? room : 0;
+    if (shown > 0)
+        m_view->append(QStringView(text).first(shown));
+    const bool first = m_notShown == 0;
+    m_notShown += text.size() - shown;
+    if (first) {
+        m_notifier.notice(QStringLiteral("送受信テキストエリアが上限 (%1 文字) に達したため、これより後の"
+                                         "受信テキストを表示していません (表示しなかった文字: %2)。\n"
+                                         "回線の記録 (「回線」→「記録開始…」) は受信したすべてのバイトを"
+                                         "残します。text Clear で表示を再開します。")
+                              .arg(byteCountText(m_receivedTextLimit), byteCountText(m_notShown)));
+    }
 }
 
 void MainWindow::dropReceived()

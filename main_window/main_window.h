@@ -59,6 +59,14 @@ public:
     void setFileCommandEnabled(bool enabled);
     bool fileCommandEnabled() const;
 
+    // The most characters received text fills the text area with; past it,
+    // received text is not shown and the operator is told once, until
+    // "text Clear" makes room. The same bound as the largest file "入力"
+    // loads, so the area never costs more memory than a loaded file; tests
+    // give a small one.
+    static constexpr qsizetype kReceivedTextLimit = qsizetype(256) * 1024 * 1024;
+    void setReceivedTextLimit(qsizetype characters) { m_receivedTextLimit = characters; }
+
     // True once "終了" has started to end the program.
     bool isEnding() const { return m_ending; }
 
@@ -97,6 +105,7 @@ private:
     void noticeKeptLine();
     bool requirePortOpen();
     void dropReceived();
+    void showReceived(const QString &text);
     void showLine();
     void setOutputLine(OutputLine line, bool on);
     void sendBreak();
@@ -113,6 +122,9 @@ private:
     LineMenu *m_lineMenu = nullptr;
     QButtonGroup *m_groups[5] = {};
     bool m_ending = false;
+    qsizetype m_receivedTextLimit = kReceivedTextLimit;
+    // Received characters not shown since the area reached its bound.
+    qint64 m_notShown = 0;
     // The choice and what the line kept of it, when last told to the operator.
     std::optional<std::pair<LineState, LineState>> m_keptNotice;
 };

@@ -88,6 +88,12 @@ void ReceiveView::drop()
     m_quietTimer->stop();
 }
 
+qsizetype ReceiveView::length() const
+{
+    // The document counts the paragraph end after its last paragraph.
+    return m_area->document()->characterCount() - 1 + (m_queue.size() - m_offset);
+}
+
 QString ReceiveView::text()
 {
     insertAll();

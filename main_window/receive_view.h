@@ -45,6 +45,8 @@ public:
     QString text();
 
     bool isCaughtUp() const { return !m_statusWaiting && m_offset == m_queue.size(); }
+    // The characters the area holds and those waiting for it.
+    qsizetype length() const;
 
     static constexpr qsizetype kMaxParagraph = 1024;
 

@@ -118,6 +118,7 @@ private slots:
     void randomBytesReadBackExactly();
     void operatorEditsAtAContinuation();
     void binaryCapture();
+    void receivedTextStopsAtTheBound();
     void captureStopsAtTheBuffersEnd();
     void settingAndBinaryDataClear();
     void lineThatKeepsItsFormatIsToldOnce();
@@ -886,6 +887,34 @@ void TestMainWindow::exitClosesThePort()
     QVERIFY(form.isEnding());
     QVERIFY(!form.isVisible());
     QCOMPARE(port.calls.last(), QStringLiteral("close"));
+}
+
+void TestMainWindow::receivedTextStopsAtTheBound()
+{
+    auto &&[port, notifier, form] = OnDouble(Start::Opened);
+    form.setReceivedTextLimit(100);
+    port.receive(QByteArray(60, 'a'));
+    port.receive(QByteArray(30, 'b') + "\r\n" + QByteArray(30, 'c'));
+    // What fits is shown; the operator hears once how much was not.
+    const QString shown = QString(60, u'a') + QString(30, u'b') + QStringLiteral("\r\n") + QString(8, u'c');
+    QCOMPARE(form.textAreaText(), shown);
+    QCOMPARE(notifier.notices.size(), 1);
+    QVERIFY2(notifier.notices.first().contains(QStringLiteral("表示しなかった文字: 22")),
+             qPrintable(notifier.notices.first()));
+    // Nothing after a gap is shown, even where an edit made room.
+    form.setTextAreaText(QStringLiteral("x"));
+    port.receive("more");
+    QCOMPARE(form.textAreaText(), QStringLiteral("xmore"));
+    QCOMPARE(notifier.notices.size(), 1);
+    port.receive(QByteArray(200, 'd'));
+    QCOMPARE(notifier.notices.size(), 2);
+    port.receive("z");
+    QCOMPARE(form.textAreaText(), QStringLiteral("xmore") + QString(95, u'd'));
+    // "text Clear" makes room again.
+    click(form, "Command5");
+    port.receive("f");
+    QCOMPARE(form.textAreaText(), QStringLiteral("f"));
+    QCOMPARE(notifier.notices.size(), 2);
 }
 
 QTEST_MAIN(TestMainWindow)
