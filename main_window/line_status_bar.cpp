@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -38,15 +40,41 @@ QString stateText(PortState state)
     return QStringLiteral("閉じています");
 }
 
-QLabel *addField(QStatusBar &bar, const char *name, bool permanent = false)
+// A field that gives way when the window is narrow: it asks for its whole
+// text but takes less, ending its text with "…", so the bar never makes the
+// window wider than its design. The whole text stays the label's text, for
+// assistive tools and for copying.
+class FieldLabel final : public QLabel
 {
-    auto *label = new QLabel(&bar);
+public:
+    explicit FieldLabel(QWidget *parent) : QLabel(parent) { }
+
+    QSize minimumSizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + m.left() + m.right(),
+                QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect room = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+        style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+};
+
+QLabel *addField(QStatusBar &bar, const char *name, bool permanent = false, int stretch = 0)
+{
+    auto *label = new FieldLabel(&bar);
     label->setObjectName(QString::fromLatin1(name));
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (permanent)
         bar.addPermanentWidget(label);
     else
-        bar.addWidget(label);
+        bar.addWidget(label, stretch);
     return label;
 }
 
@@ -83,7 +111,10 @@ QString modemLinesText(const std::optional<ModemLines> &lines)
 LineStatusBar::LineStatusBar(QWidget *parent) : QStatusBar(parent)
 {
     setObjectName(QStringLiteral("lineStatus"));
-    m_device = addField(*this, "lineDevice");
+    m_device = addField(*this, "lineDevice", false, 1);
+    // The path gives way first (its tooltip holds it whole); the short
+    // fields keep their texts for as long as they can.
+    m_device->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_state = addField(*this, "lineState");
     m_line = addField(*this, "lineSettings");
     m_record = addField(*this, "lineRecord", true);
@@ -105,6 +136,7 @@ LineStatusBar::LineStatusBar(QWidget *parent) : QStatusBar(parent)
 void LineStatusBar::setDevice(const QString &device)
 {
     m_device->setText(device.isEmpty() ? QStringLiteral("—") : device);
+    m_device->setToolTip(device);
 }
 
 void LineStatusBar::setState(PortState state, const QString &reason)
