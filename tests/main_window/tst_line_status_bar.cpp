@@ -20,6 +20,7 @@ private slots:
     void lineSummary();
     void countsAndModemLines();
     void stateFollowsThePort();
+    void neverWidensTheWindow();
 };
 
 void TestLineStatusBar::lineSummary_data()
@@ -104,6 +105,27 @@ void TestLineStatusBar::stateFollowsThePort()
     form.openPort();
     QCOMPARE(state(), QStringLiteral("開けません"));
     QCOMPARE(control<QLabel>(form, "lineState")->toolTip(), notifier.texts.last());
+}
+
+void TestLineStatusBar::neverWidensTheWindow()
+{
+    PortDouble port;
+    RecordingNotifier notifier;
+    MainWindow form{port, notifier};
+    const int designed = form.width();
+    LineStatusBar &bar = form.lineStatus();
+    bar.setDevice(QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"));
+    bar.setState(PortState::WaitingForReturn);
+    bar.setLine(LineState{{9600, 'E', 7, 2}, FlowControl::RtsCtsXonXoff});
+    bar.setCounts(4294967296, 4294967296);
+    bar.setModemLines(ModemLines{true, true, true, true});
+    bar.setRecord(QStringLiteral("a-very-long-record-file-name.bin"), 4294967296);
+    QTest::qWait(150);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.width(), designed);
+    QVERIFY2(form.minimumSizeHint().width() <= designed,
+             qPrintable(QString::number(form.minimumSizeHint().width())));
 }
 
 QTEST_MAIN(TestLineStatusBar)
