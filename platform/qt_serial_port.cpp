@@ -66,7 +66,7 @@ QString kindOf(mode_t mode)
     if (S_ISBLK(mode))
         return QStringLiteral("ブロックデバイス");
     if (S_ISCHR(mode))
-        return QStringLiteral("端末ではない文字デバイス");
+        return QStringLiteral("端末以外の文字デバイス");
     return QStringLiteral("特殊ファイル");
 }
 

@@ -435,7 +435,7 @@ void TestSerialPort::pathThatIsNoLineIsRefusedWithTheReason_data()
     QTest::newRow("link to a folder") << "link to folder" << notLine << "フォルダ";
     QTest::newRow("plain file") << "file" << notLine << "通常のファイル";
     QTest::newRow("FIFO") << "fifo" << notLine << "FIFO (名前付きパイプ)";
-    QTest::newRow("/dev/null") << "/dev/null" << notLine << "端末ではない文字デバイス";
+    QTest::newRow("/dev/null") << "/dev/null" << notLine << "端末以外の文字デバイス";
     QTest::newRow("link to nothing") << "dangling" << int(Cause::NotFound) << "リンク先 %1/gone がありません";
     // The name at the end of the chain is the one missing.
     QTest::newRow("links to nothing")
