@@ -1,10 +1,10 @@
 #include "app/command_line.h"
 
+#include "platform/port_list.h"
 #include "version.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QSerialPortInfo>
 
 namespace {
 
@@ -141,7 +141,7 @@ QString versionText()
 QStringList listedPorts()
 {
     QStringList paths;
-    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts())
-        paths.append(port.systemLocation());
+    for (const ListedPort &port : listPorts())
+        paths.append(port.path);
     return paths;
 }

@@ -29,6 +29,9 @@ QString openFailureHint(const Failure &failure)
     case Cause::Busy:
         return QStringLiteral("\n\n別のプログラムがこのポートを使っています"
                               " (または /run/lock に古いロックファイルが残っています)。");
+    case Cause::NotSerialLine:
+        return QStringLiteral("\n\n装置は /dev/ttyUSB0 のようなシリアル回線の名前で指定してください"
+                              " (korvela --list-ports で一覧を表示します)。");
     default:
         return QString();
     }
@@ -39,6 +42,10 @@ QString openFailureText(const QString &device, const Failure &failure)
     if (failure.cause == Cause::NoDevice)
         return QStringLiteral(
             "シリアルポートが見つかりません。\n装置を korvela /dev/ttyUSB0 のように指定してください。");
-    return QStringLiteral("シリアルポート %1 を開けません: %2").arg(device, failure.detail) +
+    // The detail names what the path leads to in place of a line.
+    const QString reason = failure.cause == Cause::NotSerialLine
+        ? QStringLiteral("シリアル回線ではなく、%1です。").arg(failure.detail)
+        : failure.detail;
+    return QStringLiteral("シリアルポート %1 を開けません: %2").arg(device, reason) +
         openFailureHint(failure);
 }

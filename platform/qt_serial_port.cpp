@@ -1,15 +1,23 @@
 #include "platform/qt_serial_port.h"
 
+#include "platform/modem_line_watch.h"
+#include "platform/port_list.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSerialPort>
-#include <QSerialPortInfo>
 #include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -44,20 +52,75 @@ void describeGroup(const QByteArray &path, Failure &failure)
     failure.group = found ? QString::fromLocal8Bit(found->gr_name) : QString::number(node.st_gid);
 }
 
+// What a path leads to in place of a line, as the operator knows it.
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("フォルダ");
+    if (S_ISREG(mode))
+        return QStringLiteral("通常のファイル");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("FIFO (名前付きパイプ)");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("ソケット");
+    if (S_ISBLK(mode))
+        return QStringLiteral("ブロックデバイス");
+    if (S_ISCHR(mode))
+        return QStringLiteral("端末以外の文字デバイス");
+    return QStringLiteral("特殊ファイル");
+}
+
+// The name at the end of a chain of links that leads nowhere: the one that
+// is missing.
+QString missingTarget(const QString &link)
+{
+    // As many links as the system follows in one path.
+    constexpr int kMostLinks = 40;
+    QString at = QDir::cleanPath(QFileInfo(link).absoluteFilePath());
+    for (int i = 0; i < kMostLinks; ++i) {
+        const QFileInfo info(at);
+        if (!info.isSymLink())
+            break;
+        at = QDir::cleanPath(info.symLinkTarget());
+    }
+    return at;
+}
+
+// A modem-line request the line does not know: a pseudo-terminal, a driver
+// without modem lines.
+bool noModemLines(int error)
+{
+    return error == ENOTTY || error == EINVAL;
+}
+
+Result modemLineFailure(int error)
+{
+    return noModemLines(error) ? Result::failed(Cause::NoModemLines)
+                               : Result::failed(Cause::Other, systemError(error));
+}
+
 } // namespace
 
 QtSerialPort::QtSerialPort(QString device, EventPump pump, QObject *parent)
     : SerialPort(parent), m_device(std::move(device)), m_pump(std::move(pump)),
-      m_serial(new QSerialPort(this))
+      m_serial(new QSerialPort(this)), m_lineWatch(new ModemLineWatch(this)), m_breakTimer(new QTimer(this))
 {
     m_serial->setPortName(m_device);
     connect(m_serial, &QSerialPort::readyRead, this, &SerialPort::inputWaiting);
     connect(m_serial, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError error) { handleError(error); });
+    connect(m_lineWatch, &ModemLineWatch::changed, this, &SerialPort::modemLinesChanged);
+    m_breakTimer->setSingleShot(true);
+    connect(m_breakTimer, &QTimer::timeout, this, [this] {
+        if (endBreak())
+            emit breakEnded();
+    });
 }
 
 QtSerialPort::~QtSerialPort()
 {
+    // Nobody is told of a break ended by the port's going.
+    endBreak();
     closeDevice();
 }
 
@@ -71,18 +134,23 @@ void QtSerialPort::setDeviceName(const QString &device)
 
 QString QtSerialPort::defaultDevice()
 {
-    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-    return ports.isEmpty() ? QString() : ports.first().systemLocation();
+    const QList<ListedPort> ports = listPorts();
+    return ports.isEmpty() ? QString() : ports.first().path;
 }
 
 Result QtSerialPort::openDevice()
 {
     if (m_device.isEmpty())
         return Result::failed(Cause::NoDevice);
+    // Before QSerialPort puts its lock file in place for the name.
+    if (std::optional<Failure> refused = refusePath())
+        return *refused;
     if (!m_serial->open(QIODevice::ReadWrite)) {
         Failure failure{openFailureCause(), m_serial->errorString()};
         if (failure.cause == Cause::PermissionDenied)
             describeGroup(QFile::encodeName(m_device), failure);
+        else if (failure.cause == Cause::Other && noTerminal())
+            failure = Failure{Cause::NotSerialLine, kindOf(S_IFCHR)};
         return failure;
     }
     m_lostReported = false;
@@ -100,7 +168,48 @@ Result QtSerialPort::openDevice()
     }
     m_hangupWatch = new QSocketNotifier(m_hangupFd, QSocketNotifier::Read, this);
     connect(m_hangupWatch, &QSocketNotifier::activated, this, &QtSerialPort::checkHangup);
+    const int fd = int(m_serial->handle());
+    if (readModemLines(fd)) {
+        // The device sees a program that is there and ready to take data.
+        int both = TIOCM_DTR | TIOCM_RTS;
+        ::ioctl(fd, TIOCMBIS, &both);
+        m_lineWatch->start(terminalModemLines(fd));
+    }
     return {};
+}
+
+std::optional<Failure> QtSerialPort::refusePath() const
+{
+    const QByteArray path = QFile::encodeName(m_device);
+    struct stat node {
+    };
+    if (::stat(path.constData(), &node) != 0) {
+        struct stat link {
+        };
+        if (errno == ENOENT && ::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            return Failure{Cause::NotFound,
+                           QStringLiteral("リンク先 %1 がありません").arg(missingTarget(m_device))};
+        // Missing, not permitted: QSerialPort says so in its own words.
+        return std::nullopt;
+    }
+    if (S_ISCHR(node.st_mode))
+        return std::nullopt;
+    return Failure{Cause::NotSerialLine, kindOf(node.st_mode)};
+}
+
+bool QtSerialPort::noTerminal() const
+{
+    struct stat node {
+    };
+    const QByteArray path = QFile::encodeName(m_device);
+    if (::stat(path.constData(), &node) != 0 || !S_ISCHR(node.st_mode))
+        return false;
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    return !terminal;
 }
 
 Cause QtSerialPort::openFailureCause() const
@@ -139,6 +248,9 @@ Cause QtSerialPort::openFailureCause() const
 
 void QtSerialPort::closeDevice()
 {
+    const bool endedBreak = endBreak();
+    // Its thread may be in a call on a copy of the line's descriptor.
+    m_lineWatch->stop();
     // The watch may be the one reporting the hang-up right now.
     if (m_hangupWatch) {
         m_hangupWatch->setEnabled(false);
@@ -150,16 +262,73 @@ void QtSerialPort::closeDevice()
         ::close(m_hangupFd);
         m_hangupFd = -1;
     }
-    if (!m_serial->isOpen())
-        return;
-    // Unsent output would hold close() while the device keeps CTS low.
-    m_serial->clear(QSerialPort::Output);
-    m_serial->close();
+    if (m_serial->isOpen()) {
+        // Unsent output would hold close() while the device keeps CTS low.
+        m_serial->clear(QSerialPort::Output);
+        m_serial->close();
+    }
+    // Told once the port is closed, so that a handler finds it so.
+    if (endedBreak)
+        emit breakEnded();
 }
 
 bool QtSerialPort::isDeviceOpen() const
 {
     return m_serial->isOpen();
+}
+
+std::optional<ModemLines> QtSerialPort::modemLines() const
+{
+    return m_serial->isOpen() ? readModemLines(int(m_serial->handle())) : std::nullopt;
+}
+
+std::optional<bool> QtSerialPort::outputLine(OutputLine line) const
+{
+    int bits = 0;
+    if (!m_serial->isOpen() || ::ioctl(int(m_serial->handle()), TIOCMGET, &bits) != 0)
+        return std::nullopt;
+    return (bits & (line == OutputLine::Dtr ? TIOCM_DTR : TIOCM_RTS)) != 0;
+}
+
+Result QtSerialPort::setOutputLine(OutputLine line, bool on)
+{
+    if (!m_serial->isOpen())
+        return Result::failed(Cause::Closed);
+    int bit = line == OutputLine::Dtr ? TIOCM_DTR : TIOCM_RTS;
+    if (::ioctl(int(m_serial->handle()), on ? TIOCMBIS : TIOCMBIC, &bit) != 0)
+        return modemLineFailure(errno);
+    return {};
+}
+
+Result QtSerialPort::sendBreak(int ms)
+{
+    if (!m_serial->isOpen())
+        return Result::failed(Cause::Closed);
+    if (m_breaking)
+        return Result::failed(Cause::Sending);
+    // TIOCSBRK returns at once, where tcsendbreak() would hold the window
+    // for the whole break.
+    if (::ioctl(int(m_serial->handle()), TIOCSBRK) != 0)
+        return modemLineFailure(errno);
+    m_breaking = true;
+    m_breakTimer->start(std::max(ms, 0));
+    return {};
+}
+
+bool QtSerialPort::breakUnderWay() const
+{
+    return m_breaking;
+}
+
+bool QtSerialPort::endBreak()
+{
+    if (!m_breaking)
+        return false;
+    m_breaking = false;
+    m_breakTimer->stop();
+    if (m_serial->isOpen())
+        ::ioctl(int(m_serial->handle()), TIOCCBRK);
+    return true;
 }
 
 Result QtSerialPort::applyLine(const LineSettings &settings, FlowControl handshaking, LineState *runs)

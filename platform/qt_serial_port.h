@@ -3,8 +3,10 @@
 #include "platform/event_pump.h"
 #include "platform/serial_port.h"
 
+class ModemLineWatch;
 class QSerialPort;
 class QSocketNotifier;
+class QTimer;
 
 // The serial control on a real device, through QSerialPort. Line settings
 // and flow control go to the device's termios directly, so that RTS/CTS with
@@ -23,6 +25,14 @@ public:
     // The device to open when none is named: the first port the system lists.
     static QString defaultDevice();
 
+    std::optional<ModemLines> modemLines() const override;
+    std::optional<bool> outputLine(OutputLine line) const override;
+    Result setOutputLine(OutputLine line, bool on) override;
+    // A pseudo-terminal takes the break and sends nothing: its far end sees
+    // no break, and the break runs its time all the same.
+    Result sendBreak(int ms) override;
+    bool breakUnderWay() const override;
+
 protected:
     Result openDevice() override;
     void closeDevice() override;
@@ -35,6 +45,13 @@ protected:
 private:
     void handleError(int error);
     Cause openFailureCause() const;
+    // Why the path cannot be a line, told before anything is opened or
+    // locked; nullopt when it may be one.
+    std::optional<Failure> refusePath() const;
+    // A character device the line would not open: one that is no terminal.
+    bool noTerminal() const;
+    // Ends a break under way on the line; true when there was one.
+    bool endBreak();
     void checkHangup();
     void lose(const QString &reason);
 
@@ -46,4 +63,9 @@ private:
     QSocketNotifier *m_hangupWatch = nullptr;
     bool m_lostReported = false;
     int m_losses = 0;
+    // Live while the port is open on a line with modem lines.
+    ModemLineWatch *m_lineWatch = nullptr;
+    // Ends the break under way.
+    QTimer *m_breakTimer = nullptr;
+    bool m_breaking = false;
 };

@@ -102,10 +102,14 @@ public:
 
     // The modem lines of the open line. nullopt when the port is closed or
     // the line has none (a pseudo-terminal). Both output lines are set on
-    // when a line opens. A line without modem lines refuses the setting.
+    // when a line opens. A line without modem lines refuses the setting
+    // (NoModemLines), a closed port fails Closed.
     virtual std::optional<ModemLines> modemLines() const { return std::nullopt; }
     virtual std::optional<bool> outputLine(OutputLine) const { return std::nullopt; }
-    virtual Result setOutputLine(OutputLine, bool) { return Result::failed(Cause::NoModemLines); }
+    virtual Result setOutputLine(OutputLine, bool)
+    {
+        return Result::failed(isDeviceOpen() ? Cause::NoModemLines : Cause::Closed);
+    }
     // Holds the line in a break for `ms` milliseconds without blocking: the
     // call returns at once and breakEnded() follows. Fails Closed when the
     // port is closed and Sending while a break is under way.

@@ -1,8 +1,11 @@
 #include "platform/port_text.h"
 #include "platform/qt_serial_port.h"
+#include "tests/support/files.h"
+#include "tests/support/lock_files.h"
 #include "tests/support/pty_pair.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
@@ -50,6 +53,13 @@ private slots:
     void lineHeldByAnotherPortIsBusy();
     void refusedUserIsToldTheDevicesGroup_data();
     void refusedUserIsToldTheDevicesGroup();
+    void pathThatIsNoLineIsRefusedWithTheReason_data();
+    void pathThatIsNoLineIsRefusedWithTheReason();
+    void pseudoTerminalHasNoModemLines();
+    void breakRunsItsTimeWithoutHoldingTheWindow();
+    void breakUnderWayEndsWithTheLine_data();
+    void breakUnderWayEndsWithTheLine();
+    void countsAreTheBytesThatCrossedOnEveryDevice();
 
 private:
     termios farLine() const;
@@ -413,6 +423,200 @@ void TestSerialPort::refusedUserIsToldTheDevicesGroup()
     QCOMPARE(said,
              QByteArray::number(int(Cause::PermissionDenied)) + ' ' + (groupMayUse ? "may " : "may-not ") +
                  group.toUtf8());
+}
+
+void TestSerialPort::pathThatIsNoLineIsRefusedWithTheReason_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("detail"); // %1: the test's folder
+    const int notLine = int(Cause::NotSerialLine);
+    QTest::newRow("folder") << "folder" << notLine << "フォルダ";
+    QTest::newRow("link to a folder") << "link to folder" << notLine << "フォルダ";
+    QTest::newRow("plain file") << "file" << notLine << "通常のファイル";
+    QTest::newRow("FIFO") << "fifo" << notLine << "FIFO (名前付きパイプ)";
+    QTest::newRow("/dev/null") << "/dev/null" << notLine << "端末以外の文字デバイス";
+    QTest::newRow("link to nothing") << "dangling" << int(Cause::NotFound) << "リンク先 %1/gone がありません";
+    // The name at the end of the chain is the one missing.
+    QTest::newRow("links to nothing")
+        << "dangling chain" << int(Cause::NotFound) << "リンク先 %1/gone がありません";
+}
+
+void TestSerialPort::pathThatIsNoLineIsRefusedWithTheReason()
+{
+    QFETCH(QString, what);
+    QFETCH(int, cause);
+    QFETCH(QString, detail);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path();
+    const QByteArray at = QFile::encodeName(folder);
+    QString device = folder + QStringLiteral("/line");
+    const QByteArray line = QFile::encodeName(device);
+    if (what == u"folder") {
+        device = folder;
+    } else if (what == u"link to folder") {
+        QCOMPARE(::symlink(at.constData(), line.constData()), 0);
+    } else if (what == u"file") {
+        put(device, "not a line");
+    } else if (what == u"fifo") {
+        QCOMPARE(::mkfifo(line.constData(), 0600), 0);
+    } else if (what == u"dangling") {
+        QCOMPARE(::symlink("gone", line.constData()), 0);
+    } else if (what == u"dangling chain") {
+        QCOMPARE(::symlink((at + "/gone").constData(), (at + "/middle").constData()), 0);
+        QCOMPARE(::symlink("middle", line.constData()), 0);
+    } else {
+        device = what;
+    }
+
+    QtSerialPort port(device, [] {});
+    const Result opened = port.setPortOpen(true);
+    QCOMPARE(opened.cause(), Cause(cause));
+    QCOMPARE(opened.detail(), detail.arg(folder));
+    QVERIFY(!port.portOpen());
+    QVERIFY(!anyExists(lockFilePaths(device)));
+}
+
+void TestSerialPort::pseudoTerminalHasNoModemLines()
+{
+    // A pseudo-terminal answers every modem-line request with an error: the
+    // line has none, which is no loss and nothing to report.
+    QSignalSpy changed(m_port.get(), &SerialPort::modemLinesChanged);
+    QSignalSpy lost(m_port.get(), &SerialPort::portLost);
+    QCOMPARE(m_port->modemLines(), std::nullopt);
+    for (const OutputLine line : {OutputLine::Dtr, OutputLine::Rts}) {
+        QCOMPARE(m_port->outputLine(line), std::nullopt);
+        for (const bool on : {true, false})
+            QCOMPARE(m_port->setOutputLine(line, on).cause(), Cause::NoModemLines);
+    }
+    QVERIFY(m_port->output(QByteArrayView("still")));
+    QCOMPARE(m_pty->read(5, 2s), QByteArray("still"));
+
+    m_port->setPortOpen(false);
+    QCOMPARE(m_port->modemLines(), std::nullopt);
+    QCOMPARE(m_port->outputLine(OutputLine::Dtr), std::nullopt);
+    QCOMPARE(m_port->setOutputLine(OutputLine::Rts, true).cause(), Cause::Closed);
+    QCOMPARE(m_port->sendBreak(10).cause(), Cause::Closed);
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(lost.count(), 0);
+}
+
+void TestSerialPort::breakRunsItsTimeWithoutHoldingTheWindow()
+{
+    // A pseudo-terminal takes the break and its far end sees nothing of it:
+    // the line goes on carrying bytes.
+    QSignalSpy ended(m_port.get(), &SerialPort::breakEnded);
+    QVERIFY_OK(m_port->sendBreak(50));
+    QVERIFY(m_port->breakUnderWay());
+    QCOMPARE(m_port->sendBreak(50).cause(), Cause::Sending);
+    QCOMPARE(ended.count(), 0);
+    QVERIFY(ended.wait(5000));
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(!m_port->breakUnderWay());
+    QVERIFY_OK(m_port->sendBreak(0));
+    QVERIFY(ended.wait(5000));
+    QCOMPARE(ended.count(), 2);
+    QVERIFY(m_port->output(QByteArrayView("after")));
+    QCOMPARE(m_pty->read(5, 2s), QByteArray("after"));
+}
+
+void TestSerialPort::breakUnderWayEndsWithTheLine_data()
+{
+    QTest::addColumn<bool>("lost");
+    QTest::newRow("the port closed") << false;
+    QTest::newRow("the line lost") << true;
+}
+
+void TestSerialPort::breakUnderWayEndsWithTheLine()
+{
+    QFETCH(bool, lost);
+    QStringList heard;
+    connect(m_port.get(), &SerialPort::breakEnded, this, [&] {
+        heard << (m_port->portOpen() ? QStringLiteral("ended, open") : QStringLiteral("ended, closed"));
+    });
+    connect(m_port.get(), &SerialPort::portLost, this, [&] { heard << QStringLiteral("lost"); });
+    // A minute: returning at once is the port's, not the break's, doing.
+    QVERIFY_OK(m_port->sendBreak(60000));
+    if (lost) {
+        m_pty->closeFar();
+        QTRY_VERIFY(!heard.isEmpty());
+    } else {
+        QVERIFY_OK(m_port->setPortOpen(false));
+    }
+    QCoreApplication::processEvents();
+    const QStringList expected = lost ? QStringList{"ended, closed", "lost"} : QStringList{"ended, closed"};
+    QCOMPARE(heard, expected);
+    QVERIFY(!m_port->breakUnderWay());
+    QCOMPARE(m_port->sendBreak(10).cause(), Cause::Closed);
+}
+
+void TestSerialPort::countsAreTheBytesThatCrossedOnEveryDevice()
+{
+    QSignalSpy counts(m_port.get(), &SerialPort::countsChanged);
+    QSignalSpy comm(m_port.get(), &SerialPort::inputWaiting);
+    QCOMPARE(m_port->receivedBytes(), 0);
+    QCOMPARE(m_port->sentBytes(), 0);
+
+    // Text: code page 932 counts its bytes, a character split between reads
+    // as well.
+    QVERIFY(m_pty->write("\x93\xfa\x96"));
+    QVERIFY(comm.wait(2000));
+    QString text = m_port->inputText();
+    QCOMPARE(m_port->receivedBytes(), 3);
+    QVERIFY(m_pty->write("\x7b"
+                         "ab"));
+    QTRY_VERIFY((text += m_port->inputText()).size() >= 4);
+    QCOMPARE(text, QStringLiteral("日本ab"));
+    QCOMPARE(m_port->receivedBytes(), 6);
+    QVERIFY(m_port->outputText(u"日本"));
+    QCOMPARE(m_port->sentBytes(), 4);
+    QCOMPARE(m_pty->read(4, 2s).size(), 4);
+
+    // Binary.
+    m_port->setInputMode(InputMode::Binary);
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(char(i));
+    QVERIFY(m_pty->write(all));
+    QByteArray got;
+    QTRY_VERIFY((got += m_port->inputBytes()).size() >= all.size());
+    QCOMPARE(got, all);
+    QCOMPARE(m_port->receivedBytes(), 6 + 256);
+    QVERIFY(m_port->output(all));
+    QCOMPARE(m_port->sentBytes(), 4 + 256);
+    QCOMPARE(m_pty->read(256, 2s), all);
+
+    // Closed, then opened on another device: the counts go on, and the
+    // first device's lock file is gone.
+    const QString first = m_pty->devicePath();
+    QVERIFY(anyExists(lockFilePaths(first)));
+    PtyPair other;
+    QVERIFY(other.isValid());
+    m_port->setDeviceName(other.devicePath());
+    QCOMPARE(m_port->deviceName(), first);
+    QVERIFY_OK(m_port->setPortOpen(false));
+    QVERIFY(!anyExists(lockFilePaths(first)));
+    m_port->setDeviceName(other.devicePath());
+    QCOMPARE(m_port->deviceName(), other.devicePath());
+    QVERIFY_OK(m_port->setPortOpen(true));
+    QVERIFY(anyExists(lockFilePaths(other.devicePath())));
+    QVERIFY(!anyExists(lockFilePaths(first)));
+    QVERIFY(other.write("xyz"));
+    got.clear();
+    QTRY_VERIFY((got += m_port->inputBytes()).size() >= 3);
+    QCOMPARE(got, QByteArray("xyz"));
+    QVERIFY(m_port->output(QByteArrayView("12")));
+    QCOMPARE(other.read(2, 2s), QByteArray("12"));
+    QCOMPARE(m_port->receivedBytes(), 6 + 256 + 3);
+    QCOMPARE(m_port->sentBytes(), 4 + 256 + 2);
+    // Each read and each output that moved bytes said so, and only those.
+    QVERIFY(counts.count() >= 7);
+    const qsizetype said = counts.count();
+    QVERIFY(m_port->inputBytes().isEmpty());
+    QCOMPARE(counts.count(), said);
+    m_port->setPortOpen(false);
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)

@@ -1,5 +1,7 @@
 #include "tests/support/port_double.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 void PortDouble::receive(const QByteArray &bytes)
@@ -14,12 +16,60 @@ void PortDouble::loseLine(const QString &reason)
     emit portLost(reason);
 }
 
+void PortDouble::setModemLines(std::optional<ModemLines> lines)
+{
+    m_lines = lines;
+    if (m_open && m_lines)
+        emit modemLinesChanged(*m_lines);
+}
+
+std::optional<ModemLines> PortDouble::modemLines() const
+{
+    return m_open ? m_lines : std::nullopt;
+}
+
+std::optional<bool> PortDouble::outputLine(OutputLine line) const
+{
+    if (!m_open || !m_lines)
+        return std::nullopt;
+    return line == OutputLine::Dtr ? m_dtr : m_rts;
+}
+
+Result PortDouble::setOutputLine(OutputLine line, bool on)
+{
+    if (!m_open)
+        return Result::failed(Cause::Closed);
+    if (!m_lines)
+        return Result::failed(Cause::NoModemLines);
+    (line == OutputLine::Dtr ? m_dtr : m_rts) = on;
+    return {};
+}
+
+Result PortDouble::sendBreak(int ms)
+{
+    if (!m_open)
+        return Result::failed(Cause::Closed);
+    if (m_breaking)
+        return Result::failed(Cause::Sending);
+    calls << QStringLiteral("break %1").arg(ms);
+    m_breaking = true;
+    QTimer::singleShot(0, this, [this, number = ++m_breaks] {
+        if (m_breaking && number == m_breaks) {
+            m_breaking = false;
+            emit breakEnded();
+        }
+    });
+    return {};
+}
+
 Result PortDouble::openDevice()
 {
     calls << QStringLiteral("open");
     if (m_openFailure)
         return *m_openFailure;
     m_open = true;
+    m_dtr = true;
+    m_rts = true;
     return {};
 }
 
@@ -27,6 +77,8 @@ void PortDouble::closeDevice()
 {
     calls << QStringLiteral("close");
     m_open = false;
+    if (std::exchange(m_breaking, false))
+        emit breakEnded();
 }
 
 Result PortDouble::applyLine(const LineSettings &settings, FlowControl handshaking, LineState *runs)

@@ -9,8 +9,8 @@
 #include <optional>
 
 // A serial port that records what it was asked: every open, close, line
-// configuration and output, in order. Tests feed it received bytes with
-// receive() and can make its output fail.
+// configuration, output and break, in order. Tests feed it received bytes
+// with receive(), set its modem input lines, and can make its output fail.
 class PortDouble final : public SerialPort
 {
     Q_OBJECT
@@ -41,8 +41,21 @@ public:
     void failOpen(const Failure &failure) { m_openFailure.emplace(failure); }
     // The device goes away: the port closes and raises portLost.
     void loseLine(const QString &reason);
+    // The modem input lines the line has (nullopt: none, as on a
+    // pseudo-terminal). Raises modemLinesChanged while the port is open on a
+    // line that has them. DTR and RTS go on at each opening.
+    void setModemLines(std::optional<ModemLines> lines);
 
-    // "open", "close", "line 2400,N,8,1 h0", "output <hex>" in order.
+    std::optional<ModemLines> modemLines() const override;
+    std::optional<bool> outputLine(OutputLine line) const override;
+    Result setOutputLine(OutputLine line, bool on) override;
+    // Records "break 250"; the break ends, and breakEnded comes, once the
+    // event loop runs, or when the port closes.
+    Result sendBreak(int ms) override;
+    bool breakUnderWay() const override { return m_breaking; }
+
+    // "open", "close", "line 2400,N,8,1 h0", "output <hex>", "break 250" in
+    // order.
     QStringList calls;
     QList<QByteArray> outputs;
     // How often held outputs asked their stop so far.
@@ -65,4 +78,10 @@ private:
     QString m_lineError;
     std::optional<Failure> m_openFailure;
     QByteArray m_input;
+    std::optional<ModemLines> m_lines;
+    bool m_dtr = false;
+    bool m_rts = false;
+    bool m_breaking = false;
+    // Tells a break's zero timer from that of an earlier break.
+    int m_breaks = 0;
 };

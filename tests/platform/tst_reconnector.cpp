@@ -1,0 +1,106 @@
+// The reconnector after the operator chose another port: on links to
+// pseudo-terminals, put in place and taken away as a device's link is.
+
+#include "platform/device_watch.h"
+#include "platform/qt_serial_port.h"
+#include "platform/reconnector.h"
+#include "tests/support/pty_pair.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Puts a link in place in one step, as korvela-device does.
+bool placeLink(const QString &link, const QString &target)
+{
+    const QByteArray path = QFile::encodeName(link);
+    const QByteArray temporary = path + ".new";
+    return ::symlink(QFile::encodeName(target).constData(), temporary.constData()) == 0 &&
+        ::rename(temporary.constData(), path.constData()) == 0;
+}
+
+} // namespace
+
+class TestReconnector : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void followsThePortChosenLast();
+};
+
+void TestReconnector::followsThePortChosenLast()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString first = dir.filePath(QStringLiteral("first"));
+    const QString second = dir.filePath(QStringLiteral("second"));
+    auto firstLine = std::make_unique<PtyPair>();
+    auto secondLine = std::make_unique<PtyPair>();
+    QVERIFY(firstLine->isValid() && secondLine->isValid());
+    QVERIFY(placeLink(first, firstLine->devicePath()));
+    QVERIFY(placeLink(second, secondLine->devicePath()));
+
+    QtSerialPort port(first, [] {});
+    Reconnector reconnector(port);
+    QSignalSpy reopened(&reconnector, &Reconnector::reopened);
+    QSignalSpy refused(&reconnector, &Reconnector::refused);
+    QVERIFY(port.setPortOpen(true));
+    reconnector.remember();
+
+    // The first device goes away, and its return is waited for.
+    firstLine->closeFar();
+    QTRY_VERIFY(!port.portOpen());
+    QVERIFY(reconnector.isWaiting());
+
+    // The operator chooses the second port, which another program holds for
+    // the moment, and lets go of it afterwards: nothing in the folder says so.
+    auto holder = std::make_unique<QtSerialPort>(second, [] {});
+    QVERIFY(holder->setPortOpen(true));
+    reconnector.forget();
+    port.setDeviceName(second);
+    QCOMPARE(port.setPortOpen(true).cause(), Cause::Busy);
+    holder.reset();
+
+    // The first device comes back under its name: nothing is opened, not the
+    // port chosen either, which only the operator opens now.
+    DeviceWatch seen;
+    QSignalSpy changed(&seen, &DeviceWatch::changed);
+    seen.start(first);
+    firstLine = std::make_unique<PtyPair>();
+    QVERIFY(placeLink(first, firstLine->devicePath()));
+    QTRY_VERIFY(changed.count() > 0);
+    // The reconnector's own watch heard of it in the same moment; a reopening
+    // would follow within the event loop's next turns.
+    QTest::qWait(300);
+    QVERIFY(!port.portOpen());
+    QCOMPARE(reopened.count(), 0);
+    QVERIFY(!reconnector.isWaiting());
+
+    // Opened by the operator, the second port's loss is followed, and the
+    // port opened again on it.
+    QVERIFY(port.setPortOpen(true));
+    reconnector.remember();
+    secondLine->closeFar();
+    QTRY_VERIFY(!port.portOpen());
+    QVERIFY(reconnector.isWaiting());
+    secondLine = std::make_unique<PtyPair>();
+    QVERIFY(placeLink(second, secondLine->devicePath()));
+    QVERIFY(reopened.wait(10000));
+    QVERIFY(port.portOpen());
+    QCOMPARE(port.deviceName(), second);
+    QVERIFY(port.output(QByteArrayView("back")));
+    QCOMPARE(secondLine->read(4, 2s), QByteArray("back"));
+    QCOMPARE(firstLine->read(1, 100ms), QByteArray());
+    QCOMPARE(refused.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestReconnector)
+#include "tst_reconnector.moc"
