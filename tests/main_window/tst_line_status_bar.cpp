@@ -2,13 +2,17 @@
 // the modem lines, and how the port stands through an open, a loss and a
 // refusal.
 
+#include "main_window/line_menu.h"
 #include "main_window/line_status_bar.h"
 #include "main_window/main_window.h"
 #include "tests/support/controls.h"
 #include "tests/support/port_double.h"
 #include "tests/support/recording_notifier.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 class TestLineStatusBar : public QObject
@@ -21,6 +25,7 @@ private slots:
     void countsAndModemLines();
     void stateFollowsThePort();
     void neverWidensTheWindow();
+    void modemLinesAndTheLineMenu();
 };
 
 void TestLineStatusBar::lineSummary_data()
@@ -126,6 +131,47 @@ void TestLineStatusBar::neverWidensTheWindow()
     QCOMPARE(form.width(), designed);
     QVERIFY2(form.minimumSizeHint().width() <= designed,
              qPrintable(QString::number(form.minimumSizeHint().width())));
+}
+
+void TestLineStatusBar::modemLinesAndTheLineMenu()
+{
+    PortDouble port;
+    RecordingNotifier notifier;
+    MainWindow form{port, notifier};
+    port.setModemLines(ModemLines{true, false, false, false});
+    form.openPort();
+    auto modem = [&] { return control<QLabel>(form, "modemLines")->text(); };
+    QCOMPARE(modem(), QStringLiteral("CTS● DSR○ DCD○ RI○"));
+    port.setModemLines(ModemLines{false, true, true, false});
+    QCOMPARE(modem(), QStringLiteral("CTS○ DSR● DCD● RI○"));
+
+    // Both output lines are on once a port opens; the menu shows and sets them.
+    LineMenu &menu = form.lineMenu();
+    menu.refresh();
+    QVERIFY(menu.dtrItem()->isEnabled() && menu.dtrItem()->isChecked());
+    QVERIFY(menu.rtsItem()->isEnabled() && menu.rtsItem()->isChecked());
+    menu.dtrItem()->trigger();
+    QCOMPARE(port.outputLine(OutputLine::Dtr), std::optional<bool>(false));
+    QVERIFY(!menu.dtrItem()->isChecked());
+    // RTS belongs to RTS/CTS flow control while it runs.
+    control<QRadioButton>(form, "Option16")->click();
+    QTest::mouseClick(control<QPushButton>(form, "Command3"), Qt::LeftButton);
+    menu.refresh();
+    QVERIFY(!menu.rtsItem()->isEnabled());
+
+    // A break: greyed while it lasts.
+    menu.breakItem()->trigger();
+    QVERIFY(port.calls.contains(QStringLiteral("break 250")));
+    QVERIFY(!menu.breakItem()->isEnabled());
+    QTRY_VERIFY(menu.breakItem()->isEnabled());
+    QCOMPARE(notifier.texts, QStringList());
+
+    // A lost line has no modem lines to show.
+    port.loseLine(QStringLiteral("Input/output error"));
+    QCOMPARE(modem(), QStringLiteral("—"));
+    menu.refresh();
+    QVERIFY(!menu.dtrItem()->isEnabled());
+    QVERIFY(!menu.breakItem()->isEnabled());
 }
 
 QTEST_MAIN(TestLineStatusBar)
