@@ -99,6 +99,7 @@ private slots:
     void controlsInPlace();
     void startsWithTheLinesSettingsSelected();
     void tabOrderFollowsTheDesign();
+    void tabLeavesTheTextArea();
     void aboutBox();
     void settingsApplied_data();
     void settingsApplied();
@@ -234,6 +235,26 @@ void TestMainWindow::tabOrderFollowsTheDesign()
             chain << w->objectName();
     }
     QCOMPARE(chain, expected);
+}
+
+void TestMainWindow::tabLeavesTheTextArea()
+{
+    auto &&[port, notifier, form] = OnDouble(Start::Shown);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *area = control<QPlainTextEdit>(form, "Text1");
+    form.setTextAreaText(QStringLiteral("ab"));
+
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        const char *to;
+    } presses[] = {{Qt::NoModifier, "Command1"}, {Qt::ShiftModifier, "Option17"}};
+    for (const auto &press : presses) {
+        area->setFocus();
+        QTRY_VERIFY(area->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, press.modifiers);
+        QCOMPARE(QApplication::focusWidget(), control<QWidget>(form, press.to));
+        QCOMPARE(form.textAreaText(), QStringLiteral("ab"));
+    }
 }
 
 void TestMainWindow::aboutBox()
