@@ -224,9 +224,11 @@ void MainWindow::buildControls()
         }
     }
 
-    // The box's caption is its designer name: the label beside it says what it is.
+    // The box's caption is its designer name: the label beside it says what
+    // it is, to the eye; assistive tools hear the label's words as its name.
     m_binaryMode = new QCheckBox(nameOf(kNames.binaryMode), central);
     m_binaryMode->setObjectName(nameOf(kNames.binaryMode));
+    m_binaryMode->setAccessibleName(QStringLiteral("Binary Mode"));
     place(m_binaryMode, kBinaryMode);
     // The mode follows the box however it changes: a click, the Space key, or
     // the accessibility Toggle action, which emits no clicked.
@@ -241,6 +243,7 @@ void MainWindow::buildControls()
 
     m_text = new TextArea(central);
     m_text->setObjectName(nameOf(kNames.area));
+    m_text->setAccessibleName(QStringLiteral("送受信テキストエリア"));
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);

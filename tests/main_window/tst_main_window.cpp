@@ -8,6 +8,7 @@
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_notifier.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -100,6 +101,7 @@ private slots:
     void startsWithTheLinesSettingsSelected();
     void tabOrderFollowsTheDesign();
     void tabLeavesTheTextArea();
+    void assistiveToolsHearTheNames();
     void aboutBox();
     void settingsApplied_data();
     void settingsApplied();
@@ -255,6 +257,35 @@ void TestMainWindow::tabLeavesTheTextArea()
         QCOMPARE(QApplication::focusWidget(), control<QWidget>(form, press.to));
         QCOMPARE(form.textAreaText(), QStringLiteral("ab"));
     }
+}
+
+void TestMainWindow::assistiveToolsHearTheNames()
+{
+    auto &&[port, notifier, form] = OnDouble();
+    const struct {
+        const char *control;
+        const char16_t *name;
+        QAccessible::Role role;
+    } rows[] = {
+        {"Check1", u"Binary Mode", QAccessible::CheckBox},
+        {"Text1", u"送受信テキストエリア", QAccessible::EditableText},
+    };
+    for (const auto &row : rows) {
+        QAccessibleInterface *accessible =
+            QAccessible::queryAccessibleInterface(control<QWidget>(form, row.control));
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QString::fromUtf16(row.name));
+        QCOMPARE(accessible->role(), row.role);
+    }
+    // The area's own text interface, which reads the text as the program
+    // does, is the one that carries the name.
+    form.setTextAreaText(QStringLiteral("one\r\ntwo"));
+    QAccessibleInterface *area = QAccessible::queryAccessibleInterface(control<QWidget>(form, "Text1"));
+    QVERIFY(area->textInterface());
+    QCOMPARE(area->textInterface()->text(0, area->textInterface()->characterCount()),
+             QStringLiteral("one\ntwo"));
+    // The box's caption stays hidden by design.
+    QCOMPARE(control<QCheckBox>(form, "Check1")->text(), QStringLiteral("Check1"));
 }
 
 void TestMainWindow::aboutBox()
