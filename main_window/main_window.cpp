@@ -1,5 +1,6 @@
 #include "main_window/main_window.h"
 
+#include "main_window/form_client.h"
 #include "main_window/open_failure_text.h"
 #include "main_window/receive_view.h"
 #include "main_window/text_area.h"
@@ -23,6 +24,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTextDocument>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -197,9 +202,16 @@ void MainWindow::buildControls()
     const qreal dpi = logicalDpiY();
     auto place = [dpi](QWidget *w, const Place &p) { w->setGeometry(twipsRect(p, dpi)); };
 
-    auto *central = new QWidget(this);
+    // The designed form, in a scroll area that shows its bars only when the
+    // window is made smaller than the form can be, on a small screen.
+    auto *central = new FormClient;
     central->setObjectName(nameOf(kNames.client));
-    setCentralWidget(central);
+    auto *scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(central);
+    setCentralWidget(scroller);
 
     QList<QWidget *> tabOrder;
     for (int g = 0; g < 5; ++g) {
@@ -279,11 +291,20 @@ void MainWindow::buildControls()
 
     // The window is as large as its design; the menu bar sits above the
     // controls, so the client grows by its height where it would hide the
-    // text area.
+    // text area. The status bar adds its own height below the client.
     const QRect window = twipsRect(kWindow, dpi);
     const int textBottom = twipsToPixels(kArea.top + kArea.height + 120, dpi);
+    const int menuHeight = menuBar()->sizeHint().height();
+    const int statusHeight = statusBar()->sizeHint().height();
+    const QSize client(window.width(), std::max(window.height(), menuHeight + textBottom) - menuHeight);
+    // A lower window takes the height from the text area, which keeps three
+    // lines; nothing else gives way, so the window keeps its designed width.
+    const int threeLines = 3 * m_text->fontMetrics().lineSpacing() + 2 * m_text->frameWidth() +
+        2 * qCeil(m_text->document()->documentMargin());
+    central->setGrowing(m_text, twipsRect(kArea, dpi), client, threeLines);
     move(window.topLeft());
-    resize(window.width(), std::max(window.height(), menuBar()->sizeHint().height() + textBottom));
+    resize(client.width(), menuHeight + client.height() + statusHeight);
+    setMinimumSize(central->minimumSizeHint() + QSize(0, menuHeight + statusHeight));
 }
 
 void MainWindow::openPort()
