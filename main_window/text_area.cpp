@@ -170,7 +170,7 @@ TextArea::TextArea(QWidget *parent) : QPlainTextEdit(parent)
     }();
     Q_UNUSED(installed);
     // Tab and Shift+Tab move the focus on through the window, as they do
-    // from every other control; the area holds no tabs of the operator's.
+    // from every other control, instead of typing a tab.
     setTabChangesFocus(true);
     // The document's own history would hold received text too, and it does
     // not give a continuation's mark back exactly; the area keeps its own.
@@ -301,7 +301,7 @@ void TextArea::insertFromMimeData(const QMimeData *source)
 void TextArea::keyPressEvent(QKeyEvent *event)
 {
     // A Tab reaches the area only where no other control can take the
-    // focus: it still puts nothing in.
+    // focus: it still types nothing.
     const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
     if (tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         event->ignore();
