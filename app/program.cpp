@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/main_window_host.h"
+#include "app/on_screen.h"
 
 #include "arrange/arrange_hex.h"
 #include "arrange/dump_window.h"
@@ -29,6 +30,13 @@ Program::Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump p
       m_dumpWindow(std::make_unique<DumpWindow>()), m_host(std::make_unique<MainWindowHost>(*m_mainWindow)),
       m_fileDialog(std::make_unique<FileDialog>(port, notifier, *m_host, clock, std::move(pump)))
 {
+    // Each window opens on the screen, however small; the file dialog stays
+    // above the main window it serves.
+    keepOnScreen(*m_mainWindow);
+    keepOnScreen(*m_dumpWindow);
+    keepOnScreen(*m_fileDialog);
+    keepAbove(*m_fileDialog, *m_mainWindow);
+
     QObject::connect(m_mainWindow.get(), &MainWindow::arrange, m_mainWindow.get(),
                      [this] { m_dumpWindow->showArranged(arrangeHex(m_mainWindow->textAreaText())); });
     QObject::connect(m_mainWindow.get(), &MainWindow::openFileDialog, m_mainWindow.get(),

@@ -17,6 +17,13 @@ public:
 
     QPlainTextEdit *textBox() const { return m_text; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QPlainTextEdit *m_text = nullptr;
+    // The text box's place and the window's size as designed.
+    QRect m_textPlace;
+    QSize m_designedSize;
 };

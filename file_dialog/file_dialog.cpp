@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -112,8 +114,20 @@ void FileDialog::buildControls()
     move(window.topLeft());
     resize(window.size());
 
+    // The designed form, in a scroll area that shows its bars only when the
+    // dialog is made smaller than its design, on a small screen.
+    auto *form = new QWidget;
+    form->resize(window.size());
+    auto *scroller = new QScrollArea;
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidget(form);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroller);
+
     for (int i = 0; i < 6; ++i) {
-        auto *label = new QLabel(QString::fromUtf16(kLabels[i].text), this);
+        auto *label = new QLabel(QString::fromUtf16(kLabels[i].text), form);
         label->setObjectName(nameOf(kNames.labels[i]));
         label->setGeometry(twipsRect(kLabels[i].place, dpi));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -121,20 +135,20 @@ void FileDialog::buildControls()
     }
     m_labels[4]->setWordWrap(true);
 
-    m_drives = new QComboBox(this);
+    m_drives = new QComboBox(form);
     m_drives->setObjectName(nameOf(kNames.drives));
     m_drives->setGeometry(twipsRect(kDrives, dpi));
 
-    m_folders = new QListWidget(this);
+    m_folders = new QListWidget(form);
     m_folders->setObjectName(nameOf(kNames.folders));
     m_folders->setGeometry(twipsRect(kFolders, dpi));
 
-    m_files = new QListWidget(this);
+    m_files = new QListWidget(form);
     m_files->setObjectName(nameOf(kNames.files));
     m_files->setGeometry(twipsRect(kFiles, dpi));
 
     auto textBox = [&](const char *name, const Place &place) {
-        auto *box = new QLineEdit(this);
+        auto *box = new QLineEdit(form);
         box->setObjectName(nameOf(name));
         box->setGeometry(twipsRect(place, dpi));
         return box;
@@ -144,7 +158,7 @@ void FileDialog::buildControls()
     m_count = textBox(kNames.count, kCount);
 
     for (int i = 0; i < 6; ++i) {
-        auto *button = new UprightButton(QString::fromUtf16(kCommands[i].text), this);
+        auto *button = new UprightButton(QString::fromUtf16(kCommands[i].text), form);
         button->setObjectName(nameOf(kNames.commands[i]));
         button->setGeometry(twipsRect(kCommands[i].place, dpi));
         m_commands[i] = button;

@@ -1,5 +1,6 @@
 #include "main_window/main_window.h"
 
+#include "main_window/form_client.h"
 #include "main_window/line_menu.h"
 #include "main_window/line_status_bar.h"
 #include "main_window/open_failure_text.h"
@@ -28,6 +29,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTextDocument>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -224,9 +229,16 @@ void MainWindow::buildControls()
     const qreal dpi = logicalDpiY();
     auto place = [dpi](QWidget *w, const Place &p) { w->setGeometry(twipsRect(p, dpi)); };
 
-    auto *central = new QWidget(this);
+    // The designed form, in a scroll area that shows its bars only when the
+    // window is made smaller than the form can be, on a small screen.
+    auto *central = new FormClient;
     central->setObjectName(nameOf(kNames.client));
-    setCentralWidget(central);
+    auto *scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(central);
+    setCentralWidget(scroller);
 
     QList<QWidget *> tabOrder;
     for (int g = 0; g < 5; ++g) {
@@ -251,9 +263,11 @@ void MainWindow::buildControls()
         }
     }
 
-    // The box's caption is its designer name: the label beside it says what it is.
+    // The box's caption is its designer name: the label beside it says what
+    // it is, to the eye; assistive tools hear the label's words as its name.
     m_binaryMode = new QCheckBox(nameOf(kNames.binaryMode), central);
     m_binaryMode->setObjectName(nameOf(kNames.binaryMode));
+    m_binaryMode->setAccessibleName(QStringLiteral("Binary Mode"));
     place(m_binaryMode, kBinaryMode);
     // The mode follows the box however it changes: a click, the Space key, or
     // the accessibility Toggle action, which emits no clicked.
@@ -268,6 +282,7 @@ void MainWindow::buildControls()
 
     m_text = new TextArea(central);
     m_text->setObjectName(nameOf(kNames.area));
+    m_text->setAccessibleName(QStringLiteral("送受信テキストエリア"));
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -309,11 +324,20 @@ void MainWindow::buildControls()
 
     // The window is as large as its design; the menu bar sits above the
     // controls, so the client grows by its height where it would hide the
-    // text area.
+    // text area. The status bar adds its own height below the client.
     const QRect window = twipsRect(kWindow, dpi);
     const int textBottom = twipsToPixels(kArea.top + kArea.height + 120, dpi);
+    const int menuHeight = menuBar()->sizeHint().height();
+    const int statusHeight = statusBar()->sizeHint().height();
+    const QSize client(window.width(), std::max(window.height(), menuHeight + textBottom) - menuHeight);
+    // A lower window takes the height from the text area, which keeps three
+    // lines; nothing else gives way, so the window keeps its designed width.
+    const int threeLines = 3 * m_text->fontMetrics().lineSpacing() + 2 * m_text->frameWidth() +
+        2 * qCeil(m_text->document()->documentMargin());
+    central->setGrowing(m_text, twipsRect(kArea, dpi), client, threeLines);
     move(window.topLeft());
-    resize(window.width(), std::max(window.height(), menuBar()->sizeHint().height() + textBottom));
+    resize(client.width(), menuHeight + client.height() + statusHeight);
+    setMinimumSize(central->minimumSizeHint() + QSize(0, menuHeight + statusHeight));
 }
 
 void MainWindow::openPort()

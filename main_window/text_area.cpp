@@ -169,6 +169,9 @@ TextArea::TextArea(QWidget *parent) : QPlainTextEdit(parent)
         return true;
     }();
     Q_UNUSED(installed);
+    // Tab and Shift+Tab move the focus on through the window, as they do
+    // from every other control, instead of typing a tab.
+    setTabChangesFocus(true);
     // The document's own history would hold received text too, and it does
     // not give a continuation's mark back exactly; the area keeps its own.
     document()->setUndoRedoEnabled(false);
@@ -297,6 +300,13 @@ void TextArea::insertFromMimeData(const QMimeData *source)
 
 void TextArea::keyPressEvent(QKeyEvent *event)
 {
+    // A Tab reaches the area only where no other control can take the
+    // focus: it still types nothing.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        event->ignore();
+        return;
+    }
     if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
         if (event->matches(QKeySequence::Undo))
             undoEdit();

@@ -2,6 +2,7 @@
 #include "arrange/dump_window.h"
 #include "file_dialog/file_dialog.h"
 #include "main_window/main_window.h"
+#include "platform/twips.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/port_double.h"
 #include "tests/support/recording_notifier.h"
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 // The windows as the program wires them: the arrange button fills the one
 // "binery data" window, the menu command opens the one file dialog.
@@ -21,6 +23,7 @@ class TestProgram : public QObject
 private slots:
     void arrangeFillsTheOneDumpWindow();
     void menuCommandOpensTheOneFileDialog();
+    void fileDialogStaysAboveTheMainWindow();
 };
 
 void TestProgram::arrangeFillsTheOneDumpWindow()
@@ -65,6 +68,32 @@ void TestProgram::menuCommandOpensTheOneFileDialog()
     for (QWidget *w : QApplication::topLevelWidgets())
         form3s += w->objectName() == QLatin1String("Form3") && w->isVisible();
     QCOMPARE(form3s, 1);
+}
+
+void TestProgram::fileDialogStaysAboveTheMainWindow()
+{
+    PortDouble port;
+    RecordingNotifier notifier;
+    FakeClock clock;
+    Program program(port, notifier, clock, [] {});
+    program.start();
+    FileDialog &dialog = program.fileDialog();
+    const QRect designed = twipsRect({1140, 1515, 3360, 5700}, dialog.logicalDpiY());
+    QAction *menu = program.mainWindow().findChild<QAction *>(QStringLiteral("pc21out"));
+    // Opened again after a close, it is still held above the main window.
+    for (int opening = 0; opening < 2; ++opening) {
+        menu->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.windowHandle()->transientParent());
+        QCOMPARE(dialog.windowHandle()->transientParent(), program.mainWindow().windowHandle());
+        // At its designed place, its frame where the design puts the window.
+        QCOMPARE(dialog.frameGeometry().topLeft(), designed.topLeft());
+        QCOMPARE(dialog.size(), designed.size());
+        dialog.close();
+        QVERIFY(!dialog.isVisible());
+    }
+    // Neither window owns the other: the program owns both.
+    QVERIFY(!dialog.parent());
 }
 
 QTEST_MAIN(TestProgram)

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
@@ -18,6 +19,9 @@ class TestDumpWindow : public QObject
 private slots:
     void design();
     void showArrangedReplacesText();
+    void resizeGrowsTheTextBox_data();
+    void resizeGrowsTheTextBox();
+    void tabPutsNoTabIn();
 };
 
 void TestDumpWindow::design()
@@ -69,6 +73,47 @@ void TestDumpWindow::showArrangedReplacesText()
     dumpWindow.showArranged(QStringLiteral("10,"));
     QVERIFY(dumpWindow.isVisible());
     QCOMPARE(dumpWindow.textBox()->toPlainText(), QStringLiteral("10,"));
+}
+
+void TestDumpWindow::resizeGrowsTheTextBox_data()
+{
+    QTest::addColumn<QSize>("growth");
+    QTest::newRow("designed size") << QSize(0, 0);
+    QTest::newRow("grown") << QSize(300, 200);
+    QTest::newRow("narrower and lower") << QSize(-100, -150);
+}
+
+void TestDumpWindow::resizeGrowsTheTextBox()
+{
+    QFETCH(QSize, growth);
+    DumpWindow dumpWindow;
+    const QRect designed = dumpWindow.textBox()->geometry();
+    dumpWindow.showArranged(QStringLiteral("01,"));
+    QVERIFY(QTest::qWaitForWindowExposed(&dumpWindow));
+    dumpWindow.resize(dumpWindow.size() + growth);
+    // The band above the box stays; the box takes all the rest.
+    QTRY_COMPARE(dumpWindow.textBox()->geometry(), designed.adjusted(0, 0, growth.width(), growth.height()));
+}
+
+void TestDumpWindow::tabPutsNoTabIn()
+{
+    DumpWindow dumpWindow;
+    dumpWindow.showArranged(QStringLiteral("01,02,"));
+    QVERIFY(QTest::qWaitForWindowActive(&dumpWindow));
+    QPlainTextEdit *textBox = dumpWindow.textBox();
+    textBox->setFocus();
+    QTRY_VERIFY(textBox->hasFocus());
+    for (const auto modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+        QCOMPARE(textBox->toPlainText(), QStringLiteral("01,02,"));
+    }
+    // The box is the window's only control: the focus has nowhere else to go.
+    QCOMPARE(QApplication::focusWidget(), textBox);
+
+    // At its least the box still shows three lines above its scroll bar.
+    dumpWindow.resize(1, 1);
+    QTRY_COMPARE(dumpWindow.size(), dumpWindow.minimumSize());
+    QVERIFY(textBox->viewport()->height() >= 3 * textBox->fontMetrics().lineSpacing());
 }
 
 QTEST_MAIN(TestDumpWindow)

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -89,13 +90,20 @@ QByteArray parting(const QString &a, const QString &b)
         QByteArray::number(b.size()) + ":\n" + unitsOf(a.mid(from, 24)) + "\n" + unitsOf(b.mid(from, 24));
 }
 
+// The area in a window beside another control, which Tab moves the focus
+// to.
 struct Fixture {
-    std::unique_ptr<TextArea> area = std::make_unique<TextArea>();
-    std::unique_ptr<ReceiveView> view = std::make_unique<ReceiveView>(area.get());
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    TextArea *area = new TextArea(window.get());
+    QPushButton *next = new QPushButton(QStringLiteral("next"), window.get());
+    std::unique_ptr<ReceiveView> view = std::make_unique<ReceiveView>(area);
     Fixture()
     {
-        area->resize(280, 300);
-        area->show();
+        area->setGeometry(0, 0, 280, 300);
+        next->setGeometry(0, 300, 280, 30);
+        window->resize(280, 330);
+        window->show();
+        area->setFocus();
     }
 };
 
@@ -137,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     FuzzedDataProvider input(data, size);
     Fixture f;
-    TextArea *area = f.area.get();
+    TextArea *area = f.area;
     QTextDocument *document = area->document();
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("p\nq"));
@@ -358,9 +366,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }
             break;
         default:
+            // Tab leaves the area as it stands and moves the focus on.
             action = QStringLiteral("Tab");
             QTest::keyClick(area, Qt::Key_Tab);
-            replaceSelection(QStringLiteral("\t"));
+            FUZZ_CHECK(f.window->focusWidget() == f.next, "Tab left the focus in the area%s", "");
+            area->setFocus();
             break;
         }
 

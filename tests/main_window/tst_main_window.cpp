@@ -8,17 +8,20 @@
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_notifier.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMap>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -86,6 +89,19 @@ struct OnPty {
     MainWindow form{port, notifier};
 };
 
+// Where each named control of the designed form stands in its parent, by
+// name.
+QMap<QString, QRect> placesOf(const QWidget &form)
+{
+    QMap<QString, QRect> places;
+    for (const QWidget *w : control<QWidget>(form, "Form1Client")->findChildren<QWidget *>()) {
+        const QString name = w->objectName();
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
+            places.insert(name, w->geometry());
+    }
+    return places;
+}
+
 } // namespace
 
 // The main window: its controls, the line options applied to the port, what
@@ -99,6 +115,11 @@ private slots:
     void controlsInPlace();
     void startsWithTheLinesSettingsSelected();
     void tabOrderFollowsTheDesign();
+    void resizeMovesNothingButTheTextArea_data();
+    void resizeMovesNothingButTheTextArea();
+    void lowerWindowTakesHeightFromTheTextArea();
+    void tabLeavesTheTextArea();
+    void assistiveToolsHearTheNames();
     void aboutBox();
     void settingsApplied_data();
     void settingsApplied();
@@ -239,6 +260,118 @@ void TestMainWindow::tabOrderFollowsTheDesign()
             chain << w->objectName();
     }
     QCOMPARE(chain, expected);
+}
+
+void TestMainWindow::resizeMovesNothingButTheTextArea_data()
+{
+    QTest::addColumn<QSize>("growth");
+    QTest::newRow("designed size") << QSize(0, 0);
+    QTest::newRow("grown") << QSize(300, 200);
+    QTest::newRow("wider") << QSize(300, 0);
+    QTest::newRow("lower") << QSize(0, 200);
+}
+
+void TestMainWindow::resizeMovesNothingButTheTextArea()
+{
+    QFETCH(QSize, growth);
+    auto &&[port, notifier, form] = OnDouble();
+    // As built, every control stands where the design puts it.
+    const QMap<QString, QRect> designed = placesOf(form);
+    QVERIFY(designed.size() > 30);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.resize(form.size() + growth);
+
+    QMap<QString, QRect> expected = designed;
+    expected[QStringLiteral("Text1")].adjust(0, 0, growth.width(), growth.height());
+    QTRY_COMPARE(placesOf(form), expected);
+    auto *scroller = qobject_cast<QScrollArea *>(form.centralWidget());
+    QVERIFY(scroller);
+    QVERIFY(!scroller->verticalScrollBar()->isVisible());
+    QVERIFY(!scroller->horizontalScrollBar()->isVisible());
+}
+
+void TestMainWindow::lowerWindowTakesHeightFromTheTextArea()
+{
+    auto &&[port, notifier, form] = OnDouble(Start::Shown);
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QMap<QString, QRect> designed = placesOf(form);
+    const QSize start = form.size();
+    auto *area = control<QPlainTextEdit>(form, "Text1");
+
+    // At its least the window is as wide as designed and the text area
+    // still shows three lines; nothing else moves.
+    form.resize(1, 1);
+    QTRY_COMPARE(form.size(), form.minimumSize());
+    QCOMPARE(form.width(), start.width());
+    QVERIFY(form.height() < start.height());
+    QMap<QString, QRect> expected = designed;
+    expected[QStringLiteral("Text1")].adjust(0, 0, 0, form.height() - start.height());
+    QTRY_COMPARE(placesOf(form), expected);
+    QVERIFY2(area->height() >= 3 * area->fontMetrics().lineSpacing(),
+             qPrintable(QString::number(area->height())));
+
+    // Smaller still (a screen too small for it), the form scrolls instead.
+    auto *scroller = qobject_cast<QScrollArea *>(form.centralWidget());
+    form.setMinimumSize(0, 0);
+    form.resize(start.width() - 100, form.height() - 100);
+    QTRY_VERIFY(scroller->verticalScrollBar()->isVisible());
+    QVERIFY(scroller->horizontalScrollBar()->isVisible());
+    QCOMPARE(placesOf(form), expected);
+    scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+    // Scrolled to its end, the text area is in view from top to bottom.
+    const int top = area->mapTo(scroller->viewport(), QPoint()).y();
+    QVERIFY2(top >= 0 && top + area->height() <= scroller->viewport()->height(),
+             qPrintable(QString::number(top)));
+}
+
+void TestMainWindow::tabLeavesTheTextArea()
+{
+    auto &&[port, notifier, form] = OnDouble(Start::Shown);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *area = control<QPlainTextEdit>(form, "Text1");
+    form.setTextAreaText(QStringLiteral("ab"));
+
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        const char *to;
+    } presses[] = {{Qt::NoModifier, "Command1"}, {Qt::ShiftModifier, "Option17"}};
+    for (const auto &press : presses) {
+        area->setFocus();
+        QTRY_VERIFY(area->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, press.modifiers);
+        QCOMPARE(QApplication::focusWidget(), control<QWidget>(form, press.to));
+        QCOMPARE(form.textAreaText(), QStringLiteral("ab"));
+    }
+}
+
+void TestMainWindow::assistiveToolsHearTheNames()
+{
+    auto &&[port, notifier, form] = OnDouble();
+    const struct {
+        const char *control;
+        const char16_t *name;
+        QAccessible::Role role;
+    } rows[] = {
+        {"Check1", u"Binary Mode", QAccessible::CheckBox},
+        {"Text1", u"送受信テキストエリア", QAccessible::EditableText},
+    };
+    for (const auto &row : rows) {
+        QAccessibleInterface *accessible =
+            QAccessible::queryAccessibleInterface(control<QWidget>(form, row.control));
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QString::fromUtf16(row.name));
+        QCOMPARE(accessible->role(), row.role);
+    }
+    // The area's own text interface, which reads the text as the program
+    // does, is the one that carries the name.
+    form.setTextAreaText(QStringLiteral("one\r\ntwo"));
+    QAccessibleInterface *area = QAccessible::queryAccessibleInterface(control<QWidget>(form, "Text1"));
+    QVERIFY(area->textInterface());
+    QCOMPARE(area->textInterface()->text(0, area->textInterface()->characterCount()),
+             QStringLiteral("one\ntwo"));
+    // The box's caption stays hidden by design.
+    QCOMPARE(control<QCheckBox>(form, "Check1")->text(), QStringLiteral("Check1"));
 }
 
 void TestMainWindow::aboutBox()
