@@ -37,14 +37,19 @@ ResultOf<std::unique_ptr<LineRecord>> LineRecord::open(const QString &path, Open
     // it is refused below anyway. Nothing is emptied before the name is
     // known to be a plain file.
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (how == Opening::Append ? O_APPEND : 0);
-    const int fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
+    const QByteArray name = QFile::encodeName(path);
+    // A FIFO without a reader refuses to open at all: what stands there is
+    // the better reason.
+    struct stat info;
+    if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        return Failure{Cause::NotPlainFile, specialFileKind(info.st_mode)};
+    const int fd = ::open(name.constData(), flags, 0666);
     if (fd < 0)
         return Failure{Cause::CannotOpen, systemReason(errno)};
     auto fail = [fd](Failure failure) {
         ::close(fd);
         return failure;
     };
-    struct stat info;
     if (::fstat(fd, &info) != 0)
         return fail({Cause::CannotOpen, systemReason(errno)});
     if (!S_ISREG(info.st_mode))
