@@ -259,15 +259,23 @@ void TestRecord::lossFlushesAndTheRecordGoesOn()
     QVERIFY(f.send(sent));
     // Looked at as the loss is heard, before the record's own hand-over.
     QByteArray atLoss;
-    connect(&f.port, &SerialPort::portLost, this, [&] { atLoss = contents(path); });
+    const QMetaObject::Connection look =
+        connect(&f.port, &SerialPort::portLost, this, [&] { atLoss = contents(path); });
     QSignalSpy lost(&f.port, &SerialPort::portLost);
     f.pty.closeFar();
     QVERIFY(lost.wait(5000));
+    disconnect(look);
     QCOMPARE(atLoss, sent);
-    // The record waits for the line's return.
+    // The record waits for the line's return, and takes what the line
+    // brings when it is open again (here on a line of the same port object).
     QVERIFY(f.record().record());
     QVERIFY(f.record().record()->isRunning());
     QVERIFY(f.window().lineMenu().recordStopItem()->isEnabled());
+    PtyPair again;
+    f.window().choosePort(again.devicePath());
+    QVERIFY(f.port.portOpen());
+    QVERIFY(again.write("back"));
+    QTRY_COMPARE(contents(path), sent + "back");
 }
 
 void TestRecord::fileThatCannotBeOpenedIsTold()
