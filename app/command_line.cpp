@@ -45,7 +45,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringList{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption listPorts(QStringLiteral("list-ports"));
-    parser.addOptions({help, version, listPorts});
+    const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("file"));
+    parser.addOptions({help, version, listPorts, record});
     for (const char *name : kQtValueOptions) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -92,7 +93,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
         command.error = QStringLiteral("装置の名前が空です。") + seeHelp;
         return command;
     }
+    if (parser.isSet(record) && parser.value(record).isEmpty()) {
+        command.action = CommandLine::Action::Refused;
+        command.error = QStringLiteral("記録するファイルの名前が空です。") + seeHelp;
+        return command;
+    }
     command.device = devices.value(0);
+    command.record = parser.value(record);
     command.displayNamed =
         parser.isSet(QStringLiteral("platform")) || parser.isSet(QStringLiteral("display"));
     return command;
@@ -124,11 +131,13 @@ RS-232 シリアル回線の先にある装置一台とデータをやり取り�
   -v, --version   バージョンを表示します。
   --list-ports    システムが挙げるシリアルポートを、装置を指定しないときに
                   選ぶ順に一行に一つずつ表示します。
+  --record FILE   回線から受信したバイトをすべて、そのまま FILE に追記して
+                  記録します (ポートを開くときに始まります)。
 
 Qt の標準オプション (-platform、-style など) も使えます。
 シリアルポートを使うには、利用者が dialout グループに入っている必要があります。
 終了コード: 0 正常終了、1 起動できない (画面が見つからない、開けるファイルの
-数が足りない)、2 コマンドラインの誤り。
+数が足りない、記録するファイルを開けない)、2 コマンドラインの誤り。
 詳しくは man korvela を見てください。
 )");
 }

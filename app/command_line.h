@@ -10,6 +10,7 @@ struct CommandLine {
 
     Action action = Action::Run;
     QString device; // Run: the device named; empty for the first listed port
+    QString record; // Run: --record FILE, the file a record appends to; empty for none
     QString error;  // Refused: why, for the terminal
     // Run: Qt's -platform or -display says where the window is to go.
     bool displayNamed = false;

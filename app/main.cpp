@@ -69,6 +69,8 @@ int main(int argc, char *argv[])
     MessageBoxNotifier notifier;
     SteadyClock clock;
     Program program(port, notifier, clock, applicationEventPump());
+    if (!command.record.isEmpty())
+        program.recordOnStart(command.record);
     notifier.setParent(&program.mainWindow());
     quitOnSignals(program.mainWindow());
     // The window and the port, with its lock file, come once the application

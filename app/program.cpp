@@ -2,6 +2,7 @@
 
 #include "app/main_window_host.h"
 #include "app/on_screen.h"
+#include "app/record_command.h"
 
 #include "arrange/arrange_hex.h"
 #include "arrange/dump_window.h"
@@ -28,7 +29,8 @@ Program::Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump p
     : m_reconnector(std::make_unique<Reconnector>(port)),
       m_mainWindow(std::make_unique<MainWindow>(port, notifier)),
       m_dumpWindow(std::make_unique<DumpWindow>()), m_host(std::make_unique<MainWindowHost>(*m_mainWindow)),
-      m_fileDialog(std::make_unique<FileDialog>(port, notifier, *m_host, clock, std::move(pump)))
+      m_fileDialog(std::make_unique<FileDialog>(port, notifier, *m_host, clock, std::move(pump))),
+      m_record(std::make_unique<RecordCommand>(port, *m_mainWindow, notifier))
 {
     // Each window opens on the screen, however small; the file dialog stays
     // above the main window it serves.
@@ -71,6 +73,12 @@ bool Program::start()
                 .arg(room->open)
                 .arg(room->open + kPortDescriptors + kWindowDescriptors);
         return false;
+    }
+    if (!m_startRecord.isEmpty()) {
+        if (const Result started = m_record->start(m_startRecord, LineRecord::Opening::Append); !started) {
+            m_startRefusal = recordStartFailureText(m_startRecord, started.failure());
+            return false;
+        }
     }
     m_mainWindow->show();
     m_mainWindow->openPort();

@@ -13,6 +13,7 @@ class MainWindow;
 class MainWindowHost;
 class Notifier;
 class Reconnector;
+class RecordCommand;
 class SerialPort;
 
 // The program's three windows on one port, wired as the program runs them:
@@ -33,12 +34,16 @@ public:
     // terminal.
     bool start();
     QString startRefusal() const { return m_startRefusal; }
+    // A record that start() begins, appending to `path`, before it opens the
+    // port. A file that cannot be opened refuses the start, for the terminal.
+    void recordOnStart(const QString &path) { m_startRecord = path; }
 
     MainWindow &mainWindow() { return *m_mainWindow; }
     DumpWindow &dumpWindow() { return *m_dumpWindow; }
     FileDialog &fileDialog() { return *m_fileDialog; }
 
     Reconnector &reconnector() { return *m_reconnector; }
+    RecordCommand &recordCommand() { return *m_record; }
 
 private:
     // First: it hears of a loss before a window tells of it (an upload that
@@ -48,5 +53,9 @@ private:
     std::unique_ptr<DumpWindow> m_dumpWindow;
     std::unique_ptr<MainWindowHost> m_host;
     std::unique_ptr<FileDialog> m_fileDialog;
+    // Last: it stops the record, with everything taken on the disk, while
+    // the windows still stand.
+    std::unique_ptr<RecordCommand> m_record;
+    QString m_startRecord;
     QString m_startRefusal;
 };

@@ -27,8 +27,9 @@ Result openForReading(QFile &file)
     return {};
 }
 
-// What stands at a name in place of a plain file, as the operator knows it.
-QString kindOf(mode_t mode)
+} // namespace
+
+QString specialFileKind(unsigned mode)
 {
     if (S_ISFIFO(mode))
         return QStringLiteral("FIFO (名前付きパイプ)");
@@ -38,6 +39,8 @@ QString kindOf(mode_t mode)
         return QStringLiteral("デバイス");
     return QStringLiteral("特殊ファイル");
 }
+
+namespace {
 
 // Gives the temporary file the owner, group and mode of the file it is to
 // replace; the rename would otherwise leave the writer's owner in place of
@@ -131,7 +134,7 @@ Result writeFileReplacing(const QString &path, const QByteArray &bytes)
     struct stat earlier;
     const bool replacing = ::stat(QFile::encodeName(path).constData(), &earlier) == 0;
     if (replacing && !S_ISREG(earlier.st_mode) && !S_ISDIR(earlier.st_mode))
-        return Result::failed(Cause::NotPlainFile, kindOf(earlier.st_mode));
+        return Result::failed(Cause::NotPlainFile, specialFileKind(earlier.st_mode));
     // QSaveFile refuses a folder and a read-only file, and drops its temporary
     // file unless commit() succeeds.
     // Unbuffered, so that every byte has reached the file system before

@@ -17,6 +17,10 @@
 // writing; for NoName, that no file name was given.
 QString fileFailureText(const QString &path, const Failure &failure);
 
+// What stands at a name in place of a plain file (a FIFO, a socket, a
+// device), by its mode as stat() gives it; the detail of NotPlainFile.
+QString specialFileKind(unsigned mode);
+
 // The length of a file in bytes.
 ResultOf<qint64> fileLength(const QString &path);
 

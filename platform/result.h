@@ -21,6 +21,7 @@ enum class Cause {
     CannotOpen,       // a file could not be opened
     CannotRead,       // a file could not be read to its end
     CannotWrite,      // a file could not be written whole
+    FellBehind,       // a file took bytes more slowly than the line brought them
     NotPlainFile,     // a FIFO, socket or device has the name; the detail says which
     CannotKeepOwner,  // a file's owner, group or mode could not be kept; the detail says why
     TooLarge,         // a file holds more than the caller takes

@@ -17,6 +17,8 @@ class TestCommandLine : public QObject
 private slots:
     void parse_data();
     void parse();
+    void recordOption_data();
+    void recordOption();
     void displayFound_data();
     void displayFound();
     void program_data();
@@ -78,6 +80,40 @@ void TestCommandLine::parse()
     } else {
         QCOMPARE(command.error, QString());
     }
+}
+
+void TestCommandLine::recordOption_data()
+{
+    using Action = CommandLine::Action;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("device");
+
+    QTest::newRow("none") << QStringList{"/dev/ttyS0"} << Action::Run << QString() << "/dev/ttyS0";
+    QTest::newRow("a file and a device")
+        << QStringList{"--record", "/tmp/line.bin", "/dev/ttyUSB0"} << Action::Run << "/tmp/line.bin"
+        << "/dev/ttyUSB0";
+    QTest::newRow("with =, no device")
+        << QStringList{"--record=line.bin"} << Action::Run << "line.bin" << QString();
+    QTest::newRow("without its file") << QStringList{"--record"} << Action::Refused << QString() << QString();
+    QTest::newRow("an empty file") << QStringList{"--record="} << Action::Refused << QString() << QString();
+}
+
+void TestCommandLine::recordOption()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(CommandLine::Action, action);
+    QFETCH(QString, record);
+    QFETCH(QString, device);
+    arguments.prepend(QStringLiteral("korvela"));
+    const CommandLine command = parseCommandLine(arguments);
+    QCOMPARE(command.action, action);
+    QCOMPARE(command.record, record);
+    QCOMPARE(command.device, device);
+    if (action == CommandLine::Action::Refused)
+        QVERIFY(command.error.contains(QStringLiteral("korvela --help")));
+    QVERIFY(commandLineHelpText().contains(QStringLiteral("--record FILE")));
 }
 
 void TestCommandLine::displayFound_data()

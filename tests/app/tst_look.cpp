@@ -52,8 +52,8 @@ QList<QWidget *> controls(QWidget *window)
     QList<QWidget *> out;
     for (QWidget *w : window->findChildren<QWidget *>()) {
         const QString name = w->objectName();
-        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")) && name != QLatin1String("Form1Client") &&
-            !w->isWindow())
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")) &&
+            name != QLatin1String("Form1Client") && !w->isWindow())
             out << w;
     }
     return out;
@@ -333,7 +333,9 @@ void TestLook::nothingDrawnOverAnything()
         const QList<QWidget *> all = controls(window);
         for (qsizetype i = 0; i < all.size(); ++i) {
             for (qsizetype j = i + 1; j < all.size(); ++j) {
-                if (all[i]->parentWidget() != all[j]->parentWidget())
+                // A field kept hidden until it has something to say draws nothing.
+                if (all[i]->parentWidget() != all[j]->parentWidget() || all[i]->isHidden() ||
+                    all[j]->isHidden())
                     continue;
                 if (paintedPart(all[i]).intersects(paintedPart(all[j])))
                     problems << where(all[i]) + QStringLiteral(" and ") + all[j]->objectName();

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -38,7 +39,10 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(env);
-        program.start(KORVELA_PROGRAM_PATH, {pty.devicePath()});
+        // A record runs too: the end closes it with every byte taken in it.
+        QTemporaryDir dir;
+        const QString record = dir.filePath(QStringLiteral("line.bin"));
+        program.start(KORVELA_PROGRAM_PATH, {QStringLiteral("--record"), record, pty.devicePath()});
         QVERIFY(program.waitForStarted(5000));
 
         // The lock file shows the port is open.
@@ -55,6 +59,9 @@ private slots:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QVERIFY2(!anyExists(locks), qPrintable(locks.join(u' ')));
+        QFile recorded(record);
+        QVERIFY(recorded.open(QIODevice::ReadOnly));
+        QCOMPARE(recorded.readAll(), QByteArray("hello\r\n"));
     }
 
     // A missing device is reported in a box that waits for the operator; the

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The real program started where it cannot run its window: it says why and
@@ -14,6 +15,7 @@ class TestStart : public QObject
 private slots:
     void tooFewDescriptors_data();
     void tooFewDescriptors();
+    void recordFileCannotBeOpened();
 };
 
 void TestStart::tooFewDescriptors_data()
@@ -62,6 +64,38 @@ void TestStart::tooFewDescriptors()
         qPrintable(errors));
     QVERIFY2(errors.contains(QStringLiteral("ulimit -n で上限を")), qPrintable(errors));
     QVERIFY2(!locked, qPrintable(locks.join(u' ')));
+}
+
+// --record names a file that cannot be opened: said on the terminal before
+// any window, and the port is not opened.
+void TestStart::recordFileCannotBeOpened()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    const QStringList locks = lockFilePaths(pty.devicePath());
+    for (const QString &path : locks)
+        QFile::remove(path);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("no/such/folder/line.bin"));
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(KORVELA_PROGRAM_PATH), {QStringLiteral("--record"), file, pty.devicePath()});
+    const bool ended = program.waitForFinished(10000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    QVERIFY2(ended, "still running");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(errors.contains(
+                 QStringLiteral("korvela: 記録を始められません: ファイル %1 を開けません: ").arg(file)),
+             qPrintable(errors));
+    QVERIFY2(!anyExists(locks), qPrintable(locks.join(u' ')));
 }
 
 QTEST_GUILESS_MAIN(TestStart)

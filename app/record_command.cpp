@@ -1,0 +1,180 @@
+#include "app/record_command.h"
+
+#include "main_window/line_menu.h"
+#include "main_window/line_status_bar.h"
+#include "main_window/main_window.h"
+#include "platform/file_access.h"
+#include "platform/notifier.h"
+#include "platform/serial_port.h"
+
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <chrono>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+// The status bar's count is redrawn at most this often while bytes come.
+constexpr std::chrono::milliseconds kCountInterval{250};
+
+} // namespace
+
+QString recordStartFailureText(const QString &path, const Failure &failure)
+{
+    return QStringLiteral("記録を始められません: ") + fileFailureText(path, failure);
+}
+
+QString recordFailureText(const QString &path, const Failure &failure, qint64 written)
+{
+    const QString why = failure.cause == Cause::FellBehind
+        ? QStringLiteral("ファイル %1 への書き込みが受信に追いつきません。").arg(path)
+        : QStringLiteral("ファイル %1 に書き込めません: %2").arg(path, failure.detail);
+    return QStringLiteral("記録を中止しました: %1\n%2 バイト記録済み。").arg(why, byteCountText(written));
+}
+
+RecordCommand::RecordCommand(SerialPort &port, MainWindow &window, Notifier &notifier)
+    : m_port(port), m_window(window), m_notifier(notifier)
+{
+    m_countTimer.setSingleShot(true);
+    m_countTimer.setInterval(kCountInterval);
+    connect(&m_countTimer, &QTimer::timeout, this, &RecordCommand::showCount);
+    connect(&m_port, &SerialPort::bytesReceived, this, &RecordCommand::take);
+    // A loss leaves the record going for the line's return, with what came
+    // before it on the disk.
+    connect(&m_port, &SerialPort::portLost, this, [this] {
+        if (m_record)
+            m_record->flush();
+    });
+    connect(&m_window.lineMenu(), &LineMenu::recordStartAsked, this, &RecordCommand::ask);
+    connect(&m_window.lineMenu(), &LineMenu::recordStopAsked, this, &RecordCommand::stop);
+    // Every end of the program closes the main window ("終了", its frame, a
+    // signal), just before the port closes.
+    m_window.installEventFilter(this);
+}
+
+RecordCommand::~RecordCommand()
+{
+    m_programEnding = true;
+    stop();
+}
+
+bool RecordCommand::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &m_window && event->type() == QEvent::Close) {
+        m_programEnding = true;
+        stop();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void RecordCommand::ask()
+{
+    if (m_record || m_window.isEnding())
+        return;
+    const QString path =
+        QFileDialog::getSaveFileName(&m_window, QStringLiteral("記録するファイル"), m_lastPath, QString(),
+                                     nullptr, QFileDialog::DontConfirmOverwrite);
+    // The program may have been ended while the dialog was up.
+    if (path.isEmpty() || m_record || m_window.isEnding() || m_programEnding)
+        return;
+    m_lastPath = path;
+    LineRecord::Opening how = LineRecord::Opening::Replace;
+    if (QFileInfo::exists(path)) {
+        QMessageBox box(
+            QMessageBox::NoIcon, QStringLiteral("記録開始"),
+            QStringLiteral("ファイル %1 はすでにあります。記録を追記しますか、上書きしますか?").arg(path),
+            QMessageBox::NoButton, &m_window);
+        QPushButton *append = box.addButton(QStringLiteral("追記"), QMessageBox::AcceptRole);
+        QPushButton *replace = box.addButton(QStringLiteral("上書き"), QMessageBox::DestructiveRole);
+        QPushButton *cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+        box.setDefaultButton(append);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() != append && box.clickedButton() != replace)
+            return;
+        if (m_record || m_window.isEnding() || m_programEnding)
+            return;
+        how = box.clickedButton() == append ? LineRecord::Opening::Append : LineRecord::Opening::Replace;
+    }
+    if (const Result started = start(path, how); !started)
+        m_notifier.message(recordStartFailureText(path, started.failure()));
+}
+
+Result RecordCommand::start(const QString &path, LineRecord::Opening how)
+{
+    if (m_record)
+        return {};
+    ResultOf<std::unique_ptr<LineRecord>> opened = LineRecord::open(path, how);
+    if (!opened)
+        return opened.failure();
+    m_record = std::move(opened).value();
+    const LineRecord *record = m_record.get();
+    connect(record, &LineRecord::failed, this, [this, record, path](const Failure &failure, qint64 written) {
+        recordFailed(record, path, failure, written);
+    });
+    m_name = QFileInfo(path).fileName();
+    m_window.lineMenu().setRecording(true);
+    m_window.lineStatus().setRecord(m_name, 0);
+    return {};
+}
+
+void RecordCommand::stop()
+{
+    if (!m_record)
+        return;
+    // Out of m_record first: a failure the last writes meet is told from
+    // inside stop().
+    const std::unique_ptr<LineRecord> record = std::move(m_record);
+    showStopped();
+    record->stop();
+}
+
+void RecordCommand::take(const QByteArray &bytes)
+{
+    if (!m_record)
+        return;
+    m_record->append(bytes);
+    if (!m_countTimer.isActive())
+        m_countTimer.start();
+}
+
+void RecordCommand::showCount()
+{
+    if (!m_record)
+        return;
+    m_window.lineStatus().setRecord(m_name, m_record->written());
+    // The last bytes reach the file a moment after they came: one more
+    // round shows them, then the timer rests until more come.
+    if (m_record->written() < m_record->taken() && m_record->isRunning())
+        m_countTimer.start();
+}
+
+void RecordCommand::showStopped()
+{
+    m_countTimer.stop();
+    m_window.lineMenu().setRecording(false);
+    m_window.lineStatus().clearRecord();
+}
+
+void RecordCommand::recordFailed(const LineRecord *record, const QString &path, const Failure &failure,
+                                 qint64 written)
+{
+    // Raised from the record's own call: it goes once that call is over.
+    if (m_record.get() == record) {
+        m_record.release()->deleteLater();
+        showStopped();
+    }
+    const QString text = recordFailureText(path, failure, written);
+    // At the program's end a box would hold it up (a signal's end has nobody
+    // to dismiss it): the terminal hears of it instead.
+    if (m_programEnding || m_window.isEnding()) {
+        std::fprintf(stderr, "korvela: %s\n", qPrintable(text));
+        return;
+    }
+    m_notifier.message(text);
+}

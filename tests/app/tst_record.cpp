@@ -1,0 +1,310 @@
+// The record of the line as the program runs it on a real line: the far end
+// of a pseudo-terminal sends, the file holds exactly what it sent.
+
+#include "app/program.h"
+#include "app/record_command.h"
+#include "main_window/line_menu.h"
+#include "main_window/line_status_bar.h"
+#include "main_window/main_window.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "platform/qt_serial_port.h"
+#include "tests/support/files.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/recording_notifier.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <sys/mount.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray randomBytes(qsizetype size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    QByteArray out(size, Qt::Uninitialized);
+    for (char &b : out)
+        b = char(random() & 0xFF);
+    return out;
+}
+
+// The program on one line, its port open.
+struct OnALine {
+    OnALine() : port(pty.devicePath(), applicationEventPump()) { program.start(); }
+
+    MainWindow &window() { return program.mainWindow(); }
+    RecordCommand &record() { return program.recordCommand(); }
+    QString recordField() { return window().findChild<QLabel *>(QStringLiteral("lineRecord"))->text(); }
+    bool recordFieldShown()
+    {
+        return !window().findChild<QLabel *>(QStringLiteral("lineRecord"))->isHidden();
+    }
+    // Sends from the far end and waits until the port has taken it all, in
+    // pieces the line can hold while the window waits.
+    bool send(const QByteArray &bytes)
+    {
+        constexpr qsizetype kPiece = 4096;
+        for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
+            const QByteArray piece = bytes.sliced(at, std::min(kPiece, bytes.size() - at));
+            const qint64 before = port.receivedBytes();
+            if (!pty.write(piece))
+                return false;
+            QDeadlineTimer deadline(10s);
+            while (port.receivedBytes() < before + piece.size() && !deadline.hasExpired())
+                QTest::qWait(1);
+            if (port.receivedBytes() != before + piece.size())
+                return false;
+        }
+        return true;
+    }
+    // "記録開始…", the file dialog answered with `path` and the box about an
+    // existing file with the button captioned `answer`.
+    void askRecord(const QString &path, const QString &answer)
+    {
+        QTimer::singleShot(0, [path, answer] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+            dialog->selectFile(path);
+            if (!answer.isEmpty()) {
+                QTimer::singleShot(0, [answer] {
+                    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                    QVERIFY(box);
+                    QStringList captions;
+                    for (QAbstractButton *button : box->buttons())
+                        captions << button->text();
+                    QCOMPARE(captions.size(), 3);
+                    for (const char16_t *caption : {u"追記", u"上書き", u"キャンセル"})
+                        QVERIFY2(captions.contains(QString::fromUtf16(caption)),
+                                 qPrintable(captions.join(u' ')));
+                    for (QAbstractButton *button : box->buttons()) {
+                        if (button->text() == answer)
+                            button->click();
+                    }
+                });
+            }
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        window().lineMenu().recordStartItem()->trigger();
+    }
+
+    PtyPair pty;
+    QtSerialPort port;
+    RecordingNotifier notifier;
+    SteadyClock clock;
+    Program program{port, notifier, clock, applicationEventPump()};
+};
+
+// A small file system of its own, so that a record meets a full disk.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const QString &folder) : m_folder(folder)
+    {
+        m_mounted = ::mount("tmpfs", folder.toLocal8Bit().constData(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount(m_folder.toLocal8Bit().constData());
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+class TestRecord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recordHoldsExactlyTheLinesBytes_data();
+    void recordHoldsExactlyTheLinesBytes();
+    void existingFileIsAppendedToOrReplaced_data();
+    void existingFileIsAppendedToOrReplaced();
+    void fullDiskStopsTheRecordWithOneMessage();
+    void lossFlushesAndTheRecordGoesOn();
+    void fileThatCannotBeOpenedIsTold();
+    void exitFlushes(); // last: it ends the application's event loops
+};
+
+void TestRecord::recordHoldsExactlyTheLinesBytes_data()
+{
+    QTest::addColumn<bool>("binary");
+    QTest::newRow("text mode") << false;
+    QTest::newRow("binary mode") << true;
+}
+
+void TestRecord::recordHoldsExactlyTheLinesBytes()
+{
+    QFETCH(bool, binary);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("line.bin"));
+    OnALine f;
+    QVERIFY(f.port.portOpen());
+    f.window().findChild<QCheckBox *>(QStringLiteral("Check1"))->setChecked(binary);
+    QVERIFY(!f.window().lineMenu().recordStopItem()->isEnabled());
+    f.askRecord(path, QString());
+    QVERIFY(f.record().record());
+    QVERIFY(!f.window().lineMenu().recordStartItem()->isEnabled());
+    QVERIFY(f.window().lineMenu().recordStopItem()->isEnabled());
+    QVERIFY(f.recordFieldShown());
+    QCOMPARE(f.recordField(), QStringLiteral("記録: line.bin  0 B"));
+
+    // Every byte value, split characters of code page 932, more than the
+    // capture buffer holds, in pieces the line cuts where it likes.
+    const QByteArray sent = randomBytes(200000, binary ? 7 : 8);
+    QVERIFY(f.send(sent.first(70000)));
+    QVERIFY(f.send(sent.sliced(70000)));
+    // The bytes reach the file while the record runs, and the status bar
+    // catches up with them.
+    QTRY_COMPARE(contents(path), sent);
+    QTRY_COMPARE(f.recordField(), QStringLiteral("記録: line.bin  200,000 B"));
+
+    f.window().lineMenu().recordStopItem()->trigger();
+    QVERIFY(!f.record().record());
+    QVERIFY(!f.recordFieldShown());
+    QVERIFY(f.window().lineMenu().recordStartItem()->isEnabled());
+    // Nothing goes into it after the stop.
+    QVERIFY(f.send("after"));
+    QCOMPARE(contents(path), sent);
+    QCOMPARE(f.notifier.texts, QStringList());
+}
+
+void TestRecord::existingFileIsAppendedToOrReplaced_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("recording");
+    QTest::newRow("追記") << QStringLiteral("追記") << QByteArray("earlier\0 bytes|new", 18) << true;
+    QTest::newRow("上書き") << QStringLiteral("上書き") << QByteArray("new") << true;
+    QTest::newRow("キャンセル") << QStringLiteral("キャンセル") << QByteArray("earlier\0 bytes|", 15)
+                                << false;
+}
+
+void TestRecord::existingFileIsAppendedToOrReplaced()
+{
+    QFETCH(QString, answer);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, recording);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.bin"));
+    put(path, QByteArray("earlier\0 bytes|", 15));
+    OnALine f;
+    f.askRecord(path, answer);
+    QCOMPARE(f.record().record() != nullptr, recording);
+    QVERIFY(f.send("new"));
+    f.record().stop();
+    QCOMPARE(contents(path), expected);
+    QCOMPARE(f.notifier.texts, QStringList());
+}
+
+void TestRecord::fullDiskStopsTheRecordWithOneMessage()
+{
+    QTemporaryDir dir;
+    SmallDisk disk(dir.path());
+    if (!disk.mounted())
+        QSKIP("mounting a tmpfs needs root");
+    const QString path = dir.filePath(QStringLiteral("full.bin"));
+    OnALine f;
+    QVERIFY(f.record().start(path, LineRecord::Opening::Replace));
+    const QByteArray sent = randomBytes(200000, 3);
+    QVERIFY(f.send(sent));
+    QTRY_COMPARE(f.notifier.texts.size(), 1);
+    const QByteArray held = contents(path);
+    QVERIFY(!held.isEmpty());
+    QVERIFY(held.size() < sent.size());
+    QCOMPARE(held, sent.first(held.size()));
+    const QString text = f.notifier.texts.first();
+    QVERIFY2(text.contains(path), qPrintable(text));
+    QVERIFY2(text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(text));
+    QVERIFY2(text.contains(byteCountText(held.size()) + QStringLiteral(" バイト記録済み")), qPrintable(text));
+    QVERIFY(!f.record().record());
+    QVERIFY(!f.recordFieldShown());
+    QVERIFY(f.window().lineMenu().recordStartItem()->isEnabled());
+    // The program and the line go on, and nothing more is told.
+    QVERIFY(f.port.portOpen());
+    f.window().setTextAreaText(QString());
+    QVERIFY(f.send("still here"));
+    QTRY_COMPARE(f.window().textAreaText(), QStringLiteral("still here"));
+    QCOMPARE(f.notifier.texts.size(), 1);
+}
+
+void TestRecord::lossFlushesAndTheRecordGoesOn()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lost.bin"));
+    OnALine f;
+    QVERIFY(f.record().start(path, LineRecord::Opening::Replace));
+    const QByteArray sent = randomBytes(5000, 5);
+    QVERIFY(f.send(sent));
+    // Looked at as the loss is heard, before the record's own hand-over.
+    QByteArray atLoss;
+    const QMetaObject::Connection look =
+        connect(&f.port, &SerialPort::portLost, this, [&] { atLoss = contents(path); });
+    QSignalSpy lost(&f.port, &SerialPort::portLost);
+    f.pty.closeFar();
+    QVERIFY(lost.wait(5000));
+    disconnect(look);
+    QCOMPARE(atLoss, sent);
+    // The record waits for the line's return, and takes what the line
+    // brings when it is open again (here on a line of the same port object).
+    QVERIFY(f.record().record());
+    QVERIFY(f.record().record()->isRunning());
+    QVERIFY(f.window().lineMenu().recordStopItem()->isEnabled());
+    PtyPair again;
+    f.window().choosePort(again.devicePath());
+    QVERIFY(f.port.portOpen());
+    QVERIFY(again.write("back"));
+    QTRY_COMPARE(contents(path), sent + "back");
+}
+
+void TestRecord::fileThatCannotBeOpenedIsTold()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("no/such/folder/line.bin"));
+    OnALine f;
+    f.askRecord(path, QString());
+    QVERIFY(!f.record().record());
+    QCOMPARE(f.notifier.texts.size(), 1);
+    QVERIFY2(f.notifier.texts.first().startsWith(QStringLiteral("記録を始められません: ファイル ") + path),
+             qPrintable(f.notifier.texts.first()));
+    QVERIFY(f.window().lineMenu().recordStartItem()->isEnabled());
+    QVERIFY(!f.recordFieldShown());
+}
+
+void TestRecord::exitFlushes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("end.bin"));
+    OnALine f;
+    QVERIFY(f.record().start(path, LineRecord::Opening::Replace));
+    const QByteArray sent = randomBytes(3000, 9);
+    QVERIFY(f.send(sent));
+    QTest::mouseClick(f.window().findChild<QPushButton *>(QStringLiteral("Command2")),
+                      Qt::LeftButton); // 終了
+    QCOMPARE(contents(path), sent);
+    QVERIFY(!f.record().record());
+}
+
+QTEST_MAIN(TestRecord)
+#include "tst_record.moc"
