@@ -5,20 +5,29 @@
 
 namespace {
 
-// Long enough to gather a busy line's reads into one update, short enough
-// to look immediate.
-constexpr std::chrono::milliseconds kBatchDelay{15};
+// At least this time between batches: a busy line's reads are gathered into
+// one update of the table, while bytes after a quiet spell show at the next
+// turn of the event loop.
+constexpr std::chrono::milliseconds kBatchGap{40};
+// Taking in a batch costs the table time that grows with its rows, and a
+// screen of rows whose glyphs are new (random bytes make a new kanji of every
+// other pair) takes milliseconds to paint: the gap grows so that the two
+// take no more than about a tenth of the window's time.
+constexpr int kPaintShare = 10;
+constexpr std::chrono::milliseconds kLongestGap{250};
 
 } // namespace
 
 ByteTableModel::ByteTableModel(ByteLog &log, QObject *parent) : QAbstractTableModel(parent), m_log(log)
 {
     m_batch.setSingleShot(true);
-    m_batch.setInterval(kBatchDelay);
     connect(&m_batch, &QTimer::timeout, this, &ByteTableModel::catchUp);
     connect(&m_log, &ByteLog::appended, this, [this] {
-        if (m_live && !m_batch.isActive())
-            m_batch.start();
+        if (!m_live || m_batch.isActive())
+            return;
+        const auto since =
+            std::chrono::milliseconds(m_sinceBatch.isValid() ? m_sinceBatch.elapsed() : m_gap.count());
+        m_batch.start(std::max(m_gap - since, std::chrono::milliseconds(0)));
     });
     m_first = m_end = m_log.firstRow();
 }
@@ -97,6 +106,13 @@ QVariant ByteTableModel::headerData(int section, Qt::Orientation orientation, in
     return {};
 }
 
+void ByteTableModel::notePaintTime(std::chrono::nanoseconds spent)
+{
+    m_gap =
+        std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>((m_batchCost + spent) * kPaintShare),
+                   kBatchGap, kLongestGap);
+}
+
 void ByteTableModel::setLive(bool live)
 {
     m_live = live;
@@ -109,7 +125,15 @@ void ByteTableModel::setLive(bool live)
 void ByteTableModel::catchUp()
 {
     m_batch.stop();
+    m_sinceBatch.start();
     m_cachedNumber = -1;
+    takeIn();
+    m_batchCost = std::chrono::nanoseconds(m_sinceBatch.nsecsElapsed());
+    emit caughtUp();
+}
+
+void ByteTableModel::takeIn()
+{
     const qint64 first = m_log.firstRow();
     const qint64 end = m_log.endRow();
     if (m_first == m_end) {
@@ -122,7 +146,6 @@ void ByteTableModel::catchUp()
         m_first = first;
         m_end = end;
         endResetModel();
-        emit caughtUp();
         return;
     }
     if (first > m_first) {
@@ -139,7 +162,6 @@ void ByteTableModel::catchUp()
         m_end = end;
         endInsertRows();
     }
-    emit caughtUp();
 }
 
 void ByteTableModel::clear()

@@ -4,13 +4,16 @@
 
 #include <QAbstractTableModel>
 #include <QBrush>
+#include <QElapsedTimer>
 #include <QTimer>
+
+#include <chrono>
 
 // The log's rows as a table: time, direction, offset, hexadecimal and text,
 // each cell's text made when it is asked for. While live it takes in what
-// the log gained in batches, one on a short timer after bytes arrive, so
-// that a line at full speed costs the view one update per batch and not one
-// per read.
+// the log gained in batches, at most one in 40 ms (longer while painting is
+// slow), so that a line at full speed costs the view one update per batch
+// and not one per read.
 class ByteTableModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -30,6 +33,9 @@ public:
     void setLive(bool live);
     // Takes in at once what the log gained since the last batch.
     void catchUp();
+    // How long the table took to paint after the last batch: the batches
+    // are spaced by it.
+    void notePaintTime(std::chrono::nanoseconds spent);
     // Empties the log and the table.
     void clear();
 
@@ -46,9 +52,14 @@ signals:
 
 private:
     const ByteRow &rowAt(int row) const;
+    void takeIn();
 
     ByteLog &m_log;
     QTimer m_batch;
+    QElapsedTimer m_sinceBatch;
+    std::chrono::milliseconds m_gap{40};
+    // What the last batch took, the table's answer to it included.
+    std::chrono::nanoseconds m_batchCost{};
     bool m_live = false;
     // The log's rows the table shows: m_first to m_end - 1.
     qint64 m_first = 0;

@@ -3,6 +3,7 @@
 #include "byte_view/byte_table_model.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -27,6 +28,13 @@ public:
     explicit ByteTable(ByteViewWindow &window) : QTableView(&window), m_window(window) { }
 
 protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QElapsedTimer spent;
+        spent.start();
+        QTableView::paintEvent(event);
+        m_window.model()->notePaintTime(std::chrono::nanoseconds(spent.nsecsElapsed()));
+    }
     void keyPressEvent(QKeyEvent *event) override
     {
         if (event->matches(QKeySequence::Copy)) {
