@@ -12,8 +12,8 @@ constexpr std::chrono::milliseconds kBatchGap{40};
 // Taking in a batch costs the table time that grows with its rows, and a
 // screen of rows whose glyphs are new (random bytes make a new kanji of every
 // other pair) takes milliseconds to paint: the gap grows so that the two
-// take no more than about a tenth of the window's time.
-constexpr int kPaintShare = 10;
+// take no more than about a sixteenth of the window's time.
+constexpr int kPaintShare = 16;
 constexpr std::chrono::milliseconds kLongestGap{250};
 
 } // namespace
