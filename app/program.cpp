@@ -6,7 +6,10 @@
 
 #include "arrange/arrange_hex.h"
 #include "arrange/dump_window.h"
+#include "byte_view/byte_log.h"
+#include "byte_view/byte_view_window.h"
 #include "file_dialog/file_dialog.h"
+#include "main_window/line_menu.h"
 #include "main_window/main_window.h"
 #include "platform/descriptors.h"
 #include "platform/reconnector.h"
@@ -26,7 +29,7 @@ constexpr int kWindowDescriptors = 16;
 } // namespace
 
 Program::Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump pump)
-    : m_reconnector(std::make_unique<Reconnector>(port)),
+    : m_reconnector(std::make_unique<Reconnector>(port)), m_byteLog(std::make_unique<ByteLog>(clock)),
       m_mainWindow(std::make_unique<MainWindow>(port, notifier)),
       m_dumpWindow(std::make_unique<DumpWindow>()), m_host(std::make_unique<MainWindowHost>(*m_mainWindow)),
       m_fileDialog(std::make_unique<FileDialog>(port, notifier, *m_host, clock, std::move(pump))),
@@ -43,6 +46,18 @@ Program::Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump p
                      [this] { m_dumpWindow->showArranged(arrangeHex(m_mainWindow->textAreaText())); });
     QObject::connect(m_mainWindow.get(), &MainWindow::openFileDialog, m_mainWindow.get(),
                      [this] { m_fileDialog->openDialog(); });
+
+    // The log takes every byte as it crosses the line, whether or not its
+    // window is open.
+    QObject::connect(&port, &SerialPort::bytesReceived, m_byteLog.get(),
+                     [this](const QByteArray &bytes) { m_byteLog->append(ByteDirection::Received, bytes); });
+    QObject::connect(&port, &SerialPort::bytesSent, m_byteLog.get(),
+                     [this](const QByteArray &bytes) { m_byteLog->append(ByteDirection::Sent, bytes); });
+    QObject::connect(&m_mainWindow->lineMenu(), &LineMenu::byteViewAsked, m_mainWindow.get(), [this] {
+        if (!m_byteView)
+            m_byteView = std::make_unique<ByteViewWindow>(*m_byteLog);
+        m_byteView->openWindow();
+    });
 
     // No reopening after "終了"; none while an upload runs (the file command
     // is off then), so that an upload stopped by the loss stays stopped.

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class ByteLog;
+class ByteViewWindow;
 class Clock;
 class DumpWindow;
 class FileDialog;
@@ -41,6 +43,10 @@ public:
     MainWindow &mainWindow() { return *m_mainWindow; }
     DumpWindow &dumpWindow() { return *m_dumpWindow; }
     FileDialog &fileDialog() { return *m_fileDialog; }
+    // Every byte of the line both ways since the start, and the window
+    // "受信データ" that shows it, made when first asked for.
+    ByteLog &byteLog() { return *m_byteLog; }
+    ByteViewWindow *byteViewWindow() { return m_byteView.get(); }
 
     Reconnector &reconnector() { return *m_reconnector; }
     RecordCommand &recordCommand() { return *m_record; }
@@ -49,10 +55,12 @@ private:
     // First: it hears of a loss before a window tells of it (an upload that
     // the loss stopped does so in a modal box).
     std::unique_ptr<Reconnector> m_reconnector;
+    std::unique_ptr<ByteLog> m_byteLog;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<DumpWindow> m_dumpWindow;
     std::unique_ptr<MainWindowHost> m_host;
     std::unique_ptr<FileDialog> m_fileDialog;
+    std::unique_ptr<ByteViewWindow> m_byteView;
     // Last: it stops the record, with everything taken on the disk, while
     // the windows still stand.
     std::unique_ptr<RecordCommand> m_record;

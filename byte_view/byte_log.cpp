@@ -1,0 +1,288 @@
+#include "byte_view/byte_log.h"
+
+#include "platform/codepage932.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kTimeBits = 27;
+constexpr quint32 kTimeMask = (quint32(1) << kTimeBits) - 1;
+constexpr int kDirectionShift = kTimeBits;
+constexpr int kLengthShift = kTimeBits + 1;
+
+int msOfDay(quint32 word)
+{
+    return int(word & kTimeMask);
+}
+ByteDirection directionOf(quint32 word)
+{
+    return (word >> kDirectionShift) & 1 ? ByteDirection::Sent : ByteDirection::Received;
+}
+int lengthOf(quint32 word)
+{
+    return int(word >> kLengthShift) + 1;
+}
+quint32 wordOf(int ms, ByteDirection direction, int length)
+{
+    return (quint32(ms) & kTimeMask) | (quint32(direction == ByteDirection::Sent) << kDirectionShift) |
+        (quint32(length - 1) << kLengthShift);
+}
+
+bool isLead(uchar b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+bool isTrail(uchar b)
+{
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+bool isPrintable(uchar b)
+{
+    return b >= 0x20 && b <= 0x7E;
+}
+
+// A pair as one character, or ".." where code page 932 has none for it.
+QString pairText(char lead, char trail)
+{
+    const char pair[2] = {lead, trail};
+    const QString text = decodeCp932(QByteArrayView(pair, 2));
+    if (text.size() == 1 && text[0] != QChar::ReplacementCharacter && text[0].isPrint())
+        return text;
+    return QStringLiteral("..");
+}
+
+} // namespace
+
+ByteLog::ByteLog(Clock &clock, WallTime wallTime, qint64 bound, QObject *parent)
+    : QObject(parent), m_clock(clock), m_wallTime(std::move(wallTime)),
+      m_bound(std::max<qint64>(bound, kRowBytes))
+{ }
+
+ByteLog::~ByteLog() = default;
+
+void ByteLog::append(ByteDirection direction, QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    const int d = index(direction);
+    const Clock::Duration now = m_clock.now();
+    const bool quietBefore = !m_lastAt || now - *m_lastAt > kQuiet;
+    m_lastAt = now;
+
+    std::optional<int> ms;
+    auto stamp = [&] {
+        if (!ms)
+            ms = m_wallTime().msecsSinceStartOfDay();
+        return *ms;
+    };
+
+    const char *data = bytes.data();
+    qsizetype at = 0;
+    bool fresh = quietBefore || m_firstRow == endRow() || directionOf(m_rows.back()) != direction ||
+        lengthOf(m_rows.back()) == kRowBytes;
+    while (at < bytes.size()) {
+        const bool continues = m_pendingLead[d] && isTrail(uchar(data[at]));
+        if (fresh)
+            startRow(direction, stamp(), continues);
+        const int length = fresh ? 0 : lengthOf(m_rows.back());
+        const int take = int(std::min<qsizetype>(kRowBytes - length, bytes.size() - at));
+        if (!fresh)
+            m_rows.back() = wordOf(msOfDay(m_rows.back()), direction, length + take);
+        else
+            m_rows.back() = wordOf(msOfDay(m_rows.back()), direction, take);
+        for (int i = 0; i < take; ++i) {
+            const uchar b = uchar(data[at + i]);
+            if (m_pendingLead[d]) {
+                m_pendingLead[d] = false;
+                if (isTrail(b))
+                    continue;
+            }
+            m_pendingLead[d] = isLead(b);
+        }
+        store(data + at, take);
+        m_totals[d] += take;
+        at += take;
+        fresh = true;
+    }
+    keepWithinBound();
+    emit appended();
+}
+
+void ByteLog::startRow(ByteDirection direction, int ms, bool continuesPair)
+{
+    const qint64 number = endRow();
+    if ((number - m_groupsFirstRow) % kGroupRows == 0) {
+        Group group;
+        group.start = m_end;
+        group.offsets = m_totals;
+        m_groups.push_back(group);
+    }
+    m_rows.push_back(wordOf(ms, direction, 1));
+    if (continuesPair)
+        m_groups.back().continuesPair |= quint64(1) << ((number - m_groupsFirstRow) % kGroupRows);
+}
+
+void ByteLog::store(const char *bytes, qint64 count)
+{
+    while (count > 0) {
+        const qint64 within = (m_end - m_blocksStart) % kBlockBytes;
+        if (m_end - m_blocksStart == qint64(m_blocks.size()) * kBlockBytes)
+            m_blocks.push_back(std::make_unique<char[]>(kBlockBytes));
+        const qint64 take = std::min(count, kBlockBytes - within);
+        std::memcpy(m_blocks.back().get() + within, bytes, size_t(take));
+        bytes += take;
+        count -= take;
+        m_end += take;
+    }
+}
+
+void ByteLog::copyOut(qint64 start, char *to, qint64 count) const
+{
+    while (count > 0) {
+        const qint64 from = start - m_blocksStart;
+        const qint64 within = from % kBlockBytes;
+        const qint64 take = std::min(count, kBlockBytes - within);
+        std::memcpy(to, m_blocks[size_t(from / kBlockBytes)].get() + within, size_t(take));
+        to += take;
+        start += take;
+        count -= take;
+    }
+}
+
+char ByteLog::byteAt(qint64 at) const
+{
+    char b = 0;
+    copyOut(at, &b, 1);
+    return b;
+}
+
+void ByteLog::keepWithinBound()
+{
+    while (heldBytes() > m_bound) {
+        const int length = lengthOf(m_rows[size_t(m_firstRow - m_groupsFirstRow)]);
+        m_firstStart += length;
+        m_forgotten += length;
+        ++m_firstRow;
+    }
+    while (m_firstRow - m_groupsFirstRow >= kGroupRows) {
+        m_rows.erase(m_rows.begin(), m_rows.begin() + kGroupRows);
+        m_groups.pop_front();
+        m_groupsFirstRow += kGroupRows;
+    }
+    while (m_firstStart - m_blocksStart >= kBlockBytes) {
+        m_blocks.pop_front();
+        m_blocksStart += kBlockBytes;
+    }
+}
+
+void ByteLog::clear()
+{
+    m_groupsFirstRow = endRow();
+    m_firstRow = m_groupsFirstRow;
+    m_rows.clear();
+    m_groups.clear();
+    m_blocks.clear();
+    m_blocksStart = m_end;
+    m_firstStart = m_end;
+    m_forgotten = 0;
+    // The next byte starts a row of its own.
+    m_lastAt.reset();
+}
+
+ByteRow ByteLog::row(qint64 number) const
+{
+    ByteRow row;
+    if (number < m_firstRow || number >= endRow())
+        return row;
+    const qint64 physical = number - m_groupsFirstRow;
+    const Group &group = m_groups[size_t(physical / kGroupRows)];
+    const quint32 word = m_rows[size_t(physical)];
+    row.direction = directionOf(word);
+    row.time = QTime::fromMSecsSinceStartOfDay(msOfDay(word));
+    qint64 start = group.start;
+    std::array<qint64, 2> offsets = group.offsets;
+    for (qint64 i = physical - physical % kGroupRows; i < physical; ++i) {
+        const quint32 earlier = m_rows[size_t(i)];
+        start += lengthOf(earlier);
+        offsets[index(directionOf(earlier))] += lengthOf(earlier);
+    }
+    row.offset = offsets[index(row.direction)];
+    row.continuesPair = (group.continuesPair >> (physical % kGroupRows)) & 1;
+    const int length = lengthOf(word);
+    row.bytes.resize(length);
+    copyOut(start, row.bytes.data(), length);
+
+    if (number + 1 < endRow()) {
+        const qint64 next = physical + 1;
+        const quint32 nextWord = m_rows[size_t(next)];
+        const bool nextContinues =
+            (m_groups[size_t(next / kGroupRows)].continuesPair >> (next % kGroupRows)) & 1;
+        if (nextContinues && directionOf(nextWord) == row.direction)
+            row.pairEnd = byteAt(start + length);
+    }
+    return row;
+}
+
+QString byteRowTimeText(const ByteRow &row)
+{
+    return row.time.toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+QString byteDirectionText(ByteDirection direction)
+{
+    return direction == ByteDirection::Received ? QStringLiteral("受") : QStringLiteral("送");
+}
+
+QString byteRowHexText(const ByteRow &row)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    QString text;
+    text.reserve(row.bytes.size() * 3);
+    for (const char c : row.bytes) {
+        if (!text.isEmpty())
+            text += u' ';
+        text += QLatin1Char(digits[uchar(c) >> 4]);
+        text += QLatin1Char(digits[uchar(c) & 0xF]);
+    }
+    return text;
+}
+
+QString byteRowPlainText(const ByteRow &row)
+{
+    const QByteArray &bytes = row.bytes;
+    QString text;
+    qsizetype i = 0;
+    if (row.continuesPair) {
+        text += u'.';
+        i = 1;
+    }
+    while (i < bytes.size()) {
+        const uchar b = uchar(bytes[i]);
+        if (isLead(b)) {
+            if (i + 1 < bytes.size() && isTrail(uchar(bytes[i + 1]))) {
+                text += pairText(bytes[i], bytes[i + 1]);
+                i += 2;
+                continue;
+            }
+            if (i + 1 == bytes.size() && row.pairEnd) {
+                text += pairText(bytes[i], *row.pairEnd);
+                // The pair's second byte is shown in the next row's place.
+                if (text.endsWith(QStringLiteral("..")))
+                    text.chop(1);
+                ++i;
+                continue;
+            }
+        }
+        text += isPrintable(b) ? QChar(b) : QChar(u'.');
+        ++i;
+    }
+    return text;
+}
+
+QString byteRowLine(const ByteRow &row)
+{
+    return byteRowTimeText(row) + u'\t' + byteDirectionText(row.direction) + u'\t' +
+        QString::number(row.offset) + u'\t' + byteRowHexText(row) + u'\t' + byteRowPlainText(row);
+}

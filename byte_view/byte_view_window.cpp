@@ -1,0 +1,204 @@
+#include "byte_view/byte_view_window.h"
+
+#include "byte_view/byte_table_model.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// A table whose copy takes whole rows, every column, as text.
+class ByteTable final : public QTableView
+{
+public:
+    explicit ByteTable(ByteViewWindow &window) : QTableView(&window), m_window(window) { }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QElapsedTimer spent;
+        spent.start();
+        QTableView::paintEvent(event);
+        m_window.model()->notePaintTime(std::chrono::nanoseconds(spent.nsecsElapsed()));
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Copy)) {
+            m_window.copySelection();
+            event->accept();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+
+private:
+    ByteViewWindow &m_window;
+};
+
+QString countText(qint64 count)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(count);
+}
+
+QString boundText(qint64 bound)
+{
+    constexpr qint64 kMiB = qint64(1) << 20;
+    if (bound % kMiB == 0)
+        return QStringLiteral("%1 MiB").arg(bound / kMiB);
+    return QStringLiteral("%1 B").arg(countText(bound));
+}
+
+// Rows a new window shows.
+constexpr int kRowsShown = 24;
+
+} // namespace
+
+ByteViewWindow::ByteViewWindow(ByteLog &log, QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("byteViewWindow"));
+    setWindowTitle(QStringLiteral("受信データ"));
+
+    m_model = new ByteTableModel(log, this);
+    m_model->setSentBrush(palette().brush(QPalette::Link));
+
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("forgottenNote"));
+    m_clear = new QPushButton(QStringLiteral("消去"), this);
+    m_clear->setObjectName(QStringLiteral("clearButton"));
+
+    m_table = new ByteTable(*this);
+    m_table->setObjectName(QStringLiteral("byteTable"));
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
+    m_table->setCornerButtonEnabled(false);
+    m_table->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+
+    // Sizes fixed from the font: a table that measured its contents would
+    // read every row.
+    const QFontMetrics metrics(m_table->font());
+    const int rowHeight = metrics.height() + 4;
+    QHeaderView *rows = m_table->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(rowHeight);
+    rows->setDefaultSectionSize(rowHeight);
+    QHeaderView *columns = m_table->horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    columns->setStretchLastSection(true);
+    const int pad = metrics.horizontalAdvance(u'0') * 2;
+    const int widths[ByteTableModel::ColumnCount] = {
+        metrics.horizontalAdvance(QStringLiteral("00:00:00.000")) + pad,
+        std::max(metrics.horizontalAdvance(QStringLiteral("送")),
+                 metrics.horizontalAdvance(QStringLiteral("方向"))) +
+            pad,
+        metrics.horizontalAdvance(QStringLiteral("0000000000")) + pad,
+        metrics.horizontalAdvance(QString(ByteLog::kRowBytes * 3 - 1, u'0')) + pad,
+        metrics.horizontalAdvance(QString(ByteLog::kRowBytes, u'0')) + pad,
+    };
+    int tableWidth = 0;
+    for (int c = 0; c < ByteTableModel::ColumnCount; ++c) {
+        columns->resizeSection(c, widths[c]);
+        tableWidth += widths[c];
+    }
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_note, 1);
+    top->addWidget(m_clear);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_table, 1);
+
+    connect(m_clear, &QPushButton::clicked, m_model, &ByteTableModel::clear);
+    // Follows the end while the operator has not scrolled up.
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
+        const QScrollBar *bar = m_table->verticalScrollBar();
+        m_atEnd = bar->value() == bar->maximum();
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (m_atEnd)
+            m_table->scrollToBottom();
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_table->scrollToBottom(); });
+    connect(m_model, &ByteTableModel::caughtUp, this, &ByteViewWindow::showForgotten);
+    showForgotten();
+
+    const int frame = 2 * m_table->frameWidth();
+    const QMargins margins = layout->contentsMargins();
+    resize(tableWidth + frame + m_table->verticalScrollBar()->sizeHint().width() + margins.left() +
+               margins.right(),
+           kRowsShown * rowHeight + columns->sizeHint().height() + frame + m_clear->sizeHint().height() +
+               layout->spacing() + margins.top() + margins.bottom());
+}
+
+void ByteViewWindow::openWindow()
+{
+    if (!m_placed) {
+        place();
+        m_placed = true;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void ByteViewWindow::place()
+{
+    const QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!where)
+        return;
+    const QRect room = where->availableGeometry();
+    resize(std::min(width(), room.width()), std::min(height(), room.height()));
+    QRect frame(QPoint(), size());
+    frame.moveCenter(room.center());
+    move(frame.topLeft());
+}
+
+void ByteViewWindow::copySelection()
+{
+    QList<int> rows;
+    for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
+        rows.append(index.row());
+    if (rows.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(m_model->rowsText(rows));
+}
+
+void ByteViewWindow::showForgotten()
+{
+    const ByteLog &log = m_model->log();
+    if (log.forgottenBytes() == 0) {
+        m_note->clear();
+        return;
+    }
+    m_note->setText(QStringLiteral("これより前の %1 バイトは消えました (保持するのは最新の %2 までです)")
+                        .arg(countText(log.forgottenBytes()), boundText(log.bound())));
+}
+
+void ByteViewWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_model->setLive(true);
+}
+
+void ByteViewWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_model->setLive(false);
+}
