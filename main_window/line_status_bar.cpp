@@ -1,14 +1,19 @@
 #include "main_window/line_status_bar.h"
 
+#include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kCountIntervalMs = 100;
+constexpr int kFieldSpacing = 12;
 
 QString flowSummary(FlowControl handshaking)
 {
@@ -67,14 +72,16 @@ protected:
     }
 };
 
-QLabel *addField(QStatusBar &bar, const char *name, bool permanent = false, int stretch = 0)
+// A field of one of the bar's rows. `gives` is for the fields of any length
+// (a path, a file's name): those give way first, the short fields keeping
+// their texts for as long as they can.
+QLabel *addField(QWidget &fields, QHBoxLayout &row, const char *name, bool gives = false)
 {
-    auto *label = new FieldLabel(&bar);
+    auto *label = new FieldLabel(&fields);
     label->setObjectName(QString::fromLatin1(name));
-    if (permanent)
-        bar.addPermanentWidget(label);
-    else
-        bar.addWidget(label, stretch);
+    if (gives)
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row.addWidget(label, gives ? 100 : 0);
     return label;
 }
 
@@ -111,18 +118,31 @@ QString modemLinesText(const std::optional<ModemLines> &lines)
 LineStatusBar::LineStatusBar(QWidget *parent) : QStatusBar(parent)
 {
     setObjectName(QStringLiteral("lineStatus"));
-    m_device = addField(*this, "lineDevice", false, 1);
-    // The path gives way first (its tooltip holds it whole); the short
-    // fields keep their texts for as long as they can.
-    m_device->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_state = addField(*this, "lineState");
-    m_line = addField(*this, "lineSettings");
-    m_record = addField(*this, "lineRecord", true);
-    m_record->hide();
-    m_received = addField(*this, "lineReceived", true);
-    m_sent = addField(*this, "lineSent", true);
-    m_modem = addField(*this, "modemLines", true);
+    // Two rows, so that every field fits the designed width at once: the
+    // line (device, state, settings) above, what crossed it below.
+    auto *fields = new QWidget(this);
+    auto *rows = new QVBoxLayout(fields);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    auto *line = new QHBoxLayout;
+    auto *traffic = new QHBoxLayout;
+    for (QHBoxLayout *row : {line, traffic}) {
+        row->setSpacing(kFieldSpacing);
+        rows->addLayout(row);
+    }
+    m_device = addField(*fields, *line, "lineDevice");
+    m_state = addField(*fields, *line, "lineState");
+    m_line = addField(*fields, *line, "lineSettings");
+    line->addStretch(1);
+    m_received = addField(*fields, *traffic, "lineReceived");
+    m_sent = addField(*fields, *traffic, "lineSent");
+    m_modem = addField(*fields, *traffic, "modemLines");
     m_modem->setToolTip(QStringLiteral("モデム入力線 (● オン、○ オフ)"));
+    m_record = addField(*fields, *traffic, "lineRecord", true);
+    m_record->hide();
+    traffic->addStretch(1);
+    addWidget(fields, 1);
+    fields->installEventFilter(this);
     m_countTimer = new QTimer(this);
     m_countTimer->setSingleShot(true);
     m_countTimer->setInterval(kCountIntervalMs);
@@ -137,17 +157,37 @@ void LineStatusBar::setDevice(const QString &device)
 {
     m_device->setText(device.isEmpty() ? QStringLiteral("—") : device);
     m_device->setToolTip(device);
+    fitDevice();
+}
+
+bool LineStatusBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize)
+        fitDevice();
+    return QStatusBar::eventFilter(watched, event);
+}
+
+void LineStatusBar::fitDevice()
+{
+    // The path gives way first (its tooltip holds it whole): it takes what
+    // the state and the settings leave of the row.
+    const int row = m_device->parentWidget()->width();
+    // The spacing before the state, the settings and the row's end.
+    const int others = m_state->sizeHint().width() + m_line->sizeHint().width() + 3 * kFieldSpacing;
+    m_device->setMaximumWidth(std::max(m_device->minimumSizeHint().width(), row - others));
 }
 
 void LineStatusBar::setState(PortState state, const QString &reason)
 {
     m_state->setText(stateText(state));
     m_state->setToolTip(reason);
+    fitDevice();
 }
 
 void LineStatusBar::setLine(const std::optional<LineState> &line)
 {
     m_line->setText(line ? lineSummary(*line) : QStringLiteral("—"));
+    fitDevice();
 }
 
 void LineStatusBar::setCounts(qint64 received, qint64 sent)

@@ -45,8 +45,12 @@ public:
     void setRecord(const QString &name, qint64 bytes);
     void clearRecord();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void showCounts();
+    void fitDevice();
 
     QLabel *m_device = nullptr;
     QLabel *m_state = nullptr;
