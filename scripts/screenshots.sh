@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's pictures of the three windows again, from the real
 # program, offscreen: docs/main-window.png, docs/line-menu.png,
-# docs/arranged-dump.png and docs/file-dialog.png. Run it after a change to the windows' looks.
+# docs/byte-view.png, docs/arranged-dump.png and docs/file-dialog.png. Run it
+# after a change to the windows' looks.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/packages.sh"
@@ -11,4 +12,4 @@ build="$here/build/normal"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j6 --target korvela-screenshots
 QT_QPA_PLATFORM=offscreen "$build/tools/korvela-screenshots" "$here/docs"
-echo "Wrote $here/docs/main-window.png, line-menu.png, arranged-dump.png and file-dialog.png."
+echo "Wrote $here/docs/main-window.png, line-menu.png, byte-view.png, arranged-dump.png and file-dialog.png."

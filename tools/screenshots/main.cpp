@@ -7,6 +7,8 @@
 #include "app/look.h"
 #include "app/program.h"
 #include "arrange/dump_window.h"
+#include "byte_view/byte_table_model.h"
+#include "byte_view/byte_view_window.h"
 #include "file_dialog/file_dialog.h"
 #include "main_window/line_menu.h"
 #include "main_window/main_window.h"
@@ -14,6 +16,7 @@
 #include "platform/notifier.h"
 #include "platform/qt_serial_port.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -159,6 +162,12 @@ int main(int argc, char *argv[])
     Program program(port, notifier, clock, applicationEventPump());
     program.start();
 
+    // The command a device answers with its dump, as the operator would send
+    // it, so the view of the line's bytes shows both directions.
+    if (!port.output(QByteArrayView("DUMP\r", 5))) {
+        std::fprintf(stderr, "korvela-screenshots: cannot send on the line\n");
+        return 1;
+    }
     const QByteArray dump = sampleDump();
     if (::write(device, dump.constData(), size_t(dump.size())) != dump.size()) {
         std::perror("korvela-screenshots: write");
@@ -181,6 +190,16 @@ int main(int argc, char *argv[])
     ok = saveWithMenu(program.mainWindow(), program.mainWindow().lineMenu(),
                       out.filePath(QStringLiteral("line-menu.png"))) &&
         ok;
+    program.mainWindow().lineMenu().byteViewItem()->trigger();
+    ok = waitFor([&] {
+             return program.byteViewWindow() && program.byteViewWindow()->isVisible() &&
+                 program.byteViewWindow()->model()->rowCount() > 4;
+         }) &&
+        ok;
+    ok = program.byteViewWindow() &&
+        save(*program.byteViewWindow(), out.filePath(QStringLiteral("byte-view.png"))) && ok;
+    if (program.byteViewWindow())
+        program.byteViewWindow()->hide();
     program.mainWindow().findChild<QPushButton *>(QStringLiteral("Command4"))->click();
     ok = waitFor([&] { return program.dumpWindow().isVisible(); }) && ok;
     ok = save(program.dumpWindow(), out.filePath(QStringLiteral("arranged-dump.png"))) && ok;
