@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the README's pictures of the three windows again, from the real
+# Makes the README's pictures of the windows again, from the real
 # program, offscreen: docs/main-window.png, docs/line-menu.png,
 # docs/byte-view.png, docs/arranged-dump.png and docs/file-dialog.png. Run it
 # after a change to the windows' looks.

@@ -1,4 +1,4 @@
-// korvela-screenshots: pictures of the program's three windows for the
+// korvela-screenshots: pictures of the program's windows for the
 // README, made from the real windows on a real line. A pseudo-terminal stands
 // in for the serial line; a sample hexadecimal dump arrives on it as a device
 // would send it, is arranged, and the file dialog is opened on a folder of
