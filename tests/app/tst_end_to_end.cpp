@@ -349,19 +349,24 @@ void TestEndToEnd::pacedUploads()
     // byte. The log holds the times at which the device read the bytes, and a
     // pseudo-terminal hands bytes over through the kernel's own worker, which
     // now and then delivers one a millisecond or two late even on an idle
-    // machine: a unit read late makes the gap after it look short by as much.
-    // So each gap may fall short by that much, and the whole upload, measured
-    // from the first unit, may fall short of all its pauses by that much only
-    // once. The pause itself is checked exactly where it is made, in the
-    // upload loop's own tests.
+    // machine, and a device on a busy machine may read much later: a unit
+    // read late makes the gap after it look short by as much, and the gap
+    // before it long by as much. So a gap may fall short by the jitter, or
+    // by more where the gap before it is long by as much; and the whole
+    // upload, measured from the first unit, may fall short of all its pauses
+    // by the jitter only once. The pause itself is checked exactly where it
+    // is made, in the upload loop's own tests.
     constexpr qint64 kDeliveryJitterMicros = 3000;
     const QList<LoggedByte> &bytes = m_log->bytes();
     qsizetype first = 0;
+    qint64 before = -1;
     for (qsizetype u = 1; u < units.size(); ++u) {
         first += units[u - 1].size();
         const qint64 gap = bytes[first].micros - bytes[first - 1].micros;
-        QVERIFY2(gap >= delayMicros - kDeliveryJitterMicros,
+        const bool readLate = before >= 0 && before + gap >= 2 * delayMicros - kDeliveryJitterMicros;
+        QVERIFY2(gap >= delayMicros - kDeliveryJitterMicros || readLate,
                  qPrintable(QStringLiteral("unit %1 came %2 us after the one before").arg(u).arg(gap)));
+        before = gap;
     }
     const qint64 span = bytes[first].micros - bytes[units.first().size() - 1].micros;
     QVERIFY2(span >= (units.size() - 1) * delayMicros - kDeliveryJitterMicros,
