@@ -71,7 +71,7 @@ QString nameOf(const char *name)
 }
 
 // The captions are the designed Japanese, translated when the controls are
-// built; numbers and names of lines are the same in every language.
+// built; numbers, bits and names of lines are the same in every language.
 struct OptionRow {
     const char *caption;
     const char *value; // the settings field, or the flow code's digit
@@ -91,8 +91,8 @@ constexpr OptionRow kOptions[] = {
     {"2400", "2400", {1320, 240, 855, 255}},
     {"4800", "4800", {1320, 480, 1215, 375}},
     {"9600", "9600", {1320, 840, 1215, 255}},
-    {QT_TRANSLATE_NOOP("MainWindow", "7bits"), "7", {120, 240, 735, 255}},
-    {QT_TRANSLATE_NOOP("MainWindow", "8bits"), "8", {1080, 240, 855, 255}},
+    {"7bits", "7", {120, 240, 735, 255}},
+    {"8bits", "8", {1080, 240, 855, 255}},
     {"1", "1", {120, 240, 735, 255}},
     {"2", "2", {960, 240, 735, 255}},
     {QT_TRANSLATE_NOOP("MainWindow", "無し"), "N", {120, 240, 1575, 255}},

@@ -280,14 +280,6 @@ See man korvela for more.
 <context>
     <name>MainWindow</name>
     <message>
-        <source>7bits</source>
-        <translation>7 bits</translation>
-    </message>
-    <message>
-        <source>8bits</source>
-        <translation>8 bits</translation>
-    </message>
-    <message>
         <source>無し</source>
         <translation>None</translation>
     </message>
