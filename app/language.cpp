@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTranslator>
 
+#include <algorithm>
+
 namespace {
 
 // The language part of a locale name: "en" of "en_US.UTF-8", "ja" of
