@@ -9,7 +9,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scripts/packages.sh"
-need_packages build-essential cmake qt6-base-dev qt6-serialport-dev fonts-noto-cjk fonts-vlgothic
+need_packages build-essential cmake qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-l10n-tools fonts-noto-cjk fonts-vlgothic
 need_packages desktop-file-utils appstream man-db groff-base libxml2-utils
 
 jobs=$(nproc)
@@ -51,6 +51,7 @@ check_install() {
         usr/share/applications/korvela.desktop
         usr/share/icons/hicolor/scalable/apps/korvela.svg
         usr/share/metainfo/korvela.metainfo.xml
+        usr/share/korvela/translations/korvela_en.qm
         usr/share/man/man1/korvela.1
         usr/share/man/man1/korvela-device.1
     )
@@ -84,6 +85,11 @@ check_install() {
     version=$(sed -n 's/^project(Korvela VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")
     [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/korvela" --version)" = "korvela $version" ] \
         || fail "korvela --version does not print $version"
+    # The installed program reads its translations beside it.
+    LC_ALL=en_US.UTF-8 "$root/usr/bin/korvela" --help | head -1 | grep -q '^Usage: korvela' \
+        || fail "korvela --help is not English under en_US.UTF-8"
+    LC_ALL=C.UTF-8 "$root/usr/bin/korvela" --help | head -1 | grep -q '^使い方: korvela' \
+        || fail "korvela --help is not Japanese under C.UTF-8"
     [ "$("$root/usr/bin/korvela-device" --version)" = "korvela-device $version" ] \
         || fail "korvela-device --version does not print $version"
     set +e

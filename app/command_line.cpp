@@ -1,10 +1,12 @@
 #include "app/command_line.h"
 
+#include "app/language.h"
 #include "platform/port_list.h"
 #include "version.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 namespace {
 
@@ -46,7 +48,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption listPorts(QStringLiteral("list-ports"));
     const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("file"));
-    parser.addOptions({help, version, listPorts, record});
+    const QCommandLineOption language(QStringLiteral("language"), QString(), QStringLiteral("language"));
+    parser.addOptions({help, version, listPorts, record, language});
     for (const char *name : kQtValueOptions) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -59,15 +62,29 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
 
     CommandLine command;
-    const QString seeHelp = QStringLiteral("\n使い方は korvela --help で表示します。");
+    const QString seeHelp =
+        u'\n' + QCoreApplication::translate("CommandLine", "使い方は korvela --help で表示します。");
     if (!parser.parse(arguments)) {
         command.action = CommandLine::Action::Refused;
         const QStringList unknown = parser.unknownOptionNames();
         command.error = unknown.isEmpty()
-            ? QStringLiteral("コマンドラインを読めません: %1").arg(parser.errorText())
-            : QStringLiteral("オプション %1 はありません。").arg(typedOption(arguments, unknown.first()));
+            ? QCoreApplication::translate("CommandLine", "コマンドラインを読めません: %1")
+                  .arg(parser.errorText())
+            : QCoreApplication::translate("CommandLine", "オプション %1 はありません。")
+                  .arg(typedOption(arguments, unknown.first()));
         command.error += seeHelp;
         return command;
+    }
+    if (parser.isSet(language)) {
+        command.language = languageNamed(parser.value(language));
+        if (!command.language) {
+            command.action = CommandLine::Action::Refused;
+            command.error = QCoreApplication::translate(
+                                "CommandLine", "言語 %1 はありません (ja か en を指定してください)。")
+                                .arg(parser.value(language)) +
+                seeHelp;
+            return command;
+        }
     }
     if (parser.isSet(help)) {
         command.action = CommandLine::Action::Help;
@@ -80,8 +97,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QStringList devices = parser.positionalArguments();
     if (devices.size() > 1) {
         command.action = CommandLine::Action::Refused;
-        command.error =
-            QStringLiteral("装置は一つだけ指定してください: %1").arg(devices.join(u' ')) + seeHelp;
+        command.error = QCoreApplication::translate("CommandLine", "装置は一つだけ指定してください: %1")
+                            .arg(devices.join(u' ')) +
+            seeHelp;
         return command;
     }
     if (parser.isSet(listPorts)) {
@@ -90,12 +108,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     if (!devices.isEmpty() && devices.first().isEmpty()) {
         command.action = CommandLine::Action::Refused;
-        command.error = QStringLiteral("装置の名前が空です。") + seeHelp;
+        command.error = QCoreApplication::translate("CommandLine", "装置の名前が空です。") + seeHelp;
         return command;
     }
     if (parser.isSet(record) && parser.value(record).isEmpty()) {
         command.action = CommandLine::Action::Refused;
-        command.error = QStringLiteral("記録するファイルの名前が空です。") + seeHelp;
+        command.error =
+            QCoreApplication::translate("CommandLine", "記録するファイルの名前が空です。") + seeHelp;
         return command;
     }
     command.device = devices.value(0);
@@ -113,13 +132,15 @@ bool displayFound(const CommandLine &command)
 
 QString noDisplayText()
 {
-    return QStringLiteral("画面が見つかりません (DISPLAY も WAYLAND_DISPLAY も設定されていません)。\n"
-                          "ウィンドウを表示できるデスクトップの中で起動してください。");
+    return QCoreApplication::translate(
+        "CommandLine",
+        "画面が見つかりません (DISPLAY も WAYLAND_DISPLAY も設定されていません)。\n"
+        "ウィンドウを表示できるデスクトップの中で起動してください。");
 }
 
 QString commandLineHelpText()
 {
-    return QStringLiteral(R"(使い方: korvela [オプション] [装置]
+    return QCoreApplication::translate("CommandLine", R"(使い方: korvela [オプション] [装置]
 
 RS-232 シリアル回線の先にある装置一台とデータをやり取りします。
 装置 (/dev/ttyUSB0 など) を指定しないときは、システムが最初に挙げる
@@ -133,6 +154,8 @@ RS-232 シリアル回線の先にある装置一台とデータをやり取り�
                   選ぶ順に一行に一つずつ表示します。
   --record FILE   回線から受信したバイトをすべて、そのまま FILE に追記して
                   記録します (ポートを開くときに始まります)。
+  --language LANG 表示の言語を ja (日本語) か en (英語) にします。指定しない
+                  ときはロケールに従います (ja と C、POSIX は日本語)。
 
 Qt の標準オプション (-platform、-style など) も使えます。
 シリアルポートを使うには、利用者が dialout グループに入っている必要があります。

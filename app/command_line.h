@@ -1,7 +1,11 @@
 #pragma once
 
+#include "app/language.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // What the program's command line asks for: the window on a device, or one
 // of the answers that end the program before any window opens.
@@ -12,11 +16,14 @@ struct CommandLine {
     QString device; // Run: the device named; empty for the first listed port
     QString record; // Run: --record FILE, the file a record appends to; empty for none
     QString error;  // Refused: why, for the terminal
+    // --language: the language asked for; nullopt to follow the locale.
+    std::optional<Language> language;
     // Run: Qt's -platform or -display says where the window is to go.
     bool displayNamed = false;
 };
 
-// Reads the whole argument list, the program's name first. Qt's own window
+// Reads the whole argument list, the program's name first. Its refusals are
+// in the language of the translations installed when it runs. Qt's own window
 // options (-platform, -style, ...) are let through for QApplication to take.
 CommandLine parseCommandLine(const QStringList &arguments);
 

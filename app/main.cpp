@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "app/language.h"
 #include "app/look.h"
 #include "app/program.h"
 #include "app/quit_on_signal.h"
@@ -47,15 +48,26 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    const CommandLine command = parseCommandLine(arguments);
-    if (command.action != CommandLine::Action::Run)
-        return answerWithoutWindow(command);
-    if (!displayFound(command)) {
-        std::fprintf(stderr, "korvela: %s\n", qPrintable(noDisplayText()));
-        return 1;
+    // The language is known before any text is composed: the line is read
+    // once for --language, and again with that language's translations
+    // installed on an application for the terminal, which needs no display.
+    const std::optional<Language> asked = parseCommandLine(arguments).language;
+    const Language language = asked.value_or(languageOf(localeVariables()));
+    CommandLine command;
+    {
+        QCoreApplication terminal(argc, argv);
+        const Translations translations(language);
+        command = parseCommandLine(arguments);
+        if (command.action != CommandLine::Action::Run)
+            return answerWithoutWindow(command);
+        if (!displayFound(command)) {
+            std::fprintf(stderr, "korvela: %s\n", qPrintable(noDisplayText()));
+            return 1;
+        }
     }
 
     QApplication app(argc, argv);
+    const Translations translations(language);
     installClassicLook();
     QApplication::setApplicationName(QStringLiteral("Korvela"));
     QApplication::setApplicationVersion(QString::fromLatin1(kKorvelaVersion));

@@ -15,6 +15,8 @@
 #include "platform/reconnector.h"
 #include "platform/serial_port.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 // The descriptors a start needs free: the port's three (the line, the second
@@ -81,12 +83,13 @@ bool Program::start()
 {
     const std::optional<DescriptorRoom> room = descriptorRoom();
     if (room && room->spare() < kPortDescriptors + kWindowDescriptors) {
-        m_startRefusal =
-            QStringLiteral("開けるファイルの数が足りないため、起動できません (上限 %1、使用中 %2)。\n"
-                           "ulimit -n で上限を %3 以上にしてから起動してください。")
-                .arg(room->limit)
-                .arg(room->open)
-                .arg(room->open + kPortDescriptors + kWindowDescriptors);
+        m_startRefusal = QCoreApplication::translate(
+                             "Program",
+                             "開けるファイルの数が足りないため、起動できません (上限 %1、使用中 %2)。\n"
+                             "ulimit -n で上限を %3 以上にしてから起動してください。")
+                             .arg(room->limit)
+                             .arg(room->open)
+                             .arg(room->open + kPortDescriptors + kWindowDescriptors);
         return false;
     }
     if (!m_startRecord.isEmpty()) {

@@ -76,22 +76,20 @@ void RecordCommand::ask()
 {
     if (m_record || m_window.isEnding())
         return;
-    const QString path =
-        QFileDialog::getSaveFileName(&m_window, QStringLiteral("記録するファイル"), m_lastPath, QString(),
-                                     nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString path = QFileDialog::getSaveFileName(&m_window, tr("記録するファイル"), m_lastPath,
+                                                      QString(), nullptr, QFileDialog::DontConfirmOverwrite);
     // The program may have been ended while the dialog was up.
     if (path.isEmpty() || m_record || m_window.isEnding() || m_programEnding)
         return;
     m_lastPath = path;
     LineRecord::Opening how = LineRecord::Opening::Replace;
     if (QFileInfo::exists(path)) {
-        QMessageBox box(
-            QMessageBox::NoIcon, QStringLiteral("記録開始"),
-            QStringLiteral("ファイル %1 はすでにあります。記録を追記しますか、上書きしますか?").arg(path),
-            QMessageBox::NoButton, &m_window);
-        QPushButton *append = box.addButton(QStringLiteral("追記"), QMessageBox::AcceptRole);
-        QPushButton *replace = box.addButton(QStringLiteral("上書き"), QMessageBox::DestructiveRole);
-        QPushButton *cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+        QMessageBox box(QMessageBox::NoIcon, tr("記録開始"),
+                        tr("ファイル %1 はすでにあります。記録を追記しますか、上書きしますか?").arg(path),
+                        QMessageBox::NoButton, &m_window);
+        QPushButton *append = box.addButton(tr("追記"), QMessageBox::AcceptRole);
+        QPushButton *replace = box.addButton(tr("上書き"), QMessageBox::DestructiveRole);
+        QPushButton *cancel = box.addButton(tr("キャンセル"), QMessageBox::RejectRole);
         box.setDefaultButton(append);
         box.setEscapeButton(cancel);
         box.exec();

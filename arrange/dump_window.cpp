@@ -27,7 +27,7 @@ constexpr Place kText{120, 480, 4215, 5295};
 DumpWindow::DumpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QString::fromLatin1(kNames.window));
-    setWindowTitle(QStringLiteral("binery data"));
+    setWindowTitle(tr("binery data"));
 
     const qreal dpi = logicalDpiY();
 

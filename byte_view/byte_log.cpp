@@ -2,6 +2,8 @@
 
 #include "platform/codepage932.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cstring>
 
@@ -232,7 +234,9 @@ QString byteRowTimeText(const ByteRow &row)
 
 QString byteDirectionText(ByteDirection direction)
 {
-    return direction == ByteDirection::Received ? QStringLiteral("受") : QStringLiteral("送");
+    return direction == ByteDirection::Received
+        ? QCoreApplication::translate("ByteLog", "受", "direction: received")
+        : QCoreApplication::translate("ByteLog", "送", "direction: sent");
 }
 
 QString byteRowHexText(const ByteRow &row)

@@ -93,15 +93,15 @@ QVariant ByteTableModel::headerData(int section, Qt::Orientation orientation, in
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case TimeColumn:
-        return QStringLiteral("時刻");
+        return tr("時刻");
     case DirectionColumn:
-        return QStringLiteral("方向");
+        return tr("方向");
     case OffsetColumn:
-        return QStringLiteral("位置");
+        return tr("位置");
     case HexColumn:
-        return QStringLiteral("16進");
+        return tr("16進");
     case TextColumn:
-        return QStringLiteral("文字");
+        return tr("文字");
     }
     return {};
 }

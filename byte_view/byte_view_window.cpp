@@ -70,14 +70,14 @@ constexpr int kRowsShown = 24;
 ByteViewWindow::ByteViewWindow(ByteLog &log, QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("byteViewWindow"));
-    setWindowTitle(QStringLiteral("受信データ"));
+    setWindowTitle(tr("受信データ"));
 
     m_model = new ByteTableModel(log, this);
     m_model->setSentBrush(palette().brush(QPalette::Link));
 
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("forgottenNote"));
-    m_clear = new QPushButton(QStringLiteral("消去"), this);
+    m_clear = new QPushButton(tr("消去"), this);
     m_clear->setObjectName(QStringLiteral("clearButton"));
 
     m_table = new ByteTable(*this);
@@ -105,8 +105,10 @@ ByteViewWindow::ByteViewWindow(ByteLog &log, QWidget *parent) : QWidget(parent, 
     const int pad = metrics.horizontalAdvance(u'0') * 2;
     const int widths[ByteTableModel::ColumnCount] = {
         metrics.horizontalAdvance(QStringLiteral("00:00:00.000")) + pad,
-        std::max(metrics.horizontalAdvance(QStringLiteral("送")),
-                 metrics.horizontalAdvance(QStringLiteral("方向"))) +
+        std::max({metrics.horizontalAdvance(byteDirectionText(ByteDirection::Received)),
+                  metrics.horizontalAdvance(byteDirectionText(ByteDirection::Sent)),
+                  metrics.horizontalAdvance(
+                      m_model->headerData(ByteTableModel::DirectionColumn, Qt::Horizontal).toString())}) +
             pad,
         metrics.horizontalAdvance(QStringLiteral("0000000000")) + pad,
         metrics.horizontalAdvance(QString(ByteLog::kRowBytes * 3 - 1, u'0')) + pad,
@@ -187,7 +189,7 @@ void ByteViewWindow::showForgotten()
         m_note->clear();
         return;
     }
-    m_note->setText(QStringLiteral("これより前の %1 バイトは消えました (保持するのは最新の %2 までです)")
+    m_note->setText(tr("これより前の %1 バイトは消えました (保持するのは最新の %2 までです)")
                         .arg(countText(log.forgottenBytes()), boundText(log.bound())));
 }
 

@@ -51,32 +51,35 @@ QString nameOf(const char *name)
     return QString::fromLatin1(name);
 }
 
+// The captions are the designed Japanese, translated when the controls are
+// built.
 struct Caption {
-    const char16_t *text;
+    const char *text;
     Place place;
 };
 
 constexpr Place kWindow{1140, 1515, 3360, 5700};
 
 constexpr Caption kLabels[6] = {
-    {u"Drive", {120, 120, 1935, 255}},
-    {u"Directory", {120, 720, 1455, 255}},
-    {u"File name", {120, 2280, 1695, 255}},
-    {u"new File name", {120, 3480, 1695, 255}},
-    {u"Korvela  ディレイ         ＰＣ２００１では８が標準", {120, 4200, 1215, 735}},
-    {u"転送バイト数", {1680, 4560, 1095, 255}},
+    {QT_TRANSLATE_NOOP("FileDialog", "Drive"), {120, 120, 1935, 255}},
+    {QT_TRANSLATE_NOOP("FileDialog", "Directory"), {120, 720, 1455, 255}},
+    {QT_TRANSLATE_NOOP("FileDialog", "File name"), {120, 2280, 1695, 255}},
+    {QT_TRANSLATE_NOOP("FileDialog", "new File name"), {120, 3480, 1695, 255}},
+    {QT_TRANSLATE_NOOP("FileDialog", "Korvela  ディレイ         ＰＣ２００１では８が標準"),
+     {120, 4200, 1215, 735}},
+    {QT_TRANSLATE_NOOP("FileDialog", "転送バイト数"), {1680, 4560, 1095, 255}},
 };
 
 // The commands, in the order of kNames.commands.
 enum Command { kSaveText, kLoadText, kUploadBytes, kSaveCapture, kUploadBlocks, kUploadItems };
 
 constexpr Caption kCommands[6] = {
-    {u"保存", {2400, 240, 375, 615}},
-    {u"入力", {2400, 960, 375, 615}},
-    {u"テキストファイル転送", {2400, 1680, 375, 1935}},
-    {u"バイナリ保存", {2880, 240, 375, 1335}},
-    {u"バイナリファイル転送", {2880, 1680, 375, 1935}},
-    {u"データファイル転送", {2880, 3720, 375, 1815}},
+    {QT_TRANSLATE_NOOP("FileDialog", "保存"), {2400, 240, 375, 615}},
+    {QT_TRANSLATE_NOOP("FileDialog", "入力"), {2400, 960, 375, 615}},
+    {QT_TRANSLATE_NOOP("FileDialog", "テキストファイル転送"), {2400, 1680, 375, 1935}},
+    {QT_TRANSLATE_NOOP("FileDialog", "バイナリ保存"), {2880, 240, 375, 1335}},
+    {QT_TRANSLATE_NOOP("FileDialog", "バイナリファイル転送"), {2880, 1680, 375, 1935}},
+    {QT_TRANSLATE_NOOP("FileDialog", "データファイル転送"), {2880, 3720, 375, 1815}},
 };
 
 constexpr Place kDrives{120, 360, 2175, 300};
@@ -96,7 +99,7 @@ FileDialog::FileDialog(SerialPort &port, Notifier &notifier, DialogHost &host, C
       m_pump(std::move(pump))
 {
     setObjectName(nameOf(kNames.window));
-    setWindowTitle(QStringLiteral("送信、入力、保存"));
+    setWindowTitle(tr("送信、入力、保存"));
     buildControls();
     m_runner = std::make_unique<UploadRunner>(
         m_port, m_notifier, m_clock, m_pump,
@@ -127,7 +130,7 @@ void FileDialog::buildControls()
     layout->addWidget(scroller);
 
     for (int i = 0; i < 6; ++i) {
-        auto *label = new QLabel(QString::fromUtf16(kLabels[i].text), form);
+        auto *label = new QLabel(tr(kLabels[i].text), form);
         label->setObjectName(nameOf(kNames.labels[i]));
         label->setGeometry(twipsRect(kLabels[i].place, dpi));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -158,7 +161,7 @@ void FileDialog::buildControls()
     m_count = textBox(kNames.count, kCount);
 
     for (int i = 0; i < 6; ++i) {
-        auto *button = new UprightButton(QString::fromUtf16(kCommands[i].text), form);
+        auto *button = new UprightButton(tr(kCommands[i].text), form);
         button->setObjectName(nameOf(kNames.commands[i]));
         button->setGeometry(twipsRect(kCommands[i].place, dpi));
         m_commands[i] = button;
@@ -242,14 +245,14 @@ QString FileDialog::selectedPath()
         return {};
     const QString name = m_browser->selectedFile();
     if (name.isEmpty()) {
-        m_notifier.message(QStringLiteral("ファイルが選択されていません"));
+        m_notifier.message(tr("ファイルが選択されていません"));
         return {};
     }
     const QString path = dialogPath(folder(), name);
     if (!m_browser->selectedOpenable()) {
         m_notifier.message(
-            QStringLiteral("ファイル %1 を開けません: 名前が UTF-8 ではないため、表示した名前では開けません。"
-                           "ファイル名を変えてください。")
+            tr("ファイル %1 を開けません: 名前が UTF-8 ではないため、表示した名前では開けません。"
+               "ファイル名を変えてください。")
                 .arg(path));
         return {};
     }
@@ -260,7 +263,7 @@ QString FileDialog::newNamePath()
 {
     const QString name = m_name->text();
     if (name.isEmpty()) {
-        m_notifier.message(QStringLiteral("ファイル名が空です"));
+        m_notifier.message(tr("ファイル名が空です"));
         return {};
     }
     if (!isAbsoluteName(name) && !folderReachable())

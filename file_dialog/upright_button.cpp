@@ -7,8 +7,19 @@
 
 namespace {
 
+// Japanese stands upright one character to a line; a caption in letters
+// (a translation) is turned on its side instead, reading upwards, as words
+// on a narrow strip are.
+bool turned(QStringView caption)
+{
+    return std::any_of(caption.begin(), caption.end(),
+                       [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); });
+}
+
 QString uprightCaption(QStringView caption)
 {
+    if (turned(caption))
+        return caption.toString();
     QString shown;
     for (QChar c : caption) {
         if (!shown.isEmpty())
@@ -24,6 +35,7 @@ UprightButton::UprightButton(const QString &caption, QWidget *parent)
     : QPushButton(uprightCaption(caption), parent)
 {
     setProperty("caption", caption);
+    setProperty("turned", turned(caption));
     setAccessibleName(caption);
 }
 
@@ -34,6 +46,17 @@ void UprightButton::paintEvent(QPaintEvent *)
     initStyleOption(&option);
     option.text.clear();
     painter.drawControl(QStyle::CE_PushButton, option);
+
+    if (property("turned").toBool()) {
+        // Turned a quarter to the left: the strip's height is the line's
+        // width; a caption longer than that wraps at its spaces.
+        painter.translate(0, height());
+        painter.rotate(-90);
+        const QRect box(2, 0, height() - 4, width());
+        painter.drawItemText(box, Qt::AlignCenter | Qt::TextWordWrap, palette(), isEnabled(), text(),
+                             QPalette::ButtonText);
+        return;
+    }
 
     const QStringList lines = text().split(u'\n');
     const QFontMetricsF metrics(font());

@@ -6,7 +6,8 @@
 // Japanese: its caption stands upright, one character to a line, drawn with
 // the lines set as close as the characters' own height allows, since the
 // font's full line spacing would let the longer captions run past the
-// button's ends. The caption as written is its "caption" property and its
+// button's ends. A caption in letters is turned on its side ("turned"
+// property). The caption as written is its "caption" property and its
 // accessible name.
 class UprightButton : public QPushButton
 {

@@ -19,21 +19,21 @@ QAction *addItem(QMenu &menu, const QString &text, const char *name, bool checka
 
 } // namespace
 
-LineMenu::LineMenu(SerialPort &port, QWidget *parent) : QMenu(QStringLiteral("回線"), parent), m_port(port)
+LineMenu::LineMenu(SerialPort &port, QWidget *parent) : QMenu(tr("回線"), parent), m_port(port)
 {
     setObjectName(QStringLiteral("lineMenu"));
     menuAction()->setObjectName(QStringLiteral("lineMenuTitle"));
     m_portsEnd = addSeparator();
-    m_other = addItem(*this, QStringLiteral("その他のポート…"), "otherPort");
+    m_other = addItem(*this, tr("その他のポート…"), "otherPort");
     addSeparator();
     m_dtr = addItem(*this, QStringLiteral("DTR"), "dtr", true);
     m_rts = addItem(*this, QStringLiteral("RTS"), "rts", true);
     addSeparator();
-    m_break = addItem(*this, QStringLiteral("ブレーク送信"), "sendBreak");
+    m_break = addItem(*this, tr("ブレーク送信"), "sendBreak");
     addSeparator();
-    m_recordStart = addItem(*this, QStringLiteral("記録開始…"), "recordStart");
-    m_recordStop = addItem(*this, QStringLiteral("記録停止"), "recordStop");
-    m_byteView = addItem(*this, QStringLiteral("受信データ表示"), "byteView");
+    m_recordStart = addItem(*this, tr("記録開始…"), "recordStart");
+    m_recordStop = addItem(*this, tr("記録停止"), "recordStop");
+    m_byteView = addItem(*this, tr("受信データ表示"), "byteView");
     setRecording(false);
 
     connect(m_other, &QAction::triggered, this, &LineMenu::otherPortAsked);

@@ -1,6 +1,7 @@
 #include "main_window/line_status_bar.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLocale>
@@ -27,22 +28,22 @@ QString flowSummary(FlowControl handshaking)
     case FlowControl::None:
         break;
     }
-    return QStringLiteral("フロー無し");
+    return QCoreApplication::translate("LineStatusBar", "フロー無し");
 }
 
 QString stateText(PortState state)
 {
     switch (state) {
     case PortState::Open:
-        return QStringLiteral("開いています");
+        return QCoreApplication::translate("LineStatusBar", "開いています");
     case PortState::WaitingForReturn:
-        return QStringLiteral("切断: 戻るのを待っています");
+        return QCoreApplication::translate("LineStatusBar", "切断: 戻るのを待っています");
     case PortState::CannotOpen:
-        return QStringLiteral("開けません");
+        return QCoreApplication::translate("LineStatusBar", "開けません");
     case PortState::Closed:
         break;
     }
-    return QStringLiteral("閉じています");
+    return QCoreApplication::translate("LineStatusBar", "閉じています");
 }
 
 // A field that gives way when the window is narrow: it asks for its whole
@@ -137,7 +138,7 @@ LineStatusBar::LineStatusBar(QWidget *parent) : QStatusBar(parent)
     m_received = addField(*fields, *traffic, "lineReceived");
     m_sent = addField(*fields, *traffic, "lineSent");
     m_modem = addField(*fields, *traffic, "modemLines");
-    m_modem->setToolTip(QStringLiteral("モデム入力線 (● オン、○ オフ)"));
+    m_modem->setToolTip(tr("モデム入力線 (● オン、○ オフ)"));
     m_record = addField(*fields, *traffic, "lineRecord", true);
     m_record->hide();
     traffic->addStretch(1);
@@ -200,8 +201,8 @@ void LineStatusBar::setCounts(qint64 received, qint64 sent)
 
 void LineStatusBar::showCounts()
 {
-    m_received->setText(QStringLiteral("受信 %1 B").arg(byteCountText(m_receivedCount)));
-    m_sent->setText(QStringLiteral("送信 %1 B").arg(byteCountText(m_sentCount)));
+    m_received->setText(tr("受信 %1 B").arg(byteCountText(m_receivedCount)));
+    m_sent->setText(tr("送信 %1 B").arg(byteCountText(m_sentCount)));
 }
 
 void LineStatusBar::setModemLines(const std::optional<ModemLines> &lines)
@@ -211,7 +212,7 @@ void LineStatusBar::setModemLines(const std::optional<ModemLines> &lines)
 
 void LineStatusBar::setRecord(const QString &name, qint64 bytes)
 {
-    m_record->setText(QStringLiteral("記録: %1  %2 B").arg(name, byteCountText(bytes)));
+    m_record->setText(tr("記録: %1  %2 B").arg(name, byteCountText(bytes)));
     m_record->show();
 }
 

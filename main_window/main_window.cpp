@@ -70,39 +70,49 @@ QString nameOf(const char *name)
     return QString::fromLatin1(name);
 }
 
+// The captions are the designed Japanese, translated when the controls are
+// built; numbers, bits and names of lines are the same in every language.
 struct OptionRow {
-    const char16_t *caption;
+    const char *caption;
     const char *value; // the settings field, or the flow code's digit
     Place place;
 };
 
 struct FrameRow {
-    const char16_t *caption;
+    const char *caption;
     Place place;
     int first, count; // rows of kOptions
 };
 
 constexpr OptionRow kOptions[] = {
-    {u"300", "300", {120, 240, 855, 180}},     {u"600", "600", {120, 480, 735, 375}},
-    {u"1200", "1200", {120, 840, 855, 255}},   {u"2400", "2400", {1320, 240, 855, 255}},
-    {u"4800", "4800", {1320, 480, 1215, 375}}, {u"9600", "9600", {1320, 840, 1215, 255}},
-    {u"7bits", "7", {120, 240, 735, 255}},     {u"8bits", "8", {1080, 240, 855, 255}},
-    {u"1", "1", {120, 240, 735, 255}},         {u"2", "2", {960, 240, 735, 255}},
-    {u"無し", "N", {120, 240, 1575, 255}},     {u"偶数", "E", {120, 600, 1575, 180}},
-    {u"奇数", "O", {120, 840, 1095, 300}},     {u"Ｎｏｎｅ", "0", {120, 195, 1815, 180}},
-    {u"Xon/Xoff", "1", {120, 360, 1815, 375}}, {u"RTS", "2", {120, 720, 1455, 255}},
-    {u"Xon/RTS", "3", {120, 960, 1455, 255}},
+    {"300", "300", {120, 240, 855, 180}},
+    {"600", "600", {120, 480, 735, 375}},
+    {"1200", "1200", {120, 840, 855, 255}},
+    {"2400", "2400", {1320, 240, 855, 255}},
+    {"4800", "4800", {1320, 480, 1215, 375}},
+    {"9600", "9600", {1320, 840, 1215, 255}},
+    {"7bits", "7", {120, 240, 735, 255}},
+    {"8bits", "8", {1080, 240, 855, 255}},
+    {"1", "1", {120, 240, 735, 255}},
+    {"2", "2", {960, 240, 735, 255}},
+    {QT_TRANSLATE_NOOP("MainWindow", "無し"), "N", {120, 240, 1575, 255}},
+    {QT_TRANSLATE_NOOP("MainWindow", "偶数"), "E", {120, 600, 1575, 180}},
+    {QT_TRANSLATE_NOOP("MainWindow", "奇数"), "O", {120, 840, 1095, 300}},
+    {QT_TRANSLATE_NOOP("MainWindow", "Ｎｏｎｅ"), "0", {120, 195, 1815, 180}},
+    {"Xon/Xoff", "1", {120, 360, 1815, 375}},
+    {"RTS", "2", {120, 720, 1455, 255}},
+    {"Xon/RTS", "3", {120, 960, 1455, 255}},
 };
 
 // Groups in the order the settings fields are read; kFlow is the last.
 enum Group { kBaud, kData, kStop, kParity, kFlow };
 
 constexpr FrameRow kFrames[] = {
-    {u"Baud Rate", {240, 360, 4215, 1215}, 0, 6},
-    {u"Data Bits", {240, 1680, 2175, 615}, 6, 2},
-    {u"Stpo Bits", {2640, 1680, 1815, 615}, 8, 2},
-    {u"Parity", {240, 2520, 1815, 1215}, 10, 3},
-    {u"FlowＣｏｎｔｒｏｌ", {2400, 2640, 2055, 1335}, 13, 4},
+    {QT_TRANSLATE_NOOP("MainWindow", "Baud Rate"), {240, 360, 4215, 1215}, 0, 6},
+    {QT_TRANSLATE_NOOP("MainWindow", "Data Bits"), {240, 1680, 2175, 615}, 6, 2},
+    {QT_TRANSLATE_NOOP("MainWindow", "Stpo Bits"), {2640, 1680, 1815, 615}, 8, 2},
+    {QT_TRANSLATE_NOOP("MainWindow", "Parity"), {240, 2520, 1815, 1215}, 10, 3},
+    {QT_TRANSLATE_NOOP("MainWindow", "FlowＣｏｎｔｒｏｌ"), {2400, 2640, 2055, 1335}, 13, 4},
 };
 
 // The options that match the line's starting settings, 9600,N,8,1 with no
@@ -114,18 +124,18 @@ constexpr int kStartSelected[] = {5, 7, 8, 10, 13};
 enum Button { kSend, kExit, kSetting, kArrange, kClearText, kSendCr, kClearCapture, kButtonCount };
 
 struct ButtonRow {
-    const char16_t *caption;
+    const char *caption;
     Place place;
 };
 
 constexpr ButtonRow kButtons[kButtonCount] = {
-    {u"送信", {5040, 360, 1455, 375}},
-    {u"終了", {5040, 3240, 1095, 375}},
-    {u"setting", {5040, 1320, 1455, 375}},
-    {u"データ整列", {5040, 1800, 1095, 375}},
-    {u"text Clear", {5040, 2280, 1095, 375}},
-    {u"ＣＲ送信", {5040, 840, 1455, 375}},
-    {u"Binary Data Clear", {5040, 2760, 1095, 375}},
+    {QT_TRANSLATE_NOOP("MainWindow", "送信"), {5040, 360, 1455, 375}},
+    {QT_TRANSLATE_NOOP("MainWindow", "終了"), {5040, 3240, 1095, 375}},
+    {QT_TRANSLATE_NOOP("MainWindow", "setting"), {5040, 1320, 1455, 375}},
+    {QT_TRANSLATE_NOOP("MainWindow", "データ整列"), {5040, 1800, 1095, 375}},
+    {QT_TRANSLATE_NOOP("MainWindow", "text Clear"), {5040, 2280, 1095, 375}},
+    {QT_TRANSLATE_NOOP("MainWindow", "ＣＲ送信"), {5040, 840, 1455, 375}},
+    {QT_TRANSLATE_NOOP("MainWindow", "Binary Data Clear"), {5040, 2760, 1095, 375}},
 };
 
 constexpr Place kWindow{1305, 1485, 6780, 6540};
@@ -138,11 +148,11 @@ QString parityText(char parity)
 {
     switch (parity) {
     case 'E':
-        return QStringLiteral("偶数パリティ");
+        return QCoreApplication::translate("MainWindow", "偶数パリティ");
     case 'O':
-        return QStringLiteral("奇数パリティ");
+        return QCoreApplication::translate("MainWindow", "奇数パリティ");
     default:
-        return QStringLiteral("パリティなし");
+        return QCoreApplication::translate("MainWindow", "パリティなし");
     }
 }
 
@@ -150,15 +160,15 @@ QString flowText(FlowControl handshaking)
 {
     switch (handshaking) {
     case FlowControl::XonXoff:
-        return QStringLiteral("フロー制御 Xon/Xoff");
+        return QCoreApplication::translate("MainWindow", "フロー制御 Xon/Xoff");
     case FlowControl::RtsCts:
-        return QStringLiteral("フロー制御 RTS");
+        return QCoreApplication::translate("MainWindow", "フロー制御 RTS");
     case FlowControl::RtsCtsXonXoff:
-        return QStringLiteral("フロー制御 Xon/RTS");
+        return QCoreApplication::translate("MainWindow", "フロー制御 Xon/RTS");
     case FlowControl::None:
         break;
     }
-    return QStringLiteral("フロー制御なし");
+    return QCoreApplication::translate("MainWindow", "フロー制御なし");
 }
 
 // The notice for a line that took a write but kept some values of its own:
@@ -175,15 +185,17 @@ QString keptLineText(const LineState &asked, const LineState &runs)
     };
     const LineSettings &a = asked.settings;
     const LineSettings &r = runs.settings;
-    differ(a.baud != r.baud, QStringLiteral("%1 ボー").arg(r.baud), QStringLiteral("%1 ボー").arg(a.baud));
-    differ(a.dataBits != r.dataBits, QStringLiteral("%1 ビット").arg(r.dataBits),
-           QStringLiteral("%1 ビット").arg(a.dataBits));
+    const QString baud = QCoreApplication::translate("MainWindow", "%1 ボー");
+    const QString bits = QCoreApplication::translate("MainWindow", "%1 ビット");
+    const QString stopBits = QCoreApplication::translate("MainWindow", "ストップビット %1");
+    differ(a.baud != r.baud, baud.arg(r.baud), baud.arg(a.baud));
+    differ(a.dataBits != r.dataBits, bits.arg(r.dataBits), bits.arg(a.dataBits));
     differ(a.parity != r.parity, parityText(r.parity), parityText(a.parity));
-    differ(a.stopBits != r.stopBits, QStringLiteral("ストップビット %1").arg(r.stopBits),
-           QStringLiteral("ストップビット %1").arg(a.stopBits));
+    differ(a.stopBits != r.stopBits, stopBits.arg(r.stopBits), stopBits.arg(a.stopBits));
     differ(asked.handshaking != runs.handshaking, flowText(runs.handshaking), flowText(asked.handshaking));
-    const QString dot = QStringLiteral("・");
-    return QStringLiteral("この回線は %1で動作します (%2は使えません)。")
+    // The list's separator is the language's own: "・" in Japanese.
+    const QString dot = QCoreApplication::translate("MainWindow", "・", "between the values of a list");
+    return QCoreApplication::translate("MainWindow", "この回線は %1で動作します (%2は使えません)。")
         .arg(kept.join(dot), refused.join(dot));
 }
 
@@ -243,7 +255,7 @@ void MainWindow::buildControls()
     QList<QWidget *> tabOrder;
     for (int g = 0; g < 5; ++g) {
         const FrameRow &frame = kFrames[g];
-        auto *box = new QGroupBox(QString::fromUtf16(frame.caption), central);
+        auto *box = new QGroupBox(tr(frame.caption), central);
         box->setObjectName(nameOf(kNames.frames[g]));
         place(box, frame.place);
         m_groups[g] = new QButtonGroup(box);
@@ -251,7 +263,7 @@ void MainWindow::buildControls()
         for (int i = 0; i < frame.count; ++i) {
             const int index = frame.first + i;
             const OptionRow &row = kOptions[index];
-            auto *option = new QRadioButton(QString::fromUtf16(row.caption), box);
+            auto *option = new QRadioButton(tr(row.caption), box);
             option->setObjectName(nameOf(kNames.options[index]));
             option->setProperty("value", QString::fromLatin1(row.value));
             place(option, row.place);
@@ -267,22 +279,22 @@ void MainWindow::buildControls()
     // it is, to the eye; assistive tools hear the label's words as its name.
     m_binaryMode = new QCheckBox(nameOf(kNames.binaryMode), central);
     m_binaryMode->setObjectName(nameOf(kNames.binaryMode));
-    m_binaryMode->setAccessibleName(QStringLiteral("Binary Mode"));
+    m_binaryMode->setAccessibleName(tr("Binary Mode"));
     place(m_binaryMode, kBinaryMode);
     // The mode follows the box however it changes: a click, the Space key, or
     // the accessibility Toggle action, which emits no clicked.
     connect(m_binaryMode, &QCheckBox::toggled, this, &MainWindow::binaryModeChanged);
 
-    auto *modeLabel = new QLabel(QStringLiteral("Binary Mode"), central);
+    auto *modeLabel = new QLabel(tr("Binary Mode"), central);
     modeLabel->setObjectName(nameOf(kNames.binaryModeLabel));
     place(modeLabel, kBinaryModeLabel);
-    auto *areaLabel = new QLabel(QStringLiteral("送受信テキストエリア"), central);
+    auto *areaLabel = new QLabel(tr("送受信テキストエリア"), central);
     areaLabel->setObjectName(nameOf(kNames.areaLabel));
     place(areaLabel, kAreaLabel);
 
     m_text = new TextArea(central);
     m_text->setObjectName(nameOf(kNames.area));
-    m_text->setAccessibleName(QStringLiteral("送受信テキストエリア"));
+    m_text->setAccessibleName(tr("送受信テキストエリア"));
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -291,7 +303,7 @@ void MainWindow::buildControls()
 
     QPushButton *buttons[kButtonCount] = {};
     for (int i = 0; i < kButtonCount; ++i) {
-        buttons[i] = new QPushButton(QString::fromUtf16(kButtons[i].caption), central);
+        buttons[i] = new QPushButton(tr(kButtons[i].caption), central);
         buttons[i]->setObjectName(nameOf(kNames.buttons[i]));
         buttons[i]->setAutoDefault(false);
         place(buttons[i], kButtons[i].place);
@@ -309,10 +321,10 @@ void MainWindow::buildControls()
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     tabOrder.first()->setFocus();
 
-    m_fileCommand = menuBar()->addAction(QStringLiteral("ファイル送信：保存：読込"));
+    m_fileCommand = menuBar()->addAction(tr("ファイル送信：保存：読込"));
     m_fileCommand->setObjectName(nameOf(kNames.fileCommand));
     connect(m_fileCommand, &QAction::triggered, this, &MainWindow::openFileDialog);
-    QAction *about = menuBar()->addAction(QStringLiteral("ABOUT"));
+    QAction *about = menuBar()->addAction(tr("ABOUT"));
     about->setObjectName(nameOf(kNames.about));
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
     m_lineMenu = new LineMenu(m_port, this);
@@ -381,11 +393,11 @@ void MainWindow::askOtherPort()
         return;
     QInputDialog box(this);
     box.setObjectName(QStringLiteral("otherPortBox"));
-    box.setWindowTitle(QStringLiteral("その他のポート"));
-    box.setLabelText(QStringLiteral("開くポートのパス (疑似端末、リンクも可):"));
+    box.setWindowTitle(tr("その他のポート"));
+    box.setLabelText(tr("開くポートのパス (疑似端末、リンクも可):"));
     box.setTextValue(m_port.deviceName());
-    box.setOkButtonText(QStringLiteral("OK"));
-    box.setCancelButtonText(QStringLiteral("Cancel"));
+    box.setOkButtonText(tr("OK"));
+    box.setCancelButtonText(tr("Cancel"));
     if (box.exec() != QDialog::Accepted)
         return;
     choosePort(box.textValue().trimmed());
@@ -513,8 +525,8 @@ void MainWindow::sendArea()
         return;
     const Cp932Encoded encoded = encodeCp932(textAreaText());
     if (!encoded.unmappable.isEmpty()) {
-        m_notifier.message(QStringLiteral("次の文字は Shift_JIS で表せないため、何も送信しませんでした: %1")
-                               .arg(encoded.unmappable));
+        m_notifier.message(
+            tr("次の文字は Shift_JIS で表せないため、何も送信しませんでした: %1").arg(encoded.unmappable));
         return;
     }
     if (const Result sent = m_port.output(encoded.bytes); !sent)
@@ -568,9 +580,9 @@ void MainWindow::clearCapture()
 
 void MainWindow::showAbout()
 {
-    m_notifier.message(QStringLiteral("Korvela Ver%1\r\n"
-                                      "作者: Korvela 開発チーム\r\n"
-                                      "制作 Qt %2    2002/10")
+    m_notifier.message(tr("Korvela Ver%1\r\n"
+                          "作者: Korvela 開発チーム\r\n"
+                          "制作 Qt %2    2002/10")
                            .arg(QString::fromLatin1(kKorvelaVersion), QString::fromLatin1(QT_VERSION_STR)),
                        QStringLiteral("Korvela"));
 }
@@ -587,9 +599,9 @@ void MainWindow::readInput()
     if (bytes.isEmpty())
         return;
     m_capture.store(bytes);
-    QString status = signedNumberText(m_capture.captureCount) + QStringLiteral("Byte Receive");
+    QString status = signedNumberText(m_capture.captureCount) + tr("Byte Receive");
     if (m_capture.dropped > 0) {
-        status += QStringLiteral("  バッファが一杯です: %1 バイトを捨てました").arg(m_capture.dropped);
+        status += tr("  バッファが一杯です: %1 バイトを捨てました").arg(m_capture.dropped);
     }
     m_view->showStatus(status);
 }
@@ -609,10 +621,10 @@ void MainWindow::showReceived(const QString &text)
     const bool first = m_notShown == 0;
     m_notShown += text.size() - shown;
     if (first) {
-        m_notifier.notice(QStringLiteral("送受信テキストエリアが上限 (%1 文字) に達したため、これより後の"
-                                         "受信テキストを表示していません (表示しなかった文字: %2)。\n"
-                                         "回線の記録 (「回線」→「記録開始…」) は受信したすべてのバイトを"
-                                         "残します。text Clear で表示を再開します。")
+        m_notifier.notice(tr("送受信テキストエリアが上限 (%1 文字) に達したため、これより後の"
+                             "受信テキストを表示していません (表示しなかった文字: %2)。\n"
+                             "回線の記録 (「回線」→「記録開始…」) は受信したすべてのバイトを"
+                             "残します。text Clear で表示を再開します。")
                               .arg(byteCountText(m_receivedTextLimit), byteCountText(m_notShown)));
     }
 }
@@ -641,7 +653,7 @@ void MainWindow::lineReturned()
     m_status->setState(PortState::Open);
     m_status->setModemLines(m_port.modemLines());
     showLine();
-    m_notifier.notice(QStringLiteral("シリアルポート %1 が戻りました。前と同じ設定 (%2) で開き直しました。")
+    m_notifier.notice(tr("シリアルポート %1 が戻りました。前と同じ設定 (%2) で開き直しました。")
                           .arg(m_port.deviceName(), m_port.settings()));
 }
 

@@ -61,6 +61,14 @@ void TestCommandLine::parse_data()
     QTest::newRow("two devices") << QStringList{"/dev/ttyS0", "/dev/ttyS1"} << Action::Refused << QString()
                                  << "/dev/ttyS0 /dev/ttyS1";
     QTest::newRow("an empty device") << QStringList{""} << Action::Refused << QString() << QString();
+    QTest::newRow("--language en") << QStringList{"--language", "en", "/dev/ttyS0"} << Action::Run
+                                   << "/dev/ttyS0" << QString();
+    QTest::newRow("--language=ja --help")
+        << QStringList{"--language=ja", "--help"} << Action::Help << QString() << QString();
+    QTest::newRow("a language not spoken")
+        << QStringList{"--language", "fr"} << Action::Refused << QString() << "fr";
+    QTest::newRow("--language without its value")
+        << QStringList{"--language"} << Action::Refused << QString() << "language";
 }
 
 void TestCommandLine::parse()
@@ -165,19 +173,49 @@ void TestCommandLine::program_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
+    // NAME=VALUE set, or NAME alone removed, over the tests' own C.UTF-8.
+    QTest::addColumn<QStringList>("locale");
 
     QTest::newRow("--version") << QStringList{"--version"} << 0
                                << QStringLiteral("korvela %1\n").arg(QLatin1String(kKorvelaVersion))
-                               << QString();
+                               << QString() << QStringList{};
     QTest::newRow("--help") << QStringList{"--help"} << 0 << "使い方: korvela [オプション] [装置]\n"
-                            << QString();
+                            << QString() << QStringList{};
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QString()
-                                    << "korvela: オプション --bogus はありません。";
-    QTest::newRow("two devices") << QStringList{"a", "b"} << 2 << QString() << "korvela: 装置は一つだけ";
+                                    << "korvela: オプション --bogus はありません。" << QStringList{};
+    QTest::newRow("two devices") << QStringList{"a", "b"} << 2 << QString() << "korvela: 装置は一つだけ"
+                                 << QStringList{};
     // A window is asked for: said in the program's words, with no abort.
     const QString noDisplay = QStringLiteral("korvela: 画面が見つかりません");
-    QTest::newRow("the first listed port") << QStringList{} << 1 << QString() << noDisplay;
-    QTest::newRow("a device") << QStringList{"/dev/korvela-no-such-device"} << 1 << QString() << noDisplay;
+    QTest::newRow("the first listed port") << QStringList{} << 1 << QString() << noDisplay << QStringList{};
+    QTest::newRow("a device") << QStringList{"/dev/korvela-no-such-device"} << 1 << QString() << noDisplay
+                              << QStringList{};
+
+    // The language: the locale's, Japanese for C and POSIX, or --language.
+    const QStringList english{"LC_ALL", "LANG=en_US.UTF-8"};
+    const QString usage = QStringLiteral("Usage: korvela [OPTION]... [DEVICE]\n");
+    const QString japaneseUsage = QStringLiteral("使い方: korvela [オプション] [装置]\n");
+    QTest::newRow("--help in English") << QStringList{"--help"} << 0 << usage << QString() << english;
+    QTest::newRow("--help under LANG=C, in UTF-8")
+        << QStringList{"--help"} << 0 << japaneseUsage << QString() << QStringList{"LC_ALL", "LANG=C"};
+    QTest::newRow("--help under LANGUAGE=en and POSIX")
+        << QStringList{"--help"} << 0 << japaneseUsage << QString()
+        << QStringList{"LC_ALL=POSIX", "LANGUAGE=en"};
+    QTest::newRow("--language ja in an English locale")
+        << QStringList{"--language", "ja", "--help"} << 0 << japaneseUsage << QString() << english;
+    QTest::newRow("--language en under C.UTF-8")
+        << QStringList{"--help", "--language=en"} << 0 << usage << QString() << QStringList{};
+    QTest::newRow("--version in English")
+        << QStringList{"--version"} << 0 << QStringLiteral("korvela %1\n").arg(QLatin1String(kKorvelaVersion))
+        << QString() << english;
+    QTest::newRow("unknown option in English")
+        << QStringList{"--bogus"} << 2 << QString()
+        << "korvela: There is no option --bogus.\nkorvela --help shows how to use it.\n"
+        << english;
+    QTest::newRow("no display in English")
+        << QStringList{} << 1 << QString() << "korvela: No display found" << english;
+    QTest::newRow("a language not spoken") << QStringList{"--language", "fr"} << 2 << QString()
+                                           << "korvela: 言語 fr はありません" << QStringList{};
 }
 
 // Run without a display: these answers must not need one.
@@ -187,11 +225,18 @@ void TestCommandLine::program()
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, err);
+    QFETCH(QStringList, locale);
 
     QProcess korvela;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
+    for (const QString &variable : locale) {
+        if (variable.contains(u'='))
+            environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        else
+            environment.remove(variable);
+    }
     korvela.setProcessEnvironment(environment);
     korvela.start(QStringLiteral(KORVELA_PATH), arguments);
     QVERIFY(korvela.waitForFinished(10000));
@@ -199,6 +244,7 @@ void TestCommandLine::program()
     QCOMPARE(korvela.exitCode(), exitCode);
     const QString stdOut = QString::fromUtf8(korvela.readAllStandardOutput());
     const QString stdErr = QString::fromUtf8(korvela.readAllStandardError());
+    // Read as UTF-8 whatever the locale: under LANG=C too the program writes UTF-8.
     if (exitCode == 0) {
         QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
         QCOMPARE(stdErr, QString());

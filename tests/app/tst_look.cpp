@@ -1,3 +1,4 @@
+#include "app/language.h"
 #include "app/look.h"
 #include "app/main_window_host.h"
 #include "arrange/dump_window.h"
@@ -22,6 +23,8 @@
 #include <QTest>
 
 #include <memory>
+
+Q_DECLARE_METATYPE(Language)
 
 namespace {
 
@@ -170,7 +173,13 @@ QStringList captionProblems(QWidget *w)
                     QStringLiteral("caption %1 outside %2").arg(text(parts.caption), text(own)));
             require(!parts.caption.intersects(parts.indicator), QStringLiteral("caption over its indicator"));
         }
-    } else if (auto *button = qobject_cast<QPushButton *>(w); button && isUpright(button)) {
+    } else if (auto *button = qobject_cast<QPushButton *>(w); button && button->property("turned").toBool()) {
+        // Turned on its side: the strip's height is the width of its lines.
+        const QRect line(0, 0, own.height() - 4, own.width());
+        const QRect used = metrics.boundingRect(line, Qt::AlignCenter | Qt::TextWordWrap, button->text());
+        require(line.contains(used),
+                QStringLiteral("turned caption %1 outside %2").arg(text(used), text(line)));
+    } else if (button && isUpright(button)) {
         // One character a line, each line as high as the font's own line.
         const QStringList lines = button->text().split(u'\n');
         require(lines.size() * metrics.height() <= own.height() - 4,
@@ -224,12 +233,16 @@ QRect paintedPart(QWidget *w)
 // The windows as the operator sees them in the program's look: every caption
 // fits its control, nothing is drawn over anything else, frames are bordered
 // by their designed rectangles, and the places and sizes stay as designed.
+// Each check runs in the designed Japanese and again in English.
 class TestLook : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void initTestCase();
+    void init();
+    void cleanup();
     void lookKeepsTheDesignedPlaces();
     void oneInterfaceFont();
     void captionsFit();
@@ -240,7 +253,27 @@ private:
     // Every control's place in the system's plain look, before the
     // program's own is installed.
     QMap<QString, QRect> m_plainPlaces;
+    std::unique_ptr<Translations> m_translations;
 };
+
+void TestLook::initTestCase_data()
+{
+    QTest::addColumn<Language>("language");
+    QTest::newRow("Japanese") << Language::Japanese;
+    QTest::newRow("English") << Language::English;
+}
+
+void TestLook::init()
+{
+    QFETCH_GLOBAL(Language, language);
+    m_translations = std::make_unique<Translations>(language);
+    QCOMPARE(m_translations->loaded().isEmpty(), language == Language::Japanese);
+}
+
+void TestLook::cleanup()
+{
+    m_translations.reset();
+}
 
 void TestLook::initTestCase()
 {

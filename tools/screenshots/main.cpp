@@ -4,6 +4,7 @@
 // would send it, is arranged, and the file dialog is opened on a folder of
 // sample files. Run offscreen; each window is saved with QWidget::grab().
 
+#include "app/language.h"
 #include "app/look.h"
 #include "app/program.h"
 #include "arrange/dump_window.h"
@@ -132,6 +133,9 @@ QString sampleFolder()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // In the locale's language, as the program is: the README's pictures
+    // are made under C.UTF-8, in the designed Japanese.
+    const Translations translations(languageOf(localeVariables()));
     installClassicLook();
     QApplication::setApplicationName(QStringLiteral("Korvela"));
     const QStringList arguments = QApplication::arguments();

@@ -1,0 +1,494 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>ByteLog</name>
+    <message>
+        <source>受</source>
+        <comment>direction: received</comment>
+        <translation>Rx</translation>
+    </message>
+    <message>
+        <source>送</source>
+        <comment>direction: sent</comment>
+        <translation>Tx</translation>
+    </message>
+</context>
+<context>
+    <name>ByteTableModel</name>
+    <message>
+        <source>時刻</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Dir</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>16進</source>
+        <translation>Hex</translation>
+    </message>
+    <message>
+        <source>文字</source>
+        <translation>Text</translation>
+    </message>
+</context>
+<context>
+    <name>ByteViewWindow</name>
+    <message>
+        <source>受信データ</source>
+        <translation>Received data</translation>
+    </message>
+    <message>
+        <source>消去</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>これより前の %1 バイトは消えました (保持するのは最新の %2 までです)</source>
+        <translation>The %1 bytes before these are gone (only the latest %2 are kept)</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>使い方は korvela --help で表示します。</source>
+        <translation>korvela --help shows how to use it.</translation>
+    </message>
+    <message>
+        <source>コマンドラインを読めません: %1</source>
+        <translation>Cannot read the command line: %1</translation>
+    </message>
+    <message>
+        <source>オプション %1 はありません。</source>
+        <translation>There is no option %1.</translation>
+    </message>
+    <message>
+        <source>言語 %1 はありません (ja か en を指定してください)。</source>
+        <translation>There is no language %1 (give ja or en).</translation>
+    </message>
+    <message>
+        <source>装置は一つだけ指定してください: %1</source>
+        <translation>Name only one device: %1</translation>
+    </message>
+    <message>
+        <source>装置の名前が空です。</source>
+        <translation>The device name is empty.</translation>
+    </message>
+    <message>
+        <source>記録するファイルの名前が空です。</source>
+        <translation>The name of the file to record into is empty.</translation>
+    </message>
+    <message>
+        <source>画面が見つかりません (DISPLAY も WAYLAND_DISPLAY も設定されていません)。
+ウィンドウを表示できるデスクトップの中で起動してください。</source>
+        <translation>No display found (neither DISPLAY nor WAYLAND_DISPLAY is set).
+Start Korvela inside a desktop that can show its window.</translation>
+    </message>
+    <message>
+        <source>使い方: korvela [オプション] [装置]
+
+RS-232 シリアル回線の先にある装置一台とデータをやり取りします。
+装置 (/dev/ttyUSB0 など) を指定しないときは、システムが最初に挙げる
+シリアルポートを開きます。回線は 9600 baud、パリティ無し、8 データビット、
+1 ストップビット、フロー制御無しで始まります。
+
+オプション:
+  -h, --help      この説明を表示します。
+  -v, --version   バージョンを表示します。
+  --list-ports    システムが挙げるシリアルポートを、装置を指定しないときに
+                  選ぶ順に一行に一つずつ表示します。
+  --record FILE   回線から受信したバイトをすべて、そのまま FILE に追記して
+                  記録します (ポートを開くときに始まります)。
+  --language LANG 表示の言語を ja (日本語) か en (英語) にします。指定しない
+                  ときはロケールに従います (ja と C、POSIX は日本語)。
+
+Qt の標準オプション (-platform、-style など) も使えます。
+シリアルポートを使うには、利用者が dialout グループに入っている必要があります。
+終了コード: 0 正常終了、1 起動できない (画面が見つからない、開けるファイルの
+数が足りない、記録するファイルを開けない)、2 コマンドラインの誤り。
+詳しくは man korvela を見てください。
+</source>
+        <translation>Usage: korvela [OPTION]... [DEVICE]
+
+Exchanges data with one device at the other end of an RS-232 serial line.
+Without a DEVICE (such as /dev/ttyUSB0) it opens the first serial port the
+system lists. The line starts at 9600 baud, no parity, 8 data bits, 1 stop
+bit and no flow control.
+
+Options:
+  -h, --help      Show this help.
+  -v, --version   Show the version.
+  --list-ports    List the serial ports the system lists, one a line, in the
+                  order one is chosen when no device is named.
+  --record FILE   Record every byte received from the line into FILE as it
+                  came, appending (from the moment the port opens).
+  --language LANG Show the program in ja (Japanese) or en (English); without
+                  it the locale decides (ja, C and POSIX give Japanese).
+
+Qt&apos;s standard options (-platform, -style, ...) work too.
+Using a serial port needs the user to be in the dialout group.
+Exit status: 0 ended normally, 1 could not start (no display, too few files
+can be opened, the record file cannot be opened), 2 a wrong command line.
+See man korvela for more.
+</translation>
+    </message>
+</context>
+<context>
+    <name>DumpWindow</name>
+    <message>
+        <source>binery data</source>
+        <translation>Binary data</translation>
+    </message>
+</context>
+<context>
+    <name>FileDialog</name>
+    <message>
+        <source>Drive</source>
+        <translation>Drive</translation>
+    </message>
+    <message>
+        <source>Directory</source>
+        <translation>Directory</translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>new File name</source>
+        <translation>New file name</translation>
+    </message>
+    <message>
+        <source>Korvela  ディレイ         ＰＣ２００１では８が標準</source>
+        <translation>Korvela delay: 8 is standard for the PC2001</translation>
+    </message>
+    <message>
+        <source>転送バイト数</source>
+        <translation>Bytes sent</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>入力</source>
+        <translation>Load</translation>
+    </message>
+    <message>
+        <source>テキストファイル転送</source>
+        <translation>Send text file</translation>
+    </message>
+    <message>
+        <source>バイナリ保存</source>
+        <translation>Save binary</translation>
+    </message>
+    <message>
+        <source>バイナリファイル転送</source>
+        <translation>Send binary file</translation>
+    </message>
+    <message>
+        <source>データファイル転送</source>
+        <translation>Send data file</translation>
+    </message>
+    <message>
+        <source>送信、入力、保存</source>
+        <translation>Send, load, save</translation>
+    </message>
+    <message>
+        <source>ファイルが選択されていません</source>
+        <translation>No file is selected.</translation>
+    </message>
+    <message>
+        <source>ファイル %1 を開けません: 名前が UTF-8 ではないため、表示した名前では開けません。ファイル名を変えてください。</source>
+        <translation>Cannot open the file %1: its name is not UTF-8, so it cannot be opened by the name shown. Rename the file.</translation>
+    </message>
+    <message>
+        <source>ファイル名が空です</source>
+        <translation>The file name is empty.</translation>
+    </message>
+</context>
+<context>
+    <name>LineMenu</name>
+    <message>
+        <source>回線</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>その他のポート…</source>
+        <translation>Other port…</translation>
+    </message>
+    <message>
+        <source>ブレーク送信</source>
+        <translation>Send break</translation>
+    </message>
+    <message>
+        <source>記録開始…</source>
+        <translation>Start recording…</translation>
+    </message>
+    <message>
+        <source>記録停止</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>受信データ表示</source>
+        <translation>Show received data</translation>
+    </message>
+</context>
+<context>
+    <name>LineStatusBar</name>
+    <message>
+        <source>フロー無し</source>
+        <translation>no flow</translation>
+    </message>
+    <message>
+        <source>開いています</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>切断: 戻るのを待っています</source>
+        <translation>Lost: waiting for it to return</translation>
+    </message>
+    <message>
+        <source>開けません</source>
+        <translation>Cannot open</translation>
+    </message>
+    <message>
+        <source>閉じています</source>
+        <translation>Closed</translation>
+    </message>
+    <message>
+        <source>モデム入力線 (● オン、○ オフ)</source>
+        <translation>Modem input lines (● on, ○ off)</translation>
+    </message>
+    <message>
+        <source>受信 %1 B</source>
+        <translation>Received %1 B</translation>
+    </message>
+    <message>
+        <source>送信 %1 B</source>
+        <translation>Sent %1 B</translation>
+    </message>
+    <message>
+        <source>記録: %1  %2 B</source>
+        <translation>Record: %1  %2 B</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>無し</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>偶数</source>
+        <translation>Even</translation>
+    </message>
+    <message>
+        <source>奇数</source>
+        <translation>Odd</translation>
+    </message>
+    <message>
+        <source>Ｎｏｎｅ</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Baud Rate</source>
+        <translation>Baud Rate</translation>
+    </message>
+    <message>
+        <source>Data Bits</source>
+        <translation>Data Bits</translation>
+    </message>
+    <message>
+        <source>Stpo Bits</source>
+        <translation>Stop Bits</translation>
+    </message>
+    <message>
+        <source>Parity</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>FlowＣｏｎｔｒｏｌ</source>
+        <translation>Flow Control</translation>
+    </message>
+    <message>
+        <source>送信</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>終了</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>setting</source>
+        <translation>Apply settings</translation>
+    </message>
+    <message>
+        <source>データ整列</source>
+        <translation>Arrange dump</translation>
+    </message>
+    <message>
+        <source>text Clear</source>
+        <translation>Clear text</translation>
+    </message>
+    <message>
+        <source>ＣＲ送信</source>
+        <translation>Send CR</translation>
+    </message>
+    <message>
+        <source>Binary Data Clear</source>
+        <translation>Clear binary data</translation>
+    </message>
+    <message>
+        <source>偶数パリティ</source>
+        <translation>even parity</translation>
+    </message>
+    <message>
+        <source>奇数パリティ</source>
+        <translation>odd parity</translation>
+    </message>
+    <message>
+        <source>パリティなし</source>
+        <translation>no parity</translation>
+    </message>
+    <message>
+        <source>フロー制御 Xon/Xoff</source>
+        <translation>flow control Xon/Xoff</translation>
+    </message>
+    <message>
+        <source>フロー制御 RTS</source>
+        <translation>flow control RTS</translation>
+    </message>
+    <message>
+        <source>フロー制御 Xon/RTS</source>
+        <translation>flow control Xon/RTS</translation>
+    </message>
+    <message>
+        <source>フロー制御なし</source>
+        <translation>no flow control</translation>
+    </message>
+    <message>
+        <source>%1 ボー</source>
+        <translation>%1 baud</translation>
+    </message>
+    <message>
+        <source>%1 ビット</source>
+        <translation>%1 data bits</translation>
+    </message>
+    <message>
+        <source>ストップビット %1</source>
+        <translation>%1 stop bits</translation>
+    </message>
+    <message>
+        <source>・</source>
+        <comment>between the values of a list</comment>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>この回線は %1で動作します (%2は使えません)。</source>
+        <translation>This line runs with %1 (%2 cannot be used).</translation>
+    </message>
+    <message>
+        <source>Binary Mode</source>
+        <translation>Binary Mode</translation>
+    </message>
+    <message>
+        <source>送受信テキストエリア</source>
+        <translation>Sent and received text</translation>
+    </message>
+    <message>
+        <source>ファイル送信：保存：読込</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>ABOUT</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>その他のポート</source>
+        <translation>Other port</translation>
+    </message>
+    <message>
+        <source>開くポートのパス (疑似端末、リンクも可):</source>
+        <translation>Path of the port to open (a pseudo-terminal or a link will do):</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>次の文字は Shift_JIS で表せないため、何も送信しませんでした: %1</source>
+        <translation>These characters cannot be written in Shift_JIS, so nothing was sent: %1</translation>
+    </message>
+    <message>
+        <source>Korvela Ver%1<byte value="xd"/>
+作者: Korvela 開発チーム<byte value="xd"/>
+制作 Qt %2    2002/10</source>
+        <translation>Korvela Ver%1<byte value="xd"/>
+By the Korvela developers<byte value="xd"/>
+Made with Qt %2    2002/10</translation>
+    </message>
+    <message>
+        <source>Byte Receive</source>
+        <translation> bytes received</translation>
+    </message>
+    <message>
+        <source>  バッファが一杯です: %1 バイトを捨てました</source>
+        <translation>  The buffer is full: %1 bytes were dropped</translation>
+    </message>
+    <message>
+        <source>送受信テキストエリアが上限 (%1 文字) に達したため、これより後の受信テキストを表示していません (表示しなかった文字: %2)。
+回線の記録 (「回線」→「記録開始…」) は受信したすべてのバイトを残します。text Clear で表示を再開します。</source>
+        <translation>The text area has reached its limit (%1 characters), so received text after it is not shown (characters not shown: %2).
+A record of the line (&quot;Line&quot; → &quot;Start recording…&quot;) keeps every byte received. &quot;Clear text&quot; shows received text again.</translation>
+    </message>
+    <message>
+        <source>シリアルポート %1 が戻りました。前と同じ設定 (%2) で開き直しました。</source>
+        <translation>The serial port %1 is back. It was opened again with the same settings (%2).</translation>
+    </message>
+</context>
+<context>
+    <name>Program</name>
+    <message>
+        <source>開けるファイルの数が足りないため、起動できません (上限 %1、使用中 %2)。
+ulimit -n で上限を %3 以上にしてから起動してください。</source>
+        <translation>Too few files can be opened to start (limit %1, in use %2).
+Raise the limit to %3 or more with ulimit -n, then start again.</translation>
+    </message>
+</context>
+<context>
+    <name>RecordCommand</name>
+    <message>
+        <source>記録するファイル</source>
+        <translation>File to record into</translation>
+    </message>
+    <message>
+        <source>記録開始</source>
+        <translation>Start recording</translation>
+    </message>
+    <message>
+        <source>ファイル %1 はすでにあります。記録を追記しますか、上書きしますか?</source>
+        <translation>The file %1 already exists. Append the record to it or replace it?</translation>
+    </message>
+    <message>
+        <source>追記</source>
+        <translation>Append</translation>
+    </message>
+    <message>
+        <source>上書き</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+</TS>
