@@ -95,9 +95,8 @@ check_install() {
     # Compressed as Debian wants: gzip -9 without the name and the time, so
     # that the same text gives the same package.
     local gz header
-    for gz in usr/share/man/man1/korvela.1.gz usr/share/man/man1/korvela-device.1.gz \
-        usr/share/man/ja/man1/korvela.1.gz usr/share/man/ja/man1/korvela-device.1.gz \
-        usr/share/doc/korvela/changelog.gz; do
+    for gz in "${files[@]}"; do
+        [[ $gz == *.gz ]] || continue
         gzip -t "$root/$gz" || fail "$gz is not a gzip file"
         header=$(od -A n -t x1 -j 3 -N 6 "$root/$gz" | tr -d ' ')
         [ "$header" = 000000000002 ] || fail "$gz was not compressed with gzip -9n (header $header)"
