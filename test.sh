@@ -10,7 +10,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scripts/packages.sh"
 need_packages build-essential cmake qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-l10n-tools fonts-noto-cjk fonts-vlgothic
-need_packages desktop-file-utils appstream man-db groff-base libxml2-utils
+need_packages desktop-file-utils appstream man-db groff-base libxml2-utils lintian
 
 jobs=$(nproc)
 run_build() {
@@ -52,8 +52,12 @@ check_install() {
         usr/share/icons/hicolor/scalable/apps/korvela.svg
         usr/share/metainfo/korvela.metainfo.xml
         usr/share/korvela/translations/korvela_en.qm
-        usr/share/man/man1/korvela.1
-        usr/share/man/man1/korvela-device.1
+        usr/share/man/man1/korvela.1.gz
+        usr/share/man/man1/korvela-device.1.gz
+        usr/share/man/ja/man1/korvela.1.gz
+        usr/share/man/ja/man1/korvela-device.1.gz
+        usr/share/doc/korvela/copyright
+        usr/share/doc/korvela/changelog.gz
     )
     local f
     for f in "${files[@]}"; do
@@ -74,15 +78,49 @@ check_install() {
         "$root/usr/share/metainfo/korvela.metainfo.xml" >/dev/null || fail "AppStream metainfo"
     xmllint --noout "$root/usr/share/icons/hicolor/scalable/apps/korvela.svg" || fail "the icon is not well-formed"
 
-    local page warnings
-    for page in korvela korvela-device; do
-        warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1" 2>&1 >/dev/null)
+    # Each page in both languages renders without a warning from groff. man
+    # takes a page's language from its folder (the Japanese pages get groff's
+    # Japanese line breaking); the output is UTF-8 whatever the caller's locale.
+    local page warnings heading
+    for page in man1/korvela man1/korvela-device ja/man1/korvela ja/man1/korvela-device; do
+        case $page in
+            ja/*) heading='終了ステータス' ;;
+            *) heading='EXIT STATUS' ;;
+        esac
+        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/$page.1.gz" 2>&1 >/dev/null)
         [ -z "$warnings" ] || fail "man $page: $warnings"
-        MANWIDTH=80 man -l "$root/usr/share/man/man1/$page.1" 2>/dev/null | grep -q 'EXIT STATUS' || fail "man $page renders empty"
+        LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/$page.1.gz" 2>/dev/null | grep -q "$heading" \
+            || fail "man $page renders empty"
     done
 
-    local version
+    # Compressed as Debian wants: gzip -9 without the name and the time, so
+    # that the same text gives the same package.
+    local gz header
+    for gz in "${files[@]}"; do
+        [[ $gz == *.gz ]] || continue
+        gzip -t "$root/$gz" || fail "$gz is not a gzip file"
+        header=$(od -A n -t x1 -j 3 -N 6 "$root/$gz" | tr -d ' ')
+        [ "$header" = 000000000002 ] || fail "$gz was not compressed with gzip -9n (header $header)"
+    done
+
+    # The copyright file carries the licence of LICENSE, word for word.
+    local licence
+    licence=$(awk 'BEGIN { RS = ""; FS = "\n" }
+        $1 == "License: Expat" { for (i = 2; i <= NF; i++) { l = substr($i, 2); print (l == "." ? "" : l) } }' \
+        "$root/usr/share/doc/korvela/copyright")
+    [ "$licence" = "$(sed -n '/^Permission is hereby granted/,$p' "$here/LICENSE")" ] \
+        || fail "the licence in the copyright file differs from LICENSE"
+
+    local version release changes
     version=$(sed -n 's/^project(Korvela VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")
+    release=$(sed -n 's/^set(KORVELA_RELEASE_DATE \([0-9-]*\))$/\1/p' "$here/data/CMakeLists.txt")
+    # The changelog's first entry is this version's, of its release date.
+    changes="$root/changelog"
+    zcat "$root/usr/share/doc/korvela/changelog.gz" >"$changes"
+    [ "$(dpkg-parsechangelog -l "$changes" -S Version)" = "$version" ] \
+        || fail "the changelog's first entry is not version $version"
+    [ "$(date -u -d "$(dpkg-parsechangelog -l "$changes" -S Date)" +%F)" = "$release" ] \
+        || fail "the changelog's first entry is not dated $release"
     [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/korvela" --version)" = "korvela $version" ] \
         || fail "korvela --version does not print $version"
     # The installed program reads its translations beside it.
@@ -111,7 +149,18 @@ check_install() {
     for f in "Package: korvela" "Version: $version" fonts-noto-cjk fonts-vlgothic qt6-qpa-plugins libqt6widgets6 libqt6serialport6; do
         echo "$info" | grep -q -- "$f" || fail "the package's control lacks $f"
     done
-    echo "install check: installed files, entry, metainfo, manual pages, command line and $(basename "$deb") are in order"
+
+    # lintian: no error but the maintainer's missing address, in the control
+    # file and in the changelog's trailer (the project has no address yet).
+    local tags errors
+    tags=$(lintian --fail-on none --no-tag-display-limit "$deb" 2>"$root/lintian.err") \
+        || fail "lintian did not run: $(cat "$root/lintian.err")"
+    errors=$(echo "$tags" | grep '^E: ' \
+        | grep -v -e '^E: korvela: malformed-contact Maintainer ' \
+            -e '^E: korvela: bogus-mail-host-in-debian-changelog .* <> (for version ' || true)
+    [ -z "$errors" ] || fail "lintian: $errors"
+    echo "$tags" | grep -v '^E: ' | grep . || true
+    echo "install check: installed files, entry, metainfo, manual pages, licence, changelog, command line and $(basename "$deb") (lintian) are in order"
 }
 
 check_install "$here/build/normal"
