@@ -1,9 +1,10 @@
 #include "main_window/main_window.h"
 
+#include "failure_text/failure_text.h"
+#include "failure_text/open_failure_text.h"
 #include "main_window/form_client.h"
 #include "main_window/line_menu.h"
 #include "main_window/line_status_bar.h"
-#include "main_window/open_failure_text.h"
 #include "main_window/receive_view.h"
 #include "main_window/text_area.h"
 
@@ -11,7 +12,6 @@
 #include "platform/notifier.h"
 #include "platform/number_text.h"
 #include "platform/port_list.h"
-#include "platform/port_text.h"
 #include "platform/reconnector.h"
 #include "platform/serial_port.h"
 #include "platform/twips.h"
@@ -187,21 +187,6 @@ QString keptLineText(const LineState &asked, const LineState &runs)
         .arg(kept.join(dot), refused.join(dot));
 }
 
-// A DTR, RTS or break request the line did not carry out.
-QString lineControlFailureText(const QString &device, const Failure &failure)
-{
-    switch (failure.cause) {
-    case Cause::Closed:
-        return portClosedText(device);
-    case Cause::NoModemLines:
-        return QStringLiteral("シリアルポート %1 にはモデム制御線がありません。").arg(device);
-    case Cause::Sending:
-        return QStringLiteral("前のブレークがまだ終わっていません。");
-    default:
-        return QStringLiteral("シリアルポート %1 の制御線を操作できません: %2").arg(device, failure.detail);
-    }
-}
-
 } // namespace
 
 MainWindow::MainWindow(SerialPort &port, Notifier &notifier, QWidget *parent)
@@ -345,8 +330,10 @@ void MainWindow::openPort()
     m_status->setDevice(m_port.deviceName());
     // The line opens with what the options say now; the port closed takes
     // them without writing anything, and the opening writes them.
+    // A refused choice keeps the settings the port had; the next send or
+    // "setting" writes the options again and tells of it.
     if (!m_port.portOpen())
-        m_port.setLine(optionsText(), optionsFlow());
+        (void)m_port.setLine(optionsText(), optionsFlow());
     if (const Result opened = m_port.setPortOpen(true); !opened) {
         const QString text = openFailureText(m_port.deviceName(), opened.failure());
         m_status->setState(PortState::CannotOpen, text);
@@ -366,7 +353,8 @@ void MainWindow::choosePort(const QString &device)
         return;
     if (m_port.portOpen() && portNode(device) == portNode(m_port.deviceName()))
         return;
-    m_port.setPortOpen(false);
+    // Closing never fails.
+    (void)m_port.setPortOpen(false);
     m_port.setDeviceName(device);
     // Another line: what it keeps of the choice is told afresh.
     m_keptNotice.reset();
@@ -513,8 +501,7 @@ void MainWindow::sendArea()
         return;
     const Cp932Encoded encoded = encodeCp932(textAreaText());
     if (!encoded.unmappable.isEmpty()) {
-        m_notifier.message(QStringLiteral("次の文字は Shift_JIS で表せないため、何も送信しませんでした: %1")
-                               .arg(encoded.unmappable));
+        m_notifier.message(unmappableSendText(encoded.unmappable));
         return;
     }
     if (const Result sent = m_port.output(encoded.bytes); !sent)
@@ -547,7 +534,8 @@ void MainWindow::exitProgram()
     if (m_ending)
         return;
     m_ending = true;
-    m_port.setPortOpen(false);
+    // Closing never fails.
+    (void)m_port.setPortOpen(false);
     m_status->setState(PortState::Closed);
     QApplication::closeAllWindows();
     QCoreApplication::exit(0);
@@ -622,18 +610,19 @@ void MainWindow::dropReceived()
     m_view->drop();
 }
 
-void MainWindow::lineLost(const QString &reason)
+void MainWindow::lineLost(const Failure &failure)
 {
     // A running upload tells of the loss in its own message. Otherwise the
     // loss is a notice, as the return is: a device that comes and goes while
     // nobody is at the screen leaves one box saying how the line stands now,
     // not a modal box per loss, each holding an event loop of its own.
-    m_status->setState(
-        reopensAfterLoss(m_port.deviceName()) ? PortState::WaitingForReturn : PortState::Closed, reason);
+    m_status->setState(reopensAfterLoss(m_port.deviceName()) ? PortState::WaitingForReturn
+                                                             : PortState::Closed,
+                       lossReasonText(failure));
     m_status->setModemLines(std::nullopt);
     if (m_ending || m_port.lossMessageHeld())
         return;
-    m_notifier.notice(portLostText(m_port.deviceName(), reason));
+    m_notifier.notice(portLostText(m_port.deviceName(), failure));
 }
 
 void MainWindow::lineReturned()
@@ -648,7 +637,5 @@ void MainWindow::lineReturned()
 void MainWindow::lineRefused(const Failure &failure)
 {
     m_status->setState(PortState::CannotOpen, openFailureText(m_port.deviceName(), failure));
-    m_notifier.notice(QStringLiteral("シリアルポート %1 が戻りましたが、開けません: %2")
-                          .arg(m_port.deviceName(), failure.detail) +
-                      openFailureHint(failure) + QStringLiteral("\n\n開けるようになるまで待ちます。"));
+    m_notifier.notice(returnRefusedText(m_port.deviceName(), failure));
 }
