@@ -1,9 +1,11 @@
 #include "failure_text/failure_text.h"
 
+#include "platform/line_settings.h"
 #include "platform/number_text.h"
 #include "platform/reconnector.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 namespace {
 
@@ -68,6 +70,33 @@ QString tooLargeText(const QString &path, const Failure &failure)
         .arg(path)
         .arg(failure.size)
         .arg(failure.limit);
+}
+
+QString parityText(char parity)
+{
+    switch (parity) {
+    case 'E':
+        return QCoreApplication::translate("Failure", "偶数パリティ");
+    case 'O':
+        return QCoreApplication::translate("Failure", "奇数パリティ");
+    default:
+        return QCoreApplication::translate("Failure", "パリティなし");
+    }
+}
+
+QString flowText(FlowControl handshaking)
+{
+    switch (handshaking) {
+    case FlowControl::XonXoff:
+        return QCoreApplication::translate("Failure", "フロー制御 Xon/Xoff");
+    case FlowControl::RtsCts:
+        return QCoreApplication::translate("Failure", "フロー制御 RTS");
+    case FlowControl::RtsCtsXonXoff:
+        return QCoreApplication::translate("Failure", "フロー制御 Xon/RTS");
+    case FlowControl::None:
+        break;
+    }
+    return QCoreApplication::translate("Failure", "フロー制御なし");
 }
 
 } // namespace
@@ -233,4 +262,31 @@ QString recordFailureText(const QString &path, const Failure &failure, const QSt
               .arg(path, failure.detail);
     return QCoreApplication::translate("Failure", "記録を中止しました: %1\n%2 バイト記録済み。")
         .arg(why, written);
+}
+
+QString keptLineText(const LineState &asked, const LineState &runs)
+{
+    QStringList kept;
+    QStringList refused;
+    auto differ = [&](bool different, const QString &line, const QString &choice) {
+        if (different) {
+            kept << line;
+            refused << choice;
+        }
+    };
+    auto baud = [](int b) { return QCoreApplication::translate("Failure", "%1 ボー").arg(b); };
+    auto dataBits = [](int bits) { return QCoreApplication::translate("Failure", "%1 ビット").arg(bits); };
+    auto stopBits = [](int bits) {
+        return QCoreApplication::translate("Failure", "ストップビット %n", nullptr, bits);
+    };
+    const LineSettings &a = asked.settings;
+    const LineSettings &r = runs.settings;
+    differ(a.baud != r.baud, baud(r.baud), baud(a.baud));
+    differ(a.dataBits != r.dataBits, dataBits(r.dataBits), dataBits(a.dataBits));
+    differ(a.parity != r.parity, parityText(r.parity), parityText(a.parity));
+    differ(a.stopBits != r.stopBits, stopBits(r.stopBits), stopBits(a.stopBits));
+    differ(asked.handshaking != runs.handshaking, flowText(runs.handshaking), flowText(asked.handshaking));
+    const QString dot = QCoreApplication::translate("Failure", "・", "between the values of a list");
+    return QCoreApplication::translate("Failure", "この回線は %1で動作します (%2は使えません)。")
+        .arg(kept.join(dot), refused.join(dot));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/line_settings.h"
 #include "platform/result.h"
 
 #include <QString>
@@ -38,6 +39,10 @@ QString folderFailureText(const QString &path, const Failure &failure);
 
 // The program's current folder has no path.
 QString currentFolderFailureText(const Failure &failure);
+
+// A line that took a write but kept some values of its own: which values it
+// runs with, and which of those asked it cannot take.
+QString keptLineText(const LineState &asked, const LineState &runs);
 
 // Characters of the text area that code page 932 cannot carry: nothing was sent.
 QString unmappableSendText(const QString &characters);

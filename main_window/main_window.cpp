@@ -134,59 +134,6 @@ constexpr Place kBinaryModeLabel{600, 3840, 1455, 255};
 constexpr Place kAreaLabel{240, 4200, 1935, 255};
 constexpr Place kArea{240, 4440, 6255, 1935};
 
-QString parityText(char parity)
-{
-    switch (parity) {
-    case 'E':
-        return QStringLiteral("偶数パリティ");
-    case 'O':
-        return QStringLiteral("奇数パリティ");
-    default:
-        return QStringLiteral("パリティなし");
-    }
-}
-
-QString flowText(FlowControl handshaking)
-{
-    switch (handshaking) {
-    case FlowControl::XonXoff:
-        return QStringLiteral("フロー制御 Xon/Xoff");
-    case FlowControl::RtsCts:
-        return QStringLiteral("フロー制御 RTS");
-    case FlowControl::RtsCtsXonXoff:
-        return QStringLiteral("フロー制御 Xon/RTS");
-    case FlowControl::None:
-        break;
-    }
-    return QStringLiteral("フロー制御なし");
-}
-
-// The notice for a line that took a write but kept some values of its own:
-// which values it runs with, and which of those asked it cannot take.
-QString keptLineText(const LineState &asked, const LineState &runs)
-{
-    QStringList kept;
-    QStringList refused;
-    auto differ = [&](bool different, const QString &line, const QString &choice) {
-        if (different) {
-            kept << line;
-            refused << choice;
-        }
-    };
-    const LineSettings &a = asked.settings;
-    const LineSettings &r = runs.settings;
-    differ(a.baud != r.baud, QStringLiteral("%1 ボー").arg(r.baud), QStringLiteral("%1 ボー").arg(a.baud));
-    differ(a.dataBits != r.dataBits, QStringLiteral("%1 ビット").arg(r.dataBits),
-           QStringLiteral("%1 ビット").arg(a.dataBits));
-    differ(a.parity != r.parity, parityText(r.parity), parityText(a.parity));
-    differ(a.stopBits != r.stopBits, QStringLiteral("ストップビット %1").arg(r.stopBits),
-           QStringLiteral("ストップビット %1").arg(a.stopBits));
-    differ(asked.handshaking != runs.handshaking, flowText(runs.handshaking), flowText(asked.handshaking));
-    const QString dot = QStringLiteral("・");
-    return QStringLiteral("この回線は %1で動作します (%2は使えません)。")
-        .arg(kept.join(dot), refused.join(dot));
-}
-
 } // namespace
 
 MainWindow::MainWindow(SerialPort &port, Notifier &notifier, QWidget *parent)

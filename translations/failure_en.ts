@@ -271,5 +271,57 @@ Name the device, as in korvela /dev/ttyUSB0.</translation>
 
 Waiting until it can be opened.</translation>
     </message>
+    <message>
+        <source>偶数パリティ</source>
+        <translation>even parity</translation>
+    </message>
+    <message>
+        <source>奇数パリティ</source>
+        <translation>odd parity</translation>
+    </message>
+    <message>
+        <source>パリティなし</source>
+        <translation>no parity</translation>
+    </message>
+    <message>
+        <source>フロー制御 Xon/Xoff</source>
+        <translation>flow control Xon/Xoff</translation>
+    </message>
+    <message>
+        <source>フロー制御 RTS</source>
+        <translation>flow control RTS</translation>
+    </message>
+    <message>
+        <source>フロー制御 Xon/RTS</source>
+        <translation>flow control Xon/RTS</translation>
+    </message>
+    <message>
+        <source>フロー制御なし</source>
+        <translation>no flow control</translation>
+    </message>
+    <message>
+        <source>%1 ボー</source>
+        <translation>%1 baud</translation>
+    </message>
+    <message>
+        <source>%1 ビット</source>
+        <translation>%1 data bits</translation>
+    </message>
+    <message numerus="yes">
+        <source>ストップビット %n</source>
+        <translation>
+            <numerusform>%n stop bit</numerusform>
+            <numerusform>%n stop bits</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>・</source>
+        <comment>between the values of a list</comment>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>この回線は %1で動作します (%2は使えません)。</source>
+        <translation>This line runs with %1 (%2 cannot be used).</translation>
+    </message>
 </context>
 </TS>

@@ -285,6 +285,29 @@ const std::vector<Row> &rows()
          [] { return recordFailureText(kFile, with(Cause::CannotWrite, kIo), QStringLiteral("0")); },
          "記録を中止しました: ファイル /tmp/a.txt に書き込めません: Input/output error\n0 バイト記録済み。",
          "The record stopped: Cannot write to the file /tmp/a.txt: Input/output error\n0 bytes recorded."},
+        {"kept line: bits, parity",
+         [] {
+             return keptLineText({{9600, 'E', 7, 1}, FlowControl::None},
+                                 {{9600, 'N', 8, 1}, FlowControl::None});
+         },
+         "この回線は 8 ビット・パリティなしで動作します (7 ビット・偶数パリティは使えません)。",
+         "This line runs with 8 data bits, no parity (7 data bits, even parity cannot be used)."},
+        {"kept line: stop bits, flow",
+         [] {
+             return keptLineText({{4800, 'O', 8, 2}, FlowControl::XonXoff},
+                                 {{4800, 'O', 8, 1}, FlowControl::None});
+         },
+         "この回線は ストップビット 1・フロー制御なしで動作します (ストップビット 2・フロー制御 "
+         "Xon/Xoffは使えません)。",
+         "This line runs with 1 stop bit, no flow control (2 stop bits, flow control Xon/Xoff cannot be "
+         "used)."},
+        {"kept line: baud, flow",
+         [] {
+             return keptLineText({{110, 'N', 8, 1}, FlowControl::RtsCts},
+                                 {{9600, 'N', 8, 1}, FlowControl::RtsCtsXonXoff});
+         },
+         "この回線は 9600 ボー・フロー制御 Xon/RTSで動作します (110 ボー・フロー制御 RTSは使えません)。",
+         "This line runs with 9600 baud, flow control Xon/RTS (110 baud, flow control RTS cannot be used)."},
         {"folder: not found", [] { return folderFailureText(QStringLiteral("/x"), with(Cause::NotFound)); },
          "フォルダ /x が見つかりません", "The folder /x was not found"},
         {"folder: denied",
