@@ -8,6 +8,7 @@
 #include "arrange/dump_window.h"
 #include "byte_view/byte_log.h"
 #include "byte_view/byte_view_window.h"
+#include "failure_text/failure_text.h"
 #include "file_dialog/file_dialog.h"
 #include "main_window/line_menu.h"
 #include "main_window/main_window.h"

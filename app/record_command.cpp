@@ -1,5 +1,6 @@
 #include "app/record_command.h"
 
+#include "failure_text/failure_text.h"
 #include "main_window/line_menu.h"
 #include "main_window/line_status_bar.h"
 #include "main_window/main_window.h"
@@ -23,19 +24,6 @@ namespace {
 constexpr std::chrono::milliseconds kCountInterval{250};
 
 } // namespace
-
-QString recordStartFailureText(const QString &path, const Failure &failure)
-{
-    return QStringLiteral("記録を始められません: ") + fileFailureText(path, failure);
-}
-
-QString recordFailureText(const QString &path, const Failure &failure, qint64 written)
-{
-    const QString why = failure.cause == Cause::FellBehind
-        ? QStringLiteral("ファイル %1 への書き込みが受信に追いつきません。").arg(path)
-        : QStringLiteral("ファイル %1 に書き込めません: %2").arg(path, failure.detail);
-    return QStringLiteral("記録を中止しました: %1\n%2 バイト記録済み。").arg(why, byteCountText(written));
-}
 
 RecordCommand::RecordCommand(SerialPort &port, MainWindow &window, Notifier &notifier)
     : m_port(port), m_window(window), m_notifier(notifier)
@@ -167,7 +155,7 @@ void RecordCommand::recordFailed(const LineRecord *record, const QString &path, 
         m_record.release()->deleteLater();
         showStopped();
     }
-    const QString text = recordFailureText(path, failure, written);
+    const QString text = recordFailureText(path, failure, byteCountText(written));
     // At the program's end a box would hold it up (a signal's end has nobody
     // to dismiss it): the terminal hears of it instead.
     if (m_programEnding || m_window.isEnding()) {

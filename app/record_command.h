@@ -13,11 +13,6 @@ class MainWindow;
 class Notifier;
 class SerialPort;
 
-// Why a record could not start, naming the file.
-QString recordStartFailureText(const QString &path, const Failure &failure);
-// A record that stopped itself: the file, the reason and the bytes in it.
-QString recordFailureText(const QString &path, const Failure &failure, qint64 written);
-
 // The record of the line as the operator runs it: "記録開始…" and "記録停止"
 // in the menu "回線", the field in the status bar, and the flushes the line
 // and the program's end ask for. Every byte the port takes goes to the

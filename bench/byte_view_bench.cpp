@@ -86,7 +86,8 @@ Timed receive(const QByteArray &bytes, bool viewOpen)
     ByteViewWindow window(log);
     if (viewOpen)
         window.openWindow();
-    port.setPortOpen(true);
+    if (const Result opened = port.setPortOpen(true); !opened)
+        qFatal("cannot open the pseudo-terminal: %s", qPrintable(opened.detail()));
 
     std::atomic<bool> written = false;
     const auto start = Steady::now();

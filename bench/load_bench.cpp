@@ -61,13 +61,13 @@ int runStage(const QString &stage, const QString &path)
         if (decodeCp932(readWholeFile(path).value()).isEmpty())
             return 1;
     } else if (stage == "load") {
-        if (!loadText(path, notifier).error.isEmpty())
+        if (!loadText(path, notifier))
             return 1;
     } else {
-        LoadedText loaded = loadText(path, notifier);
-        if (!loaded.error.isEmpty())
+        ResultOf<QString> loaded = loadText(path, notifier);
+        if (!loaded)
             return 1;
-        form.setTextAreaText(std::move(loaded.text));
+        form.setTextAreaText(std::move(loaded).value());
         QCoreApplication::processEvents(); // the area lays out what it shows
     }
     const qint64 peak = statusField("VmHWM:");

@@ -98,7 +98,8 @@ Timed windowRecord(const QByteArray &bytes, const QString &path)
     window.findChild<QCheckBox *>(QStringLiteral("Check1"))->setChecked(true);
     window.openPort();
     if (!path.isEmpty())
-        command.start(path, LineRecord::Opening::Replace);
+        if (const Result started = command.start(path, LineRecord::Opening::Replace); !started)
+            qFatal("cannot start the record: %s", qPrintable(started.detail()));
     const LineRecord *record = command.record();
     auto done = [&] {
         return record ? record->written() >= bytes.size() : port.receivedBytes() >= bytes.size();

@@ -142,9 +142,9 @@ void pacing(bench::Report &report, const char *field, int units, const PacingGoa
     std::vector<SteadyTime> asked;
     asked.reserve(size_t(units) + 1);
     const UnitSource bytes = byteUnits(bytesOf(randomBytes(units)));
-    const UnitSource next = [&](QString *error) {
+    const UnitSource next = [&](std::optional<Failure> *failure) {
         asked.push_back(std::chrono::steady_clock::now());
-        return bytes(error);
+        return bytes(failure);
     };
     // A timer as a window would have one: the longest gap between its
     // events is the longest the program went without answering.
@@ -168,8 +168,9 @@ void pacing(bench::Report &report, const char *field, int units, const PacingGoa
     drain.finish();
 
     if (!outcome.ok() || drain.received() != units) {
-        report.failed(
-            name, "failed after " + std::to_string(outcome.sent) + " units: " + outcome.error.toStdString());
+        report.failed(name,
+                      "failed after " + std::to_string(outcome.sent) +
+                          " units: " + (outcome.failure ? outcome.failure->detail : QString()).toStdString());
         return;
     }
     const double delayMs = std::chrono::duration<double, std::milli>(delay).count();

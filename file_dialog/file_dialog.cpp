@@ -1,5 +1,6 @@
 #include "file_dialog/file_dialog.h"
 
+#include "failure_text/failure_text.h"
 #include "file_dialog/dialog_host.h"
 #include "file_dialog/dialog_path.h"
 #include "file_dialog/folder_browser.h"
@@ -276,8 +277,8 @@ void FileDialog::saveText()
     const QString path = newNamePath();
     if (path.isEmpty())
         return;
-    if (const QString error = ::saveText(path, m_host.text()); !error.isEmpty()) {
-        m_notifier.message(error);
+    if (const Result saved = ::saveText(path, m_host.text()); !saved) {
+        m_notifier.message(fileFailureText(path, saved.failure()));
         return;
     }
     close();
@@ -288,12 +289,12 @@ void FileDialog::loadText()
     const QString path = selectedPath();
     if (path.isEmpty())
         return;
-    LoadedText loaded = ::loadText(path, m_notifier);
-    if (!loaded.error.isEmpty()) {
-        m_notifier.message(loaded.error);
+    ResultOf<QString> loaded = ::loadText(path, m_notifier);
+    if (!loaded) {
+        m_notifier.message(fileFailureText(path, loaded.failure()));
         return;
     }
-    m_host.setText(std::move(loaded.text));
+    m_host.setText(std::move(loaded).value());
     close();
 }
 
@@ -302,8 +303,8 @@ void FileDialog::saveCapture()
     const QString path = newNamePath();
     if (path.isEmpty())
         return;
-    if (const QString error = ::saveCapture(path, m_host.captured(), m_notifier); !error.isEmpty()) {
-        m_notifier.message(error);
+    if (const Result saved = ::saveCapture(path, m_host.captured(), m_notifier); !saved) {
+        m_notifier.message(fileFailureText(path, saved.failure()));
         return;
     }
     // The dialog stays open, so the new file should be there to pick.

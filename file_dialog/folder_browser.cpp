@@ -1,5 +1,6 @@
 #include "file_dialog/folder_browser.h"
 
+#include "failure_text/failure_text.h"
 #include "file_dialog/dialog_path.h"
 #include "platform/file_access.h"
 #include "platform/notifier.h"
@@ -24,9 +25,7 @@ QString reachProblem(const QString &path)
     const Result reached = reachFolder(path);
     if (reached)
         return {};
-    if (reached.cause() == Cause::NotFound)
-        return QStringLiteral("フォルダ %1 が見つかりません").arg(path);
-    return QStringLiteral("フォルダ %1 を開けません: %2").arg(path, reached.detail());
+    return folderFailureText(path, reached.failure());
 }
 
 // Why a folder cannot be shown, or empty when it can.
@@ -36,7 +35,7 @@ QString folderProblem(const QString &path)
         return problem;
     const QFileInfo info(path);
     if (!info.isReadable() || !info.isExecutable())
-        return QStringLiteral("フォルダ %1 を開けません: アクセスが許可されていません").arg(path);
+        return folderFailureText(path, Failure{Cause::PermissionDenied});
     return {};
 }
 
@@ -59,7 +58,7 @@ void FolderBrowser::startAfresh()
     // shows that folder empty, or no folder when its path is not known.
     const ResultOf<QString> current = currentFolder();
     if (!current) {
-        showNoFolder(QStringLiteral("現在のフォルダがわかりません: %1").arg(current.detail()));
+        showNoFolder(currentFolderFailureText(current.failure()));
         m_notifier.message(m_unreachable);
         return;
     }

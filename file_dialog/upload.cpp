@@ -3,7 +3,6 @@
 #include "platform/file_access.h"
 #include "platform/item_reader.h"
 #include "platform/number_text.h"
-#include "platform/port_text.h"
 #include "platform/serial_port.h"
 
 #include <algorithm>
@@ -105,7 +104,7 @@ private:
 
 ByteSource bytesOf(QByteArray bytes)
 {
-    return [bytes = std::move(bytes), pos = qsizetype(0)](qsizetype max, QString *) mutable {
+    return [bytes = std::move(bytes), pos = qsizetype(0)](qsizetype max, std::optional<Failure> *) mutable {
         const QByteArray piece = bytes.mid(pos, max);
         pos += piece.size();
         return piece;
@@ -114,10 +113,10 @@ ByteSource bytesOf(QByteArray bytes)
 
 ByteSource fileBytes(std::shared_ptr<FileReader> file)
 {
-    return [file = std::move(file)](qsizetype max, QString *error) {
+    return [file = std::move(file)](qsizetype max, std::optional<Failure> *failure) {
         QByteArray piece = file->read(max);
         if (piece.isEmpty() && !file->status())
-            *error = fileFailureText(file->path(), file->status().failure());
+            *failure = file->status().failure();
         return piece;
     };
 }
@@ -128,9 +127,9 @@ UnitSource byteUnits(ByteSource bytes)
     // 932 text instead would turn a lone lead byte (0x81-0x9F, 0xE0-0xFC) into
     // a replacement character and alter the file on the line.
     return [bytes = std::move(bytes), piece = QByteArray(),
-            pos = qsizetype(0)](QString *error) mutable -> std::optional<QByteArray> {
+            pos = qsizetype(0)](std::optional<Failure> *failure) mutable -> std::optional<QByteArray> {
         if (pos >= piece.size()) {
-            piece = bytes(kPieceSize, error);
+            piece = bytes(kPieceSize, failure);
             pos = 0;
             if (piece.isEmpty())
                 return std::nullopt;
@@ -143,22 +142,24 @@ UnitSource itemUnits(ByteSource bytes)
 {
     // The reader pulls pieces without a way to fail; a read failure is kept
     // here and ends the items.
-    auto readError = std::make_shared<QString>();
+    auto readError = std::make_shared<std::optional<Failure>>();
     auto reader = std::make_shared<ByteItemReader>(
         [bytes = std::move(bytes), readError] { return bytes(kPieceSize, readError.get()); }, kLongestItem);
-    return [reader, readError](QString *error) -> std::optional<QByteArray> {
+    return [reader, readError](std::optional<Failure> *failure) -> std::optional<QByteArray> {
         if (reader->atEnd()) {
-            *error = *readError;
+            *failure = *readError;
             return std::nullopt;
         }
         std::optional<QByteArray> unit = reader->next();
         // An item cut short by a failed read is not sent.
-        if (!readError->isEmpty()) {
-            *error = *readError;
+        if (*readError) {
+            *failure = *readError;
             return std::nullopt;
         }
         if (!unit) {
-            *error = QStringLiteral("%1 バイトより長い項目は送信できません。").arg(kLongestItem);
+            Failure tooLong{Cause::ItemTooLong};
+            tooLong.limit = kLongestItem;
+            *failure = tooLong;
             return std::nullopt;
         }
         unit->append('\r');
@@ -193,10 +194,10 @@ UploadOutcome pacedSend(const UnitSource &next, Clock::Duration delay, UploadCon
     Pacer pacer(context);
     for (;;) {
         showCount(outcome.sent);
-        QString problem;
+        std::optional<Failure> problem;
         const std::optional<QByteArray> unit = next(&problem);
         if (!unit) {
-            outcome.error = problem;
+            outcome.failure = problem;
             break;
         }
         if (pacer.stopRequested()) {
@@ -209,7 +210,7 @@ UploadOutcome pacedSend(const UnitSource &next, Clock::Duration delay, UploadCon
             if (sent.cause() == Cause::Stopped)
                 outcome.stopped = true;
             else
-                outcome.error = portFailureText(context.port.deviceName(), sent.failure());
+                outcome.failure = sent.failure();
             break;
         }
         ++outcome.sent;
@@ -222,7 +223,7 @@ UploadOutcome blockUpload(const ByteSource &bytes, UploadContext &context)
 {
     UploadOutcome outcome;
     Pacer pacer(context);
-    QString problem;
+    std::optional<Failure> problem;
     QByteArray block = bytes(kBlockSize, &problem);
     // A block is sent once the one after it has been read: the last block
     // goes without a pump after it, also when it is a full one.
@@ -237,7 +238,7 @@ UploadOutcome blockUpload(const ByteSource &bytes, UploadContext &context)
             if (sent.cause() == Cause::Stopped)
                 outcome.stopped = true;
             else
-                outcome.error = portFailureText(context.port.deviceName(), sent.failure());
+                outcome.failure = sent.failure();
             return outcome;
         }
         if (following.isEmpty())
@@ -249,6 +250,6 @@ UploadOutcome blockUpload(const ByteSource &bytes, UploadContext &context)
         }
         block = following;
     }
-    outcome.error = problem;
+    outcome.failure = problem;
     return outcome;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/event_pump.h"
+#include "platform/result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,15 +30,15 @@ struct UploadContext {
 };
 
 struct UploadOutcome {
-    qint64 sent = 0;      // units (paced) or bytes (block) handed to the port
-    QString error;        // why the upload could not go on, else empty
-    bool stopped = false; // the operator stopped it before its end
-    bool ok() const { return error.isEmpty() && !stopped; }
+    qint64 sent = 0;                // units (paced) or bytes (block) handed to the port
+    std::optional<Failure> failure; // why the upload could not go on
+    bool stopped = false;           // the operator stopped it before its end
+    bool ok() const { return !failure && !stopped; }
 };
 
 // The bytes to upload: the next `max` of them, fewer only at their end. Empty
-// at the end, and when reading failed, with `error` set then.
-using ByteSource = std::function<QByteArray(qsizetype max, QString *error)>;
+// at the end, and when reading failed, with `failure` set then.
+using ByteSource = std::function<QByteArray(qsizetype max, std::optional<Failure> *failure)>;
 
 // Bytes already in memory.
 ByteSource bytesOf(QByteArray bytes);
@@ -45,13 +46,14 @@ ByteSource bytesOf(QByteArray bytes);
 ByteSource fileBytes(std::shared_ptr<FileReader> file);
 
 // The next unit to send, as the bytes that go on the line. nullopt at the
-// end, and when the units cannot go on, with `error` set then.
-using UnitSource = std::function<std::optional<QByteArray>(QString *error)>;
+// end, and when the units cannot go on, with `failure` set then.
+using UnitSource = std::function<std::optional<QByteArray>(std::optional<Failure> *failure)>;
 
 // Every byte, one at a time, unchanged.
 UnitSource byteUnits(ByteSource bytes);
 // Every item (ByteItemReader's rules), its bytes as they stand, followed by
-// CR. An item longer than kLongestItem stops the upload before it.
+// CR. An item longer than kLongestItem stops the upload before it
+// (ItemTooLong).
 UnitSource itemUnits(ByteSource bytes);
 inline constexpr qsizetype kLongestItem = 1 << 20;
 

@@ -1,10 +1,9 @@
 #include "file_dialog/upload_runner.h"
 
+#include "failure_text/failure_text.h"
 #include "file_dialog/upload.h"
 #include "platform/file_access.h"
 #include "platform/notifier.h"
-#include "platform/number_text.h"
-#include "platform/port_text.h"
 #include "platform/serial_port.h"
 
 #include <memory>
@@ -27,19 +26,6 @@ public:
 private:
     const std::function<void(bool)> &m_setEnabled;
 };
-
-// Why the delay field cannot be taken: nothing in it, no number, or a
-// number out of range.
-QString delayRefusalText(const QString &field)
-{
-    const QString range = QStringLiteral("(0 から 6000 まで、1/100 秒単位: 6000 で 60 秒)");
-    if (field.trimmed().isEmpty())
-        return QStringLiteral("ディレイが入力されていません %1").arg(range);
-    const QString shown = field.size() > 20 ? field.left(20) + u'…' : field;
-    if (!leadingNumberIfAny(field))
-        return QStringLiteral("ディレイ %1 は数値ではありません %2").arg(shown, range);
-    return QStringLiteral("ディレイ %1 は扱えません %2").arg(shown, range);
-}
 
 } // namespace
 
@@ -80,7 +66,7 @@ UploadRunner::After UploadRunner::run(Kind kind, const QString &path, const QStr
     }
 
     UploadOutcome outcome;
-    std::optional<QString> lost;
+    std::optional<Failure> lost;
     {
         // The event pump runs during the upload; another file command started
         // from there would send over this one.
@@ -114,19 +100,22 @@ UploadRunner::After UploadRunner::run(Kind kind, const QString &path, const QStr
             m_notifier.message(portLostText(m_port.deviceName(), *lost));
         return After::Close;
     }
-    reportFailure(kind, outcome, lost);
+    reportFailure(kind, path, outcome, lost);
     return stop == Stop::Close ? After::Close : After::Stay;
 }
 
-void UploadRunner::reportFailure(Kind kind, const UploadOutcome &outcome, const std::optional<QString> &lost)
+void UploadRunner::reportFailure(Kind kind, const QString &path, const UploadOutcome &outcome,
+                                 const std::optional<Failure> &lost)
 {
-    const QString unit = kind == Kind::Items ? QStringLiteral("項目") : QStringLiteral("バイト");
-    QString text = QStringLiteral("転送を中止しました: %1 %2送信済み。").arg(outcome.sent).arg(unit);
-    // A lost line: the loss and its reason first, then what went out. The
-    // upload's own error then only repeats the loss.
+    QString text = uploadStoppedText(outcome.sent, kind == Kind::Items);
+    // A lost line: the loss and its reason first, then what went out. An
+    // output that failed Lost, or Closed on a line lost while the pump ran,
+    // then only repeats the loss; a file that failed as well is still told.
+    const bool repeatsLoss =
+        outcome.failure && (outcome.failure->cause == Cause::Lost || outcome.failure->cause == Cause::Closed);
     if (lost)
         text = portLostText(m_port.deviceName(), *lost) + u'\n' + text;
-    else
-        text += outcome.error;
+    if (outcome.failure && !(lost && repeatsLoss))
+        text += uploadFailureText(m_port.deviceName(), path, *outcome.failure);
     m_notifier.message(text);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/event_pump.h"
+#include "platform/result.h"
 
 #include <QString>
 
@@ -49,7 +50,8 @@ public:
 private:
     enum class Stop { None, Stay, Close };
 
-    void reportFailure(Kind kind, const UploadOutcome &outcome, const std::optional<QString> &lost);
+    void reportFailure(Kind kind, const QString &path, const UploadOutcome &outcome,
+                       const std::optional<Failure> &lost);
 
     SerialPort &m_port;
     Notifier &m_notifier;

@@ -1,9 +1,10 @@
 #include "main_window/main_window.h"
 
+#include "failure_text/failure_text.h"
+#include "failure_text/open_failure_text.h"
 #include "main_window/form_client.h"
 #include "main_window/line_menu.h"
 #include "main_window/line_status_bar.h"
-#include "main_window/open_failure_text.h"
 #include "main_window/receive_view.h"
 #include "main_window/text_area.h"
 
@@ -11,7 +12,6 @@
 #include "platform/notifier.h"
 #include "platform/number_text.h"
 #include "platform/port_list.h"
-#include "platform/port_text.h"
 #include "platform/reconnector.h"
 #include "platform/serial_port.h"
 #include "platform/twips.h"
@@ -143,76 +143,6 @@ constexpr Place kBinaryMode{240, 3840, 255, 255};
 constexpr Place kBinaryModeLabel{600, 3840, 1455, 255};
 constexpr Place kAreaLabel{240, 4200, 1935, 255};
 constexpr Place kArea{240, 4440, 6255, 1935};
-
-QString parityText(char parity)
-{
-    switch (parity) {
-    case 'E':
-        return QCoreApplication::translate("MainWindow", "偶数パリティ");
-    case 'O':
-        return QCoreApplication::translate("MainWindow", "奇数パリティ");
-    default:
-        return QCoreApplication::translate("MainWindow", "パリティなし");
-    }
-}
-
-QString flowText(FlowControl handshaking)
-{
-    switch (handshaking) {
-    case FlowControl::XonXoff:
-        return QCoreApplication::translate("MainWindow", "フロー制御 Xon/Xoff");
-    case FlowControl::RtsCts:
-        return QCoreApplication::translate("MainWindow", "フロー制御 RTS");
-    case FlowControl::RtsCtsXonXoff:
-        return QCoreApplication::translate("MainWindow", "フロー制御 Xon/RTS");
-    case FlowControl::None:
-        break;
-    }
-    return QCoreApplication::translate("MainWindow", "フロー制御なし");
-}
-
-// The notice for a line that took a write but kept some values of its own:
-// which values it runs with, and which of those asked it cannot take.
-QString keptLineText(const LineState &asked, const LineState &runs)
-{
-    QStringList kept;
-    QStringList refused;
-    auto differ = [&](bool different, const QString &line, const QString &choice) {
-        if (different) {
-            kept << line;
-            refused << choice;
-        }
-    };
-    const LineSettings &a = asked.settings;
-    const LineSettings &r = runs.settings;
-    const QString baud = QCoreApplication::translate("MainWindow", "%1 ボー");
-    const QString bits = QCoreApplication::translate("MainWindow", "%1 ビット");
-    const QString stopBits = QCoreApplication::translate("MainWindow", "ストップビット %1");
-    differ(a.baud != r.baud, baud.arg(r.baud), baud.arg(a.baud));
-    differ(a.dataBits != r.dataBits, bits.arg(r.dataBits), bits.arg(a.dataBits));
-    differ(a.parity != r.parity, parityText(r.parity), parityText(a.parity));
-    differ(a.stopBits != r.stopBits, stopBits.arg(r.stopBits), stopBits.arg(a.stopBits));
-    differ(asked.handshaking != runs.handshaking, flowText(runs.handshaking), flowText(asked.handshaking));
-    // The list's separator is the language's own: "・" in Japanese.
-    const QString dot = QCoreApplication::translate("MainWindow", "・", "between the values of a list");
-    return QCoreApplication::translate("MainWindow", "この回線は %1で動作します (%2は使えません)。")
-        .arg(kept.join(dot), refused.join(dot));
-}
-
-// A DTR, RTS or break request the line did not carry out.
-QString lineControlFailureText(const QString &device, const Failure &failure)
-{
-    switch (failure.cause) {
-    case Cause::Closed:
-        return portClosedText(device);
-    case Cause::NoModemLines:
-        return QStringLiteral("シリアルポート %1 にはモデム制御線がありません。").arg(device);
-    case Cause::Sending:
-        return QStringLiteral("前のブレークがまだ終わっていません。");
-    default:
-        return QStringLiteral("シリアルポート %1 の制御線を操作できません: %2").arg(device, failure.detail);
-    }
-}
 
 } // namespace
 
@@ -357,8 +287,10 @@ void MainWindow::openPort()
     m_status->setDevice(m_port.deviceName());
     // The line opens with what the options say now; the port closed takes
     // them without writing anything, and the opening writes them.
+    // A refused choice keeps the settings the port had; the next send or
+    // "setting" writes the options again and tells of it.
     if (!m_port.portOpen())
-        m_port.setLine(optionsText(), optionsFlow());
+        (void)m_port.setLine(optionsText(), optionsFlow());
     if (const Result opened = m_port.setPortOpen(true); !opened) {
         const QString text = openFailureText(m_port.deviceName(), opened.failure());
         m_status->setState(PortState::CannotOpen, text);
@@ -378,7 +310,8 @@ void MainWindow::choosePort(const QString &device)
         return;
     if (m_port.portOpen() && portNode(device) == portNode(m_port.deviceName()))
         return;
-    m_port.setPortOpen(false);
+    // Closing never fails.
+    (void)m_port.setPortOpen(false);
     m_port.setDeviceName(device);
     // Another line: what it keeps of the choice is told afresh.
     m_keptNotice.reset();
@@ -525,8 +458,7 @@ void MainWindow::sendArea()
         return;
     const Cp932Encoded encoded = encodeCp932(textAreaText());
     if (!encoded.unmappable.isEmpty()) {
-        m_notifier.message(
-            tr("次の文字は Shift_JIS で表せないため、何も送信しませんでした: %1").arg(encoded.unmappable));
+        m_notifier.message(unmappableSendText(encoded.unmappable));
         return;
     }
     if (const Result sent = m_port.output(encoded.bytes); !sent)
@@ -559,7 +491,8 @@ void MainWindow::exitProgram()
     if (m_ending)
         return;
     m_ending = true;
-    m_port.setPortOpen(false);
+    // Closing never fails.
+    (void)m_port.setPortOpen(false);
     m_status->setState(PortState::Closed);
     QApplication::closeAllWindows();
     QCoreApplication::exit(0);
@@ -634,18 +567,19 @@ void MainWindow::dropReceived()
     m_view->drop();
 }
 
-void MainWindow::lineLost(const QString &reason)
+void MainWindow::lineLost(const Failure &failure)
 {
     // A running upload tells of the loss in its own message. Otherwise the
     // loss is a notice, as the return is: a device that comes and goes while
     // nobody is at the screen leaves one box saying how the line stands now,
     // not a modal box per loss, each holding an event loop of its own.
-    m_status->setState(
-        reopensAfterLoss(m_port.deviceName()) ? PortState::WaitingForReturn : PortState::Closed, reason);
+    m_status->setState(reopensAfterLoss(m_port.deviceName()) ? PortState::WaitingForReturn
+                                                             : PortState::Closed,
+                       lossReasonText(failure));
     m_status->setModemLines(std::nullopt);
     if (m_ending || m_port.lossMessageHeld())
         return;
-    m_notifier.notice(portLostText(m_port.deviceName(), reason));
+    m_notifier.notice(portLostText(m_port.deviceName(), failure));
 }
 
 void MainWindow::lineReturned()
@@ -660,7 +594,5 @@ void MainWindow::lineReturned()
 void MainWindow::lineRefused(const Failure &failure)
 {
     m_status->setState(PortState::CannotOpen, openFailureText(m_port.deviceName(), failure));
-    m_notifier.notice(QStringLiteral("シリアルポート %1 が戻りましたが、開けません: %2")
-                          .arg(m_port.deviceName(), failure.detail) +
-                      openFailureHint(failure) + QStringLiteral("\n\n開けるようになるまで待ちます。"));
+    m_notifier.notice(returnRefusedText(m_port.deviceName(), failure));
 }

@@ -97,7 +97,7 @@ private:
     void binaryModeChanged();
     void showAbout();
     void readInput();
-    void lineLost(const QString &reason);
+    void lineLost(const Failure &failure);
     bool applyLineOptions(bool setInputMode);
     // What the options say now, as the port's settings text and flow control.
     QString optionsText() const;

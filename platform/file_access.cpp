@@ -29,15 +29,28 @@ Result openForReading(QFile &file)
 
 } // namespace
 
-QString specialFileKind(unsigned mode)
+PathKind pathKind(unsigned mode)
 {
+    if (S_ISDIR(mode))
+        return PathKind::Folder;
+    if (S_ISREG(mode))
+        return PathKind::PlainFile;
     if (S_ISFIFO(mode))
-        return QStringLiteral("FIFO (名前付きパイプ)");
+        return PathKind::Fifo;
     if (S_ISSOCK(mode))
-        return QStringLiteral("ソケット");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("デバイス");
-    return QStringLiteral("特殊ファイル");
+        return PathKind::Socket;
+    if (S_ISBLK(mode))
+        return PathKind::BlockDevice;
+    if (S_ISCHR(mode))
+        return PathKind::CharDevice;
+    return PathKind::Unknown;
+}
+
+Failure notPlainFile(unsigned mode)
+{
+    Failure failure{Cause::NotPlainFile};
+    failure.kind = pathKind(mode);
+    return failure;
 }
 
 namespace {
@@ -64,28 +77,6 @@ Result keepOwnerAndMode(int fd, const struct stat &earlier)
 }
 
 } // namespace
-
-QString fileFailureText(const QString &path, const Failure &failure)
-{
-    switch (failure.cause) {
-    case Cause::NoName:
-        return QStringLiteral("ファイル名が指定されていません");
-    case Cause::CannotRead:
-        return QStringLiteral("ファイル %1 を読めません: %2").arg(path, failure.detail);
-    case Cause::CannotWrite:
-        return QStringLiteral("ファイル %1 に書き込めません: %2").arg(path, failure.detail);
-    case Cause::NotPlainFile:
-        return QStringLiteral("ファイル %1 は通常のファイルではないため書き込みません: %2")
-            .arg(path, failure.detail);
-    case Cause::CannotKeepOwner:
-        return QStringLiteral("ファイル %1 の所有者、グループとアクセス許可を保てないため書き込みません: %2")
-            .arg(path, failure.detail);
-    case Cause::TooLarge:
-        return QStringLiteral("ファイル %1 は大きすぎるため読み込みません").arg(path);
-    default:
-        return QStringLiteral("ファイル %1 を開けません: %2").arg(path, failure.detail);
-    }
-}
 
 ResultOf<qint64> fileLength(const QString &path)
 {
@@ -120,7 +111,7 @@ ResultOf<QByteArray> readWholeFile(const QString &path, qint64 limit)
         got += n;
     }
     if (got > limit)
-        return Failure{Cause::TooLarge, QString()};
+        return Failure{Cause::TooLarge};
     bytes.truncate(got);
     return bytes;
 }
@@ -134,7 +125,7 @@ Result writeFileReplacing(const QString &path, const QByteArray &bytes)
     struct stat earlier;
     const bool replacing = ::stat(QFile::encodeName(path).constData(), &earlier) == 0;
     if (replacing && !S_ISREG(earlier.st_mode) && !S_ISDIR(earlier.st_mode))
-        return Result::failed(Cause::NotPlainFile, specialFileKind(earlier.st_mode));
+        return notPlainFile(earlier.st_mode);
     // QSaveFile refuses a folder and a read-only file, and drops its temporary
     // file unless commit() succeeds.
     // Unbuffered, so that every byte has reached the file system before

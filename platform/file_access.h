@@ -10,16 +10,15 @@
 
 // File access for the storage and upload commands. A failure comes back as
 // NoName, CannotOpen, CannotRead, CannotWrite, NotPlainFile, CannotKeepOwner
-// or TooLarge with the system's reason; fileFailureText() says it to the
-// operator.
+// or TooLarge with the system's reason; the window that tells composes the
+// operator's message from it.
 
-// "ファイル <path> を開けません: <reason>" and its kin for reading and
-// writing; for NoName, that no file name was given.
-QString fileFailureText(const QString &path, const Failure &failure);
+// What stands at a name, by its mode as stat() gives it; the kind of
+// NotPlainFile and NotSerialLine.
+PathKind pathKind(unsigned mode);
 
-// What stands at a name in place of a plain file (a FIFO, a socket, a
-// device), by its mode as stat() gives it; the detail of NotPlainFile.
-QString specialFileKind(unsigned mode);
+// NotPlainFile for what stands at a name with this mode.
+Failure notPlainFile(unsigned mode);
 
 // The length of a file in bytes.
 ResultOf<qint64> fileLength(const QString &path);

@@ -42,7 +42,7 @@ ResultOf<std::unique_ptr<LineRecord>> LineRecord::open(const QString &path, Open
     // the better reason.
     struct stat info;
     if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
-        return Failure{Cause::NotPlainFile, specialFileKind(info.st_mode)};
+        return notPlainFile(info.st_mode);
     const int fd = ::open(name.constData(), flags, 0666);
     if (fd < 0)
         return Failure{Cause::CannotOpen, systemReason(errno)};
@@ -53,7 +53,7 @@ ResultOf<std::unique_ptr<LineRecord>> LineRecord::open(const QString &path, Open
     if (::fstat(fd, &info) != 0)
         return fail({Cause::CannotOpen, systemReason(errno)});
     if (!S_ISREG(info.st_mode))
-        return fail({Cause::NotPlainFile, specialFileKind(info.st_mode)});
+        return fail(notPlainFile(info.st_mode));
     // The writer's writes wait for room as a plain file's do.
     if (::fcntl(fd, F_SETFL, how == Opening::Append ? O_APPEND : 0) != 0)
         return fail({Cause::CannotOpen, systemReason(errno)});

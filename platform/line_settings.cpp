@@ -37,9 +37,13 @@ bool knownBaud(int baud)
     return false;
 }
 
-Failure refused(QStringView text, const QString &why)
+Failure refused(QStringView text, SettingField field, QStringView value = {})
 {
-    return {Cause::Refused, QStringLiteral("通信設定 \"%1\" は使えません: %2").arg(text.toString(), why)};
+    Failure failure{Cause::Refused};
+    failure.text = text.toString();
+    failure.field = field;
+    failure.value = value.toString();
+    return failure;
 }
 
 } // namespace
@@ -48,8 +52,7 @@ ResultOf<LineSettings> parseSettings(QStringView text, const LineSettings &curre
 {
     const QList<QStringView> fields = text.split(u',');
     if (fields.size() > 4)
-        return refused(text,
-                       QStringLiteral("項目は ボーレート,パリティ,データビット,ストップビット の四つです"));
+        return refused(text, SettingField::Count);
 
     LineSettings next = current;
     for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -61,28 +64,28 @@ ResultOf<LineSettings> parseSettings(QStringView text, const LineSettings &curre
         case 0: {
             const int baud = field.toInt(&ok);
             if (!ok || !knownBaud(baud))
-                return refused(text, QStringLiteral("ボーレート %1 は扱えません").arg(field));
+                return refused(text, SettingField::Baud, field);
             next.baud = baud;
             break;
         }
         case 1: {
             const QChar p = field.size() == 1 ? field[0].toUpper() : QChar();
             if (p != u'N' && p != u'E' && p != u'O')
-                return refused(text, QStringLiteral("パリティ %1 は扱えません (N, E, O)").arg(field));
+                return refused(text, SettingField::Parity, field);
             next.parity = char(p.unicode());
             break;
         }
         case 2: {
             const int bits = field.toInt(&ok);
             if (!ok || bits < 5 || bits > 8)
-                return refused(text, QStringLiteral("データビット %1 は扱えません (5 から 8)").arg(field));
+                return refused(text, SettingField::DataBits, field);
             next.dataBits = bits;
             break;
         }
         case 3: {
             const int bits = field.toInt(&ok);
             if (!ok || (bits != 1 && bits != 2))
-                return refused(text, QStringLiteral("ストップビット %1 は扱えません (1 か 2)").arg(field));
+                return refused(text, SettingField::StopBits, field);
             next.stopBits = bits;
             break;
         }

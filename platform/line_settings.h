@@ -30,8 +30,8 @@ struct LineState {
 };
 
 // Parses "baud,parity,data,stop". A field left empty keeps the value it has
-// in `current`. A text that cannot be a setting is Refused; the detail is the
-// operator's message, naming the text and what in it cannot be.
+// in `current`. A text that cannot be a setting is Refused, naming the text,
+// the field that cannot be and that field's text.
 ResultOf<LineSettings> parseSettings(QStringView text, const LineSettings &current);
 
 QString settingsText(const LineSettings &settings);

@@ -1,5 +1,6 @@
 #include "platform/qt_serial_port.h"
 
+#include "platform/file_access.h"
 #include "platform/modem_line_watch.h"
 #include "platform/port_list.h"
 
@@ -52,22 +53,12 @@ void describeGroup(const QByteArray &path, Failure &failure)
     failure.group = found ? QString::fromLocal8Bit(found->gr_name) : QString::number(node.st_gid);
 }
 
-// What a path leads to in place of a line, as the operator knows it.
-QString kindOf(mode_t mode)
+// NotSerialLine for a path that leads to `kind` in place of a line.
+Failure notSerialLine(PathKind kind)
 {
-    if (S_ISDIR(mode))
-        return QStringLiteral("フォルダ");
-    if (S_ISREG(mode))
-        return QStringLiteral("通常のファイル");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("FIFO (名前付きパイプ)");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("ソケット");
-    if (S_ISBLK(mode))
-        return QStringLiteral("ブロックデバイス");
-    if (S_ISCHR(mode))
-        return QStringLiteral("端末以外の文字デバイス");
-    return QStringLiteral("特殊ファイル");
+    Failure failure{Cause::NotSerialLine};
+    failure.kind = kind;
+    return failure;
 }
 
 // The name at the end of a chain of links that leads nowhere: the one that
@@ -150,7 +141,7 @@ Result QtSerialPort::openDevice()
         if (failure.cause == Cause::PermissionDenied)
             describeGroup(QFile::encodeName(m_device), failure);
         else if (failure.cause == Cause::Other && noTerminal())
-            failure = Failure{Cause::NotSerialLine, kindOf(S_IFCHR)};
+            failure = notSerialLine(PathKind::CharDevice);
         return failure;
     }
     m_lostReported = false;
@@ -186,15 +177,17 @@ std::optional<Failure> QtSerialPort::refusePath() const
     if (::stat(path.constData(), &node) != 0) {
         struct stat link {
         };
-        if (errno == ENOENT && ::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode))
-            return Failure{Cause::NotFound,
-                           QStringLiteral("リンク先 %1 がありません").arg(missingTarget(m_device))};
+        if (errno == ENOENT && ::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            Failure failure{Cause::NotFound};
+            failure.missingEnd = missingTarget(m_device);
+            return failure;
+        }
         // Missing, not permitted: QSerialPort says so in its own words.
         return std::nullopt;
     }
     if (S_ISCHR(node.st_mode))
         return std::nullopt;
-    return Failure{Cause::NotSerialLine, kindOf(node.st_mode)};
+    return notSerialLine(pathKind(node.st_mode));
 }
 
 bool QtSerialPort::noTerminal() const
@@ -378,7 +371,7 @@ Result QtSerialPort::writeAll(QByteArrayView bytes, const std::function<bool()> 
             continue;
         if (n < 0 && errno != EAGAIN) {
             const QString reason = systemError(errno);
-            lose(reason);
+            lose(Failure{Cause::Lost, reason});
             return Result::failed(Cause::Lost, reason);
         }
         // The line is full (a slow line, XOFF, CTS low): keep the window
@@ -404,7 +397,7 @@ void QtSerialPort::handleError(int error)
     // modem-line requests of open() with UnsupportedOperationError, and open
     // failures are reported by open() itself.
     if (error == QSerialPort::ResourceError)
-        lose(m_serial->errorString());
+        lose(Failure{Cause::Lost, m_serial->errorString()});
 }
 
 void QtSerialPort::checkHangup()
@@ -415,11 +408,14 @@ void QtSerialPort::checkHangup()
     if (!m_serial->isOpen())
         return;
     pollfd line{m_hangupFd, POLLIN, 0};
-    if (::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)))
-        lose(QStringLiteral("相手側が回線を閉じました (hang-up)"));
+    if (::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        Failure hungUp{Cause::Lost};
+        hungUp.hangUp = true;
+        lose(hungUp);
+    }
 }
 
-void QtSerialPort::lose(const QString &reason)
+void QtSerialPort::lose(const Failure &failure)
 {
     // A pulled adapter or a closed far end raises several errors in a row;
     // the operator hears of the loss once.
@@ -428,5 +424,5 @@ void QtSerialPort::lose(const QString &reason)
     m_lostReported = true;
     ++m_losses;
     closeDevice();
-    emit portLost(reason);
+    emit portLost(failure);
 }

@@ -53,7 +53,7 @@ private:
     // Ends a break under way on the line; true when there was one.
     bool endBreak();
     void checkHangup();
-    void lose(const QString &reason);
+    void lose(const Failure &failure);
 
     QString m_device;
     EventPump m_pump;

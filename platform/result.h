@@ -15,28 +15,61 @@ enum class Cause {
     Closed,           // the port is not open
     Sending,          // an earlier output has not finished
     Stopped,          // an output ended on request before all of it was sent
-    Refused,          // a value the line cannot take; the detail says which
+    Refused,          // a setting the line cannot take; the field and the value say which
     Lost,             // the line went away while the port was open
     NoName,           // no file name was given
     CannotOpen,       // a file could not be opened
     CannotRead,       // a file could not be read to its end
     CannotWrite,      // a file could not be written whole
     FellBehind,       // a file took bytes more slowly than the line brought them
-    NotPlainFile,     // a FIFO, socket or device has the name; the detail says which
+    NotPlainFile,     // a FIFO, socket or device has the name; the kind says which
     CannotKeepOwner,  // a file's owner, group or mode could not be kept; the detail says why
-    TooLarge,         // a file holds more than the caller takes
-    NotSerialLine,    // the path leads to no serial line (a folder, a file, /dev/null); the detail says what
+    TooLarge,         // a file holds more than the caller takes; the size and limit say how much
+    NotSerialLine,    // the path leads to no serial line (a folder, a file, /dev/null); the kind says what
     NoModemLines,     // the line has no modem lines (a pseudo-terminal)
+    Unmappable,       // characters code page 932 cannot carry; the value holds them
+    ItemTooLong,      // an item longer than the limit stops an upload before it
     Other,            // the detail says
 };
 
-// A cause and the system's own reason (or, for Refused, what was refused).
+// What stands at a path in place of what was wanted there, by its mode.
+enum class PathKind {
+    Unknown, // not looked at, or nothing of the kinds below
+    Folder,
+    PlainFile,
+    Fifo,
+    Socket,
+    BlockDevice,
+    CharDevice, // a character device; at a serial port's name, one that is no terminal
+};
+
+// The field of a line setting ("9600,N,8,1") that a Refused failure names;
+// Count when the text has more than the four fields.
+enum class SettingField { None, Count, Baud, Parity, DataBits, StopBits };
+
+// A cause, the facts the operator's message needs, and the system's own
+// reason (strerror, QIODevice::errorString()) in `detail`.
 struct Failure {
     Failure() = default;
     Failure(Cause why, QString reason = QString()) : cause(why), detail(std::move(reason)) { }
 
     Cause cause = Cause::Other;
     QString detail;
+    // NotPlainFile, NotSerialLine: what stands at the path.
+    PathKind kind = PathKind::Unknown;
+    // Refused: the whole setting text, the field and that field's text.
+    // Unmappable: the characters, in `value`.
+    QString text;
+    SettingField field = SettingField::None;
+    QString value;
+    // NotFound through a link: the name at the end of the chain that is missing.
+    QString missingEnd;
+    // Lost: the far end closed the line (a hang-up) rather than an error.
+    bool hangUp = false;
+    // TooLarge, ItemTooLong: the length where one is known (else -1) and the
+    // most the caller takes.
+    qint64 size = -1;
+    qint64 limit = -1;
     // PermissionDenied on a device: the group the device belongs to (empty
     // when it could not be looked up), and whether that group may read and
     // write it, so that joining the group would let the user open it.
@@ -47,7 +80,7 @@ struct Failure {
 };
 
 // Success, or a Failure. Tests as true on success.
-class Result
+class [[nodiscard]] Result
 {
 public:
     Result() = default;
@@ -62,7 +95,7 @@ public:
     // Only on a failure.
     const Failure &failure() const { return *m_failure; }
     Cause cause() const { return m_failure ? m_failure->cause : Cause::Other; }
-    // The system's reason; empty on success.
+    // The system's reason; empty on success and where the system gave none.
     QString detail() const { return m_failure ? m_failure->detail : QString(); }
 
 private:
@@ -70,7 +103,7 @@ private:
 };
 
 // A value, or a Failure. Tests as true when it holds the value.
-template <typename T> class ResultOf
+template <typename T> class [[nodiscard]] ResultOf
 {
 public:
     ResultOf(T value) : m_value(std::move(value)) { }

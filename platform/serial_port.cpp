@@ -20,11 +20,11 @@ private:
 
 SerialPort::SerialPort(QObject *parent) : QObject(parent)
 {
-    // Connected before any window's handler, so the reason is kept by the
+    // Connected before any window's handler, so the failure is kept by the
     // time they run.
-    connect(this, &SerialPort::portLost, this, [this](const QString &reason) {
+    connect(this, &SerialPort::portLost, this, [this](const Failure &failure) {
         if (m_lossMessageHeld && !m_heldLoss)
-            m_heldLoss = reason;
+            m_heldLoss = failure;
     });
 }
 
@@ -34,7 +34,7 @@ void SerialPort::holdLossMessage()
     m_heldLoss.reset();
 }
 
-std::optional<QString> SerialPort::endLossMessageHold()
+std::optional<Failure> SerialPort::endLossMessageHold()
 {
     m_lossMessageHeld = false;
     return std::exchange(m_heldLoss, std::nullopt);

@@ -118,18 +118,19 @@ public:
 
     // An upload tells the operator of a loss of the line itself, together
     // with what it sent, in one message: while it holds the loss message,
-    // portLost's handlers say nothing. Ending the hold gives the reason of a
+    // portLost's handlers say nothing. Ending the hold gives the failure of a
     // loss that came during it.
     void holdLossMessage();
-    std::optional<QString> endLossMessageHold();
+    std::optional<Failure> endLossMessageHold();
     bool lossMessageHeld() const { return m_lossMessageHeld; }
 
 signals:
     // Received characters are waiting.
     void inputWaiting();
     // The device went away while open (an adapter pulled, the far end
-    // closed). Raised once per loss; the port is closed by then.
-    void portLost(const QString &reason);
+    // closed). Raised once per loss; the port is closed by then. The
+    // failure is Lost, with the system's reason or as a hang-up.
+    void portLost(const Failure &failure);
     // The byte counts changed (raised at most once per read or output).
     void countsChanged();
     // Every byte the line delivered, as taken, before any decoding, in text
@@ -170,5 +171,5 @@ private:
     qint64 m_received = 0;
     qint64 m_sent = 0;
     bool m_lossMessageHeld = false;
-    std::optional<QString> m_heldLoss;
+    std::optional<Failure> m_heldLoss;
 };

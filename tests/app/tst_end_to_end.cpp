@@ -210,7 +210,7 @@ void TestEndToEnd::startProgram(QStringList deviceArguments)
 
 void TestEndToEnd::stopDevice()
 {
-    m_port->setPortOpen(false);
+    QVERIFY(m_port->setPortOpen(false));
     QVERIFY2(m_device->stop(), qPrintable(m_device->errors()));
     QVERIFY(m_log->update());
     QVERIFY(m_log->summary().has_value());

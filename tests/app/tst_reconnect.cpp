@@ -288,7 +288,7 @@ void TestReconnect::deviceReturnsUnderItsName()
     QCOMPARE(tio.c_iflag & (IXON | IXOFF | IXANY), tcflag_t(IXON | IXOFF));
 
     CHECKED(exchange(QStringLiteral("again")));
-    m_port->setPortOpen(false);
+    QVERIFY(m_port->setPortOpen(false));
     QVERIFY(m_device->stop());
     QCOMPARE(readLog(logPath()).values, QByteArray("again\r"));
     QCOMPARE(m_notifier->notices.size(), 2);
@@ -544,7 +544,7 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped()
     QVERIFY(port.portOpen());
     QTest::qWait(300);
     QCOMPARE(control<QLineEdit>(fileDialog, "Text3")->text().trimmed().toLongLong(), sent);
-    port.setPortOpen(false);
+    QVERIFY(port.setPortOpen(false));
     QVERIFY(m_device->stop());
     // Nothing of the file reached the new device; the old one has the start.
     const LogContents second = readLog(logPath());

@@ -62,7 +62,7 @@ public:
     void exitProgram()
     {
         ending = true;
-        m_port.setPortOpen(false);
+        QVERIFY(m_port.setPortOpen(false));
         QApplication::closeAllWindows();
     }
 
@@ -687,7 +687,7 @@ void TestFileDialog::commandsWithoutAName()
 {
     QFETCH(int, button);
     QFETCH(QString, message);
-    m_port->setPortOpen(true);
+    QVERIFY(m_port->setPortOpen(true));
     m_host->setText("area");
     command(button)->click();
     QCOMPARE(m_notifier->texts, QStringList{message});
@@ -729,7 +729,7 @@ void TestFileDialog::nameNotUtf8IsListedAndRefused()
     QCOMPARE(texts(control<QListWidget>("File1")),
              (QStringList{".hidden", "a.txt", bad, QStringLiteral("\uFFFD\uFFFD")}));
 
-    m_port->setPortOpen(true);
+    QVERIFY(m_port->setPortOpen(true));
     m_host->setText("area");
     selectFile(bad);
     command(button)->click();

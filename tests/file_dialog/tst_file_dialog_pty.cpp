@@ -224,7 +224,7 @@ void TestFileDialogPty::lineHeldByXoffStopsAtOnce()
     farEnd.start();
     // Should the stop not end the upload, "終了" would: the port closes, and
     // the message says so.
-    QTimer::singleShot(15s, m_fileDialog.get(), [this] { m_port->setPortOpen(false); });
+    QTimer::singleShot(15s, m_fileDialog.get(), [this] { (void)m_port->setPortOpen(false); });
     command(button)->click();
     farEnd.stop();
 

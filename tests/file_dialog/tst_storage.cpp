@@ -1,5 +1,7 @@
 #include "file_dialog/storage.h"
 
+#include "failure_text/failure_text.h"
+
 #include "tests/support/files.h"
 #include "tests/support/recording_notifier.h"
 
@@ -12,6 +14,39 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+namespace {
+
+// What the operator is told of a save or a load: empty when it succeeded.
+QString told(const QString &path, const Result &result)
+{
+    return result ? QString() : fileFailureText(path, result.failure());
+}
+
+QString savedText(const QString &path, const QString &text)
+{
+    return told(path, saveText(path, text));
+}
+
+QString savedCapture(const QString &path, const QByteArray &captured, Notifier &notifier)
+{
+    return told(path, saveCapture(path, captured, notifier));
+}
+
+struct Loaded {
+    QString text;
+    QString error;
+};
+
+Loaded loadAndTell(const QString &path, Notifier &notifier)
+{
+    ResultOf<QString> loaded = loadText(path, notifier);
+    if (!loaded)
+        return {QString(), told(path, loaded.result())};
+    return {std::move(loaded).value(), QString()};
+}
+
+} // namespace
 
 class TestStorage : public QObject
 {
@@ -57,11 +92,11 @@ void TestStorage::init()
 void TestStorage::textRoundTripInCodePage932()
 {
     const QString text = QStringLiteral("～①髙\r\nabc\\~ｱ\r\n");
-    QCOMPARE(saveText(path("t.txt"), text), QString());
+    QCOMPARE(savedText(path("t.txt"), text), QString());
     QCOMPARE(contents(path("t.txt")), QByteArray("\x81\x60\x87\x40\xFB\xFC\r\nabc\\~\xB1\r\n"));
     QVERIFY(m_notifier.texts.isEmpty());
 
-    const LoadedText loaded = loadText(path("t.txt"), m_notifier);
+    const Loaded loaded = loadAndTell(path("t.txt"), m_notifier);
     QCOMPARE(loaded.error, QString());
     QCOMPARE(loaded.text, text);
     QCOMPARE(m_notifier.texts, QStringList{"File Size: 16"});
@@ -71,7 +106,7 @@ void TestStorage::textRoundTripInCodePage932()
 void TestStorage::saveReplacesLongerFile()
 {
     put(path("t.txt"), QByteArray(100, 'x'));
-    QCOMPARE(saveText(path("t.txt"), "ab"), QString());
+    QCOMPARE(savedText(path("t.txt"), "ab"), QString());
     QCOMPARE(contents(path("t.txt")), QByteArray("ab"));
 }
 
@@ -89,7 +124,7 @@ void TestStorage::unmappableCharactersRefusedWhole()
         put(path("t.txt"), "earlier");
 
     // U+301C (wave dash) and U+00A5 (yen sign) have no code page 932 form.
-    const QString error = saveText(path("t.txt"), QStringLiteral("a〜b¥c〜"));
+    const QString error = savedText(path("t.txt"), QStringLiteral("a〜b¥c〜"));
     QVERIFY(error.contains(QStringLiteral("〜¥")));
     QVERIFY(error.contains(QStringLiteral("保存しませんでした")));
     QCOMPARE(contents(path("t.txt")), existing ? QByteArray("earlier") : QByteArray("<missing>"));
@@ -110,7 +145,7 @@ void TestStorage::failedWriteKeepsEarlierFile()
     put(path("t.txt/inner"), "kept");
 
     const QString target = path("t.txt");
-    const QString error = capture ? saveCapture(target, "abc", m_notifier) : saveText(target, "abc");
+    const QString error = capture ? savedCapture(target, "abc", m_notifier) : savedText(target, "abc");
     QVERIFY(!error.isEmpty());
     QVERIFY2(error.contains(target), qPrintable(error));
     QVERIFY(QFileInfo(target).isDir());
@@ -141,7 +176,7 @@ void TestStorage::saveKeepsOwnerGroupAndMode()
     QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
     QCOMPARE(::chmod(name.constData(), mode), 0);
 
-    const QString error = capture ? saveCapture(target, "new", m_notifier) : saveText(target, "new");
+    const QString error = capture ? savedCapture(target, "new", m_notifier) : savedText(target, "new");
     QCOMPARE(error, QString());
     QCOMPARE(contents(target), QByteArray("new"));
     struct stat info;
@@ -181,7 +216,7 @@ void TestStorage::saveRefusesWhatIsNoPlainFile()
         QCOMPARE(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
     }
 
-    const QString error = capture ? saveCapture(target, "abc", m_notifier) : saveText(target, "abc");
+    const QString error = capture ? savedCapture(target, "abc", m_notifier) : savedText(target, "abc");
     if (sock >= 0)
         ::close(sock);
     QCOMPARE(error,
@@ -197,7 +232,7 @@ void TestStorage::saveRefusesWhatIsNoPlainFile()
 void TestStorage::loadOfEmptyFile()
 {
     put(path("empty"), {});
-    const LoadedText loaded = loadText(path("empty"), m_notifier);
+    const Loaded loaded = loadAndTell(path("empty"), m_notifier);
     QCOMPARE(loaded.error, QString());
     QCOMPARE(loaded.text, QString());
     QCOMPARE(m_notifier.texts, QStringList{"File Size: 0"});
@@ -207,7 +242,7 @@ void TestStorage::loadOfEmptyFile()
 // the same.
 void TestStorage::loadTellsTheSizeRead()
 {
-    const LoadedText loaded = loadText(QStringLiteral("/proc/self/status"), m_notifier);
+    const Loaded loaded = loadAndTell(QStringLiteral("/proc/self/status"), m_notifier);
     QCOMPARE(loaded.error, QString());
     QVERIFY2(loaded.text.startsWith(QStringLiteral("Name:")), qPrintable(loaded.text.left(40)));
     // The text is ASCII: a character a byte.
@@ -225,7 +260,7 @@ void TestStorage::loadFailures()
 {
     QFETCH(QString, name);
     QVERIFY(QDir(m_dir->path()).mkdir("folder"));
-    const LoadedText loaded = loadText(path(name), m_notifier);
+    const Loaded loaded = loadAndTell(path(name), m_notifier);
     QVERIFY2(loaded.error.contains(path(name)), qPrintable(loaded.error));
     QCOMPARE(loaded.text, QString());
     QVERIFY(m_notifier.texts.isEmpty());
@@ -247,7 +282,7 @@ void TestStorage::loadRefusesTooLargeFile()
     QVERIFY(file.resize(size));
     file.close();
 
-    const LoadedText loaded = loadText(path("huge.txt"), m_notifier);
+    const Loaded loaded = loadAndTell(path("huge.txt"), m_notifier);
     QCOMPARE(loaded.error,
              QStringLiteral("ファイル %1 は %2 バイトあり、大きすぎるため読み込みません"
                             " (読み込めるのは 268435456 バイトまでです)")
@@ -277,7 +312,7 @@ void TestStorage::captureSaveWritesExactlyTheCount()
     if (earlier != "<missing>")
         put(path("cap.bin"), earlier);
 
-    QCOMPARE(saveCapture(path("cap.bin"), captured, m_notifier), QString());
+    QCOMPARE(savedCapture(path("cap.bin"), captured, m_notifier), QString());
     QCOMPARE(m_notifier.texts, QStringList{shown});
     QCOMPARE(m_notifier.titles, QStringList{QString()});
     QCOMPARE(contents(path("cap.bin")), captured);

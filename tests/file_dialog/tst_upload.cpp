@@ -1,7 +1,7 @@
 #include "file_dialog/upload.h"
 
+#include "failure_text/failure_text.h"
 #include "platform/number_text.h"
-#include "platform/port_text.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/port_double.h"
 
@@ -64,7 +64,8 @@ struct PacedRun {
     TimelineClock clock{log};
     QList<qint64> counts;
 
-    PacedRun() { port.setPortOpen(true); }
+    // The double opens unless told to fail.
+    PacedRun() { (void)port.setPortOpen(true); }
 
     // Asked after every pump: true stops the upload.
     std::function<bool()> stopWhen;
@@ -73,9 +74,9 @@ struct PacedRun {
     {
         UploadContext context{port, clock, [this] { log << Event{Event::Pump}; },
                               [this] { return stopWhen && stopWhen(); }};
-        const UnitSource logged = [this, source](QString *error) {
+        const UnitSource logged = [this, source](std::optional<Failure> *failure) {
             log << Event{Event::Unit};
-            return source(error);
+            return source(failure);
         };
         return pacedSend(logged, delay, context, [this](qint64 count) {
             counts << count;
@@ -185,7 +186,7 @@ struct BlockRun {
     FakeClock clock;
     QList<qsizetype> pumpsAfter;
 
-    BlockRun() { port.setPortOpen(true); }
+    BlockRun() { (void)port.setPortOpen(true); }
 
     std::function<bool()> stopWhen;
 
@@ -209,12 +210,19 @@ QByteArray numberedBytes(qsizetype size)
 // Bytes that read well for `good` bytes, then fail.
 ByteSource failingAfter(const QByteArray &good)
 {
-    return [bytes = bytesOf(good)](qsizetype max, QString *error) {
-        const QByteArray piece = bytes(max, error);
+    return [bytes = bytesOf(good)](qsizetype max, std::optional<Failure> *failure) {
+        const QByteArray piece = bytes(max, failure);
         if (piece.isEmpty())
-            *error = QStringLiteral("ファイル f を読めません: Input/output error");
+            *failure = Failure{Cause::CannotRead, QStringLiteral("Input/output error")};
         return piece;
     };
+}
+
+// What the operator is told of an upload of the file "f" that could not go
+// on: empty when nothing failed.
+QString told(const UploadOutcome &outcome, const QString &device = QString())
+{
+    return outcome.failure ? uploadFailureText(device, QStringLiteral("f"), *outcome.failure) : QString();
 }
 
 } // namespace
@@ -478,7 +486,7 @@ void TestUpload::pacedFailureStopsWithUnitsSent()
 
     PacedRun run;
     if (!open)
-        run.port.setPortOpen(false);
+        QVERIFY(run.port.setPortOpen(false));
     run.port.failOutputAfter(okOutputs);
     const UploadOutcome outcome = run.run(byteUnits(bytesOf(QByteArray(45, 'q'))), 1ms);
 
@@ -486,7 +494,7 @@ void TestUpload::pacedFailureStopsWithUnitsSent()
     QVERIFY(!outcome.stopped);
     // The upload's error is the port's message for the failure: a further
     // output fails the same way.
-    QCOMPARE(outcome.error,
+    QCOMPARE(told(outcome, run.port.deviceName()),
              portFailureText(run.port.deviceName(), run.port.output(QByteArrayView("x")).failure()));
     QCOMPARE(outcome.sent, sent);
     QCOMPARE(run.port.outputs.size(), sent);
@@ -520,7 +528,7 @@ void TestUpload::stopAfterTheUnitInFlight()
     const QByteArray file = numberedBytes(units);
     const UploadOutcome outcome = run.run(byteUnits(bytesOf(file)), delay);
 
-    QVERIFY(outcome.error.isEmpty());
+    QVERIFY(!outcome.failure);
     QCOMPARE(outcome.stopped, stopped);
     QCOMPARE(outcome.ok(), !stopped);
     if (delay > Clock::Duration(0)) {
@@ -584,7 +592,7 @@ void TestUpload::heldLineStopsInTheUnitInFlight()
         QCOMPARE(run.counts.last(), sent);
     }
     QVERIFY(outcome.stopped);
-    QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+    QVERIFY2(!outcome.failure, qPrintable(told(outcome)));
     QCOMPARE(outcome.sent, sent);
     QCOMPARE(went, outputs);
 }
@@ -620,7 +628,7 @@ void TestUpload::readFailureStopsWithWhatWasSent()
         QCOMPARE(run.port.outputs.size(), sent);
     }
     QCOMPARE(outcome.sent, sent);
-    QCOMPARE(outcome.error, QStringLiteral("ファイル f を読めません: Input/output error"));
+    QCOMPARE(told(outcome), QStringLiteral("ファイル f を読めません: Input/output error"));
     QVERIFY(!outcome.ok());
 }
 
@@ -633,7 +641,7 @@ void TestUpload::itemLongerThanTheLongestStops()
     QCOMPARE(outcome.sent, 2);
     QCOMPARE(run.port.outputs, (QList<QByteArray>{"a\r", longest + '\r'}));
     QVERIFY(!outcome.ok());
-    QVERIFY2(outcome.error.contains(QString::number(kLongestItem)), qPrintable(outcome.error));
+    QVERIFY2(told(outcome).contains(QString::number(kLongestItem)), qPrintable(told(outcome)));
 }
 
 void TestUpload::blockUploadSplitsInto512_data()
@@ -705,7 +713,7 @@ void TestUpload::blockFailureStopsWithBytesSent()
     QVERIFY(!outcome.ok());
     // The upload's error is the port's message for the failure: a further
     // output fails the same way.
-    QCOMPARE(outcome.error,
+    QCOMPARE(told(outcome, run.port.deviceName()),
              portFailureText(run.port.deviceName(), run.port.output(QByteArrayView("x")).failure()));
     QCOMPARE(outcome.sent, sent);
     QCOMPARE(run.port.outputs.size(), okOutputs);

@@ -47,7 +47,7 @@ void TestUploadPty::blockUploadArrivesByteForByte()
     FarReader reader(pty.farFd(), file.size(), 30s);
     const UploadOutcome outcome = blockUpload(bytesOf(file), context);
 
-    QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.failure ? outcome.failure->detail : QString()));
     QCOMPARE(outcome.sent, file.size());
     const QByteArray received = reader.bytes();
     QCOMPARE(received.size(), file.size());
@@ -77,7 +77,7 @@ void TestUploadPty::pacedGapsAtFarEndAreNeverShort()
     const UploadOutcome outcome =
         pacedSend(byteUnits(bytesOf(file)), delay, context, [&](qint64 count) { lastCount = count; });
 
-    QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.failure ? outcome.failure->detail : QString()));
     QCOMPARE(lastCount, 45);
     const QList<Arrival> &arrivals = reader.arrivals();
     QCOMPARE(arrivals.size(), file.size());

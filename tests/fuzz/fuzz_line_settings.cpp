@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const LineSettings current{300, 'E', 7, 2};
     const ResultOf<LineSettings> parsed = parseSettings(text, current);
     if (!parsed) {
-        FUZZ_CHECK(!parsed.detail().isEmpty(), "refused without a reason: %s", qPrintable(text));
+        FUZZ_CHECK(parsed.failure().field != SettingField::None && parsed.failure().text == text,
+                   "refused without a reason: %s", qPrintable(text));
         return 0;
     }
     FUZZ_CHECK(parsed.detail().isEmpty(), "accepted with an error: %s", qPrintable(text));

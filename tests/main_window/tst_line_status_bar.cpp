@@ -100,7 +100,7 @@ void TestLineStatusBar::stateFollowsThePort()
     form.lineReturned();
     QCOMPARE(state(), QStringLiteral("開いています"));
 
-    port.setPortOpen(false);
+    QVERIFY(port.setPortOpen(false));
     port.setDeviceName(QStringLiteral("/dev/pts/9"));
     form.openPort();
     port.loseLine(QStringLiteral("hang-up"));

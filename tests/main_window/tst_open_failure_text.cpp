@@ -1,7 +1,7 @@
 // The operator's sentence for a port that would not open, from the failures
 // the real port gives for paths that lead to no line.
 
-#include "main_window/open_failure_text.h"
+#include "failure_text/open_failure_text.h"
 #include "platform/qt_serial_port.h"
 
 #include <QFile>

@@ -1,5 +1,7 @@
 #include "platform/file_access.h"
 
+#include "failure_text/failure_text.h"
+
 #include "tests/support/files.h"
 #include <QDir>
 #include <QFile>

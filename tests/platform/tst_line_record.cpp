@@ -116,7 +116,10 @@ void TestLineRecord::opening()
     if (cause != Cause::Other) {
         QVERIFY(!opened);
         QCOMPARE(opened.cause(), cause);
-        QCOMPARE(opened.detail().isEmpty(), cause == Cause::NoName);
+        // Each failure but a missing name says why: the system's reason, or
+        // what stands at the name.
+        const bool saysWhy = !opened.detail().isEmpty() || opened.failure().kind != PathKind::Unknown;
+        QCOMPARE(saysWhy, cause != Cause::NoName);
         return;
     }
     QVERIFY2(opened, qPrintable(opened.detail()));

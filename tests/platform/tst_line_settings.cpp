@@ -51,7 +51,7 @@ void TestLineSettings::parse()
         QVERIFY(parsed.detail().isEmpty());
     } else {
         QCOMPARE(parsed.cause(), Cause::Refused);
-        QVERIFY(parsed.detail().contains(text));
+        QCOMPARE(parsed.failure().text, text);
     }
 }
 

@@ -1,4 +1,5 @@
-#include "platform/port_text.h"
+#include "failure_text/failure_text.h"
+#include "failure_text/open_failure_text.h"
 #include "platform/qt_serial_port.h"
 #include "tests/support/files.h"
 #include "tests/support/lock_files.h"
@@ -167,7 +168,7 @@ void TestSerialPort::outputHeldByXoffEndsWhenAskedToStop()
         // Should the stop not end the wait, closing the port does, and the
         // output fails Closed.
         if (++pumps == 500)
-            m_port->setPortOpen(false);
+            QVERIFY(m_port->setPortOpen(false));
     };
     int asked = 0;
     qsizetype handedOver = -1;
@@ -315,7 +316,8 @@ void TestSerialPort::refusedTextKeepsTheLine()
     const Result set = m_port->setSettings(text);
     QVERIFY(!set);
     QCOMPARE(set.cause(), Cause::Refused);
-    QVERIFY(set.detail().contains(text));
+    QCOMPARE(set.failure().text, text);
+    QVERIFY(portFailureText(m_port->deviceName(), set.failure()).contains(text));
     QCOMPARE(m_port->settings(), QStringLiteral("4800,N,8,1"));
     const termios tio = farLine();
     QCOMPARE(uint(cfgetospeed(&tio)), uint(B4800));
@@ -390,7 +392,7 @@ void TestSerialPort::refusedUserIsToldTheDevicesGroup()
         QSKIP("needs root, the user nobody and the group");
     const uid_t nobodyUid = nobody->pw_uid;
     const gid_t nobodyGid = nobody->pw_gid;
-    m_port->setPortOpen(false);
+    QVERIFY(m_port->setPortOpen(false));
     const QByteArray path = QFile::encodeName(m_pty->devicePath());
     QCOMPARE(::chown(path.constData(), 0, owner->gr_gid), 0);
     QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
@@ -429,7 +431,7 @@ void TestSerialPort::pathThatIsNoLineIsRefusedWithTheReason_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<int>("cause");
-    QTest::addColumn<QString>("detail"); // %1: the test's folder
+    QTest::addColumn<QString>("detail"); // what the operator is told; %1: the test's folder
     const int notLine = int(Cause::NotSerialLine);
     QTest::newRow("folder") << "folder" << notLine << "フォルダ";
     QTest::newRow("link to a folder") << "link to folder" << notLine << "フォルダ";
@@ -473,7 +475,8 @@ void TestSerialPort::pathThatIsNoLineIsRefusedWithTheReason()
     QtSerialPort port(device, [] {});
     const Result opened = port.setPortOpen(true);
     QCOMPARE(opened.cause(), Cause(cause));
-    QCOMPARE(opened.detail(), detail.arg(folder));
+    const QString told = openFailureText(device, opened.failure());
+    QVERIFY2(told.contains(detail.arg(folder)), qPrintable(told));
     QVERIFY(!port.portOpen());
     QVERIFY(!anyExists(lockFilePaths(device)));
 }
@@ -493,7 +496,7 @@ void TestSerialPort::pseudoTerminalHasNoModemLines()
     QVERIFY(m_port->output(QByteArrayView("still")));
     QCOMPARE(m_pty->read(5, 2s), QByteArray("still"));
 
-    m_port->setPortOpen(false);
+    QVERIFY(m_port->setPortOpen(false));
     QCOMPARE(m_port->modemLines(), std::nullopt);
     QCOMPARE(m_port->outputLine(OutputLine::Dtr), std::nullopt);
     QCOMPARE(m_port->setOutputLine(OutputLine::Rts, true).cause(), Cause::Closed);
@@ -616,7 +619,7 @@ void TestSerialPort::countsAreTheBytesThatCrossedOnEveryDevice()
     const qsizetype said = counts.count();
     QVERIFY(m_port->inputBytes().isEmpty());
     QCOMPARE(counts.count(), said);
-    m_port->setPortOpen(false);
+    QVERIFY(m_port->setPortOpen(false));
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)

@@ -13,7 +13,7 @@ void PortDouble::receive(const QByteArray &bytes)
 void PortDouble::loseLine(const QString &reason)
 {
     closeDevice();
-    emit portLost(reason);
+    emit portLost(Failure{Cause::Lost, reason});
 }
 
 void PortDouble::setModemLines(std::optional<ModemLines> lines)

@@ -39,7 +39,8 @@ public:
     void failLineWrites(const QString &reason) { m_lineError = reason; }
     // Opening fails with this failure from now on.
     void failOpen(const Failure &failure) { m_openFailure.emplace(failure); }
-    // The device goes away: the port closes and raises portLost.
+    // The device goes away: the port closes and raises portLost, Lost with
+    // `reason` as the system's.
     void loseLine(const QString &reason);
     // The modem input lines the line has (nullopt: none, as on a
     // pseudo-terminal). Raises modemLinesChanged while the port is open on a

@@ -8,7 +8,14 @@
 // permission or a port held by someone else, what the operator can do.
 QString openFailureText(const QString &device, const Failure &failure);
 
+// Why the port would not open, as the part after the device's name: the
+// system's reason, or what the path leads to in place of a line.
+QString openFailureReason(const Failure &failure);
+
 // What the operator can do about a port that would not open, for the causes
 // that have a remedy (two blank lines first); empty for the others. For a
 // permission, it goes by the device's group as the failure names it.
 QString openFailureHint(const Failure &failure);
+
+// A lost port's device came back but would not open; the port waits for it.
+QString returnRefusedText(const QString &device, const Failure &failure);
