@@ -17,7 +17,7 @@ ts_files=("$here"/translations/*_en.ts)
 "$lconvert" -i "${ts_files[@]}" -o "$work/all_en.ts"
 
 folders=()
-for folder in app arrange byte_view file_dialog main_window platform; do
+for folder in app arrange byte_view failure_text file_dialog main_window platform; do
     [ -d "$here/$folder" ] && folders+=("$here/$folder")
 done
 "$lupdate" -I "$here" "${folders[@]}" -ts "$work/all_en.ts" -locations none -no-obsolete >"$work/report" 2>&1 \

@@ -344,55 +344,6 @@ See man korvela for more.
         <translation>Clear binary data</translation>
     </message>
     <message>
-        <source>偶数パリティ</source>
-        <translation>even parity</translation>
-    </message>
-    <message>
-        <source>奇数パリティ</source>
-        <translation>odd parity</translation>
-    </message>
-    <message>
-        <source>パリティなし</source>
-        <translation>no parity</translation>
-    </message>
-    <message>
-        <source>フロー制御 Xon/Xoff</source>
-        <translation>flow control Xon/Xoff</translation>
-    </message>
-    <message>
-        <source>フロー制御 RTS</source>
-        <translation>flow control RTS</translation>
-    </message>
-    <message>
-        <source>フロー制御 Xon/RTS</source>
-        <translation>flow control Xon/RTS</translation>
-    </message>
-    <message>
-        <source>フロー制御なし</source>
-        <translation>no flow control</translation>
-    </message>
-    <message>
-        <source>%1 ボー</source>
-        <translation>%1 baud</translation>
-    </message>
-    <message>
-        <source>%1 ビット</source>
-        <translation>%1 data bits</translation>
-    </message>
-    <message>
-        <source>ストップビット %1</source>
-        <translation>%1 stop bits</translation>
-    </message>
-    <message>
-        <source>・</source>
-        <comment>between the values of a list</comment>
-        <translation>, </translation>
-    </message>
-    <message>
-        <source>この回線は %1で動作します (%2は使えません)。</source>
-        <translation>This line runs with %1 (%2 cannot be used).</translation>
-    </message>
-    <message>
         <source>Binary Mode</source>
         <translation>Binary Mode</translation>
     </message>
@@ -423,10 +374,6 @@ See man korvela for more.
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>次の文字は Shift_JIS で表せないため、何も送信しませんでした: %1</source>
-        <translation>These characters cannot be written in Shift_JIS, so nothing was sent: %1</translation>
     </message>
     <message>
         <source>Korvela Ver%1<byte value="xd"/>
