@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of tests/fuzz with clang in build/fuzz and runs
+# Builds the libFuzzer targets of tests/fuzz with clang in build/fuzz, checks
+# that each can include only the folders of the layers it links, and runs
 # each for SECONDS (default 10), all at once, from its checked-in corpus.
 # What a run finds stays in build/fuzz/found/TARGET/; an input that breaks a
 # property is written to build/fuzz/failures/ and the script fails.
@@ -24,6 +25,11 @@ if [ ! -x "$build/${targets[0]}" ]; then
     echo "The compiler has no libFuzzer; the fuzz targets were not built." >&2
     exit 1
 fi
+# A wrong include of a fuzz target must not compile.
+ctest --test-dir "$build" --output-on-failure >"$build/include_rule.log" 2>&1 || {
+    cat "$build/include_rule.log" >&2
+    exit 1
+}
 
 mkdir -p "$build/failures"
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0"
