@@ -72,6 +72,7 @@ Report::Report(std::string title) : m_title(std::move(title))
 
 void Report::section(std::string heading)
 {
+    m_heading = heading;
     m_rows.push_back({true, std::move(heading), {}, {}, {}, {}});
 }
 
@@ -84,8 +85,9 @@ void Report::figure(std::string name, double value, const char *format, std::str
         row.goal = withUnit(goal->text(), unit);
         const bool met = goal->metBy(value);
         row.verdict = met ? "ok" : "MISSED";
+        // Sections often repeat their row names: the summary says whose.
         if (!met)
-            m_missed.push_back(row.name);
+            m_missed.push_back(m_heading.empty() ? row.name : m_heading + ": " + row.name);
     }
     m_rows.push_back(std::move(row));
 }

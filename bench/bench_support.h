@@ -82,7 +82,7 @@ private:
 
 // The figures of one benchmark, printed together as one aligned table of
 // name, figure, goal and "ok" or "MISSED", followed by a line that names
-// whatever missed its goal or failed to run.
+// whatever missed its goal (with the heading it is under) or failed to run.
 class Report
 {
 public:
@@ -115,6 +115,7 @@ private:
     };
 
     std::string m_title;
+    std::string m_heading;
     std::vector<Row> m_rows;
     std::vector<std::string> m_missed;
     int m_goals = 0;
