@@ -23,8 +23,3 @@ bool MainWindowHost::isEnding() const
 {
     return m_window.isEnding();
 }
-
-void MainWindowHost::setFileCommandEnabled(bool enabled)
-{
-    m_window.setFileCommandEnabled(enabled);
-}

@@ -4,8 +4,8 @@
 
 class MainWindow;
 
-// The main window as the file dialog's host: its text area, its capture, its
-// ending and its file command.
+// The main window as the file dialog's host: its text area, its capture and
+// its ending.
 class MainWindowHost final : public DialogHost
 {
 public:
@@ -15,7 +15,6 @@ public:
     void setText(QString text) override;
     QByteArray captured() const override;
     bool isEnding() const override;
-    void setFileCommandEnabled(bool enabled) override;
 
 private:
     MainWindow &m_window;

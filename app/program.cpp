@@ -62,10 +62,20 @@ Program::Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump p
         m_byteView->openWindow();
     });
 
-    // No reopening after "終了"; none while an upload runs (the file command
-    // is off then), so that an upload stopped by the loss stays stopped.
+    // While an upload runs the event pump lets the operator reach the main
+    // window: its file command and the menu "回線" (another port, the modem
+    // lines, a break) are off then. The upload tells of a loss of the line
+    // itself, with what it sent, and the line is not opened again under it,
+    // so that an upload stopped by the loss stays stopped.
+    UploadRunner &upload = m_fileDialog->upload();
+    QObject::connect(&upload, &UploadRunner::started, m_mainWindow.get(),
+                     [this] { m_mainWindow->setFileCommandEnabled(false); });
+    QObject::connect(&upload, &UploadRunner::finished, m_mainWindow.get(),
+                     [this] { m_mainWindow->setFileCommandEnabled(true); });
+    m_mainWindow->setLossToldElsewhere([&upload] { return upload.isRunning(); });
+    m_reconnector->setHeld([&upload] { return upload.isRunning(); });
+    // No reopening after "終了".
     m_reconnector->setEnding([this] { return m_mainWindow->isEnding(); });
-    m_reconnector->setHeld([this] { return !m_mainWindow->fileCommandEnabled(); });
     QObject::connect(m_reconnector.get(), &Reconnector::reopened, m_mainWindow.get(),
                      &MainWindow::lineReturned);
     QObject::connect(m_reconnector.get(), &Reconnector::refused, m_mainWindow.get(),

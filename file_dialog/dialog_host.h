@@ -4,9 +4,8 @@
 #include <QString>
 
 // What the file dialog needs of the window it serves: the text area's text to
-// save and to replace, the captured bytes to save, whether the program is
-// ending, and the host's own command that opens the dialog, kept off while an
-// upload runs. The program hands the dialog one.
+// save and to replace, the captured bytes to save and whether the program is
+// ending. The program hands the dialog one.
 class DialogHost
 {
 public:
@@ -20,5 +19,4 @@ public:
     virtual QByteArray captured() const = 0;
     // True once "終了" has started to end the program.
     virtual bool isEnding() const = 0;
-    virtual void setFileCommandEnabled(bool enabled) = 0;
 };

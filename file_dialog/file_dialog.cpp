@@ -102,11 +102,14 @@ FileDialog::FileDialog(SerialPort &port, Notifier &notifier, DialogHost &host, C
     setObjectName(nameOf(kNames.window));
     setWindowTitle(tr("送信、入力、保存"));
     buildControls();
-    m_runner = std::make_unique<UploadRunner>(
-        m_port, m_notifier, m_clock, m_pump,
-        UploadRunner::Hooks{[this](bool enabled) { setCommandsEnabled(enabled); },
-                            [this](qint64 count) { m_count->setText(signedNumberText(count)); },
-                            [this] { return m_host.isEnding(); }});
+    m_runner = std::make_unique<UploadRunner>(m_port, m_notifier, m_clock, m_pump,
+                                              [this] { return m_host.isEnding(); });
+    // Another file command started from the event pump would send over the
+    // upload.
+    connect(m_runner.get(), &UploadRunner::started, this, [this] { setCommandsEnabled(false); });
+    connect(m_runner.get(), &UploadRunner::finished, this, [this] { setCommandsEnabled(true); });
+    connect(m_runner.get(), &UploadRunner::progress, m_count,
+            [this](qint64 count) { m_count->setText(signedNumberText(count)); });
 }
 
 FileDialog::~FileDialog() = default;
@@ -339,7 +342,6 @@ void FileDialog::setCommandsEnabled(bool enabled)
 {
     for (QPushButton *button : m_commands)
         button->setEnabled(enabled);
-    m_host.setFileCommandEnabled(enabled);
 }
 
 void FileDialog::closeEvent(QCloseEvent *event)

@@ -47,6 +47,9 @@ public:
     void uploadItems();
     void uploadBlocks();
 
+    // The upload the three upload commands run.
+    UploadRunner &upload() { return *m_runner; }
+
 protected:
     // Closing the dialog, from its frame or with Escape, while an upload runs
     // stops the upload after the unit in flight, or in it when the line holds

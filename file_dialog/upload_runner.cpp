@@ -9,29 +9,18 @@
 #include <memory>
 #include <utility>
 
-namespace {
-
-// Keeps the file commands off for as long as it lives.
-class CommandsOff
+UploadRunner::UploadRunner(SerialPort &port, Notifier &notifier, Clock &clock, EventPump pump,
+                           std::function<bool()> ending, QObject *parent)
+    : QObject(parent), m_port(port), m_notifier(notifier), m_clock(clock), m_pump(std::move(pump)),
+      m_ending(std::move(ending))
 {
-public:
-    explicit CommandsOff(const std::function<void(bool)> &setEnabled) : m_setEnabled(setEnabled)
-    {
-        m_setEnabled(false);
-    }
-    ~CommandsOff() { m_setEnabled(true); }
-    CommandsOff(const CommandsOff &) = delete;
-    CommandsOff &operator=(const CommandsOff &) = delete;
-
-private:
-    const std::function<void(bool)> &m_setEnabled;
-};
-
-} // namespace
-
-UploadRunner::UploadRunner(SerialPort &port, Notifier &notifier, Clock &clock, EventPump pump, Hooks hooks)
-    : m_port(port), m_notifier(notifier), m_clock(clock), m_pump(std::move(pump)), m_hooks(std::move(hooks))
-{ }
+    // The port is closed by the time this runs; the output in flight then
+    // fails, and the loss is told with what was sent.
+    connect(&m_port, &SerialPort::portLost, this, [this](const Failure &failure) {
+        if (m_running && !m_lost)
+            m_lost = failure;
+    });
+}
 
 void UploadRunner::requestStop(bool close)
 {
@@ -66,33 +55,32 @@ UploadRunner::After UploadRunner::run(Kind kind, const QString &path, const QStr
     }
 
     UploadOutcome outcome;
-    std::optional<Failure> lost;
-    {
-        // The event pump runs during the upload; another file command started
-        // from there would send over this one.
-        const CommandsOff off(m_hooks.setCommandsEnabled);
-        m_running = true;
-        m_stop = Stop::None;
-        m_port.holdLossMessage();
-        UploadContext context{m_port, m_clock, m_pump, [this] { return m_stop != Stop::None; }};
-        switch (kind) {
-        case Kind::Bytes:
-            outcome = pacedSend(byteUnits(fileBytes(file)), *delay, context, m_hooks.showCount);
-            break;
-        case Kind::Items:
-            outcome = pacedSend(itemUnits(fileBytes(file)), *delay, context, m_hooks.showCount);
-            break;
-        case Kind::Blocks:
-            outcome = blockUpload(fileBytes(file), context);
-            break;
-        }
-        lost = m_port.endLossMessageHold();
-        m_running = false;
+    m_running = true;
+    m_stop = Stop::None;
+    m_lost.reset();
+    // The event pump runs during the upload: whatever would send over it, or
+    // open the line again under it, follows this.
+    emit started();
+    UploadContext context{m_port, m_clock, m_pump, [this] { return m_stop != Stop::None; }};
+    const auto showCount = [this](qint64 count) { emit progress(count); };
+    switch (kind) {
+    case Kind::Bytes:
+        outcome = pacedSend(byteUnits(fileBytes(file)), *delay, context, showCount);
+        break;
+    case Kind::Items:
+        outcome = pacedSend(itemUnits(fileBytes(file)), *delay, context, showCount);
+        break;
+    case Kind::Blocks:
+        outcome = blockUpload(fileBytes(file), context);
+        break;
     }
+    m_running = false;
+    const std::optional<Failure> lost = std::exchange(m_lost, std::nullopt);
     const Stop stop = std::exchange(m_stop, Stop::None);
+    emit finished(outcome.sent, outcome.stopped, lost);
     // "終了" closes the port under a running upload; the program is ending
     // then and the operator asked for it.
-    if (m_hooks.ending())
+    if (m_ending && m_ending())
         return After::Stay;
     if (outcome.ok()) {
         // Every unit went out; a loss in the last pause is still told.

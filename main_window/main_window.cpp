@@ -577,7 +577,7 @@ void MainWindow::lineLost(const Failure &failure)
                                                              : PortState::Closed,
                        lossReasonText(failure));
     m_status->setModemLines(std::nullopt);
-    if (m_ending || m_port.lossMessageHeld())
+    if (m_ending || (m_lossToldElsewhere && m_lossToldElsewhere()))
         return;
     m_notifier.notice(portLostText(m_port.deviceName(), failure));
 }

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -67,6 +68,11 @@ public:
     static constexpr qsizetype kReceivedTextLimit = qsizetype(256) * 1024 * 1024;
     void setReceivedTextLimit(qsizetype characters) { m_receivedTextLimit = characters; }
 
+    // True while another tells the operator of a loss of the line: a running
+    // upload does, with what it sent, in one message. The window then only
+    // shows the loss in its status bar.
+    void setLossToldElsewhere(std::function<bool()> told) { m_lossToldElsewhere = std::move(told); }
+
     // True once "終了" has started to end the program.
     bool isEnding() const { return m_ending; }
 
@@ -122,6 +128,7 @@ private:
     LineMenu *m_lineMenu = nullptr;
     QButtonGroup *m_groups[5] = {};
     bool m_ending = false;
+    std::function<bool()> m_lossToldElsewhere;
     qsizetype m_receivedTextLimit = kReceivedTextLimit;
     // Received characters not shown since the area reached its bound.
     qint64 m_notShown = 0;

@@ -1,7 +1,5 @@
 #include "platform/serial_port.h"
 
-#include <utility>
-
 namespace {
 
 // Set while bytes are being handed over, so that a handler run by the event
@@ -19,26 +17,7 @@ private:
 } // namespace
 
 SerialPort::SerialPort(QObject *parent) : QObject(parent)
-{
-    // Connected before any window's handler, so the failure is kept by the
-    // time they run.
-    connect(this, &SerialPort::portLost, this, [this](const Failure &failure) {
-        if (m_lossMessageHeld && !m_heldLoss)
-            m_heldLoss = failure;
-    });
-}
-
-void SerialPort::holdLossMessage()
-{
-    m_lossMessageHeld = true;
-    m_heldLoss.reset();
-}
-
-std::optional<Failure> SerialPort::endLossMessageHold()
-{
-    m_lossMessageHeld = false;
-    return std::exchange(m_heldLoss, std::nullopt);
-}
+{ }
 
 Result SerialPort::setPortOpen(bool open)
 {

@@ -116,14 +116,6 @@ public:
     virtual Result sendBreak(int ms);
     virtual bool breakUnderWay() const { return false; }
 
-    // An upload tells the operator of a loss of the line itself, together
-    // with what it sent, in one message: while it holds the loss message,
-    // portLost's handlers say nothing. Ending the hold gives the failure of a
-    // loss that came during it.
-    void holdLossMessage();
-    std::optional<Failure> endLossMessageHold();
-    bool lossMessageHeld() const { return m_lossMessageHeld; }
-
 signals:
     // Received characters are waiting.
     void inputWaiting();
@@ -170,6 +162,4 @@ private:
     bool m_writing = false;
     qint64 m_received = 0;
     qint64 m_sent = 0;
-    bool m_lossMessageHeld = false;
-    std::optional<Failure> m_heldLoss;
 };

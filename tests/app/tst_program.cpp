@@ -1,21 +1,30 @@
 #include "app/program.h"
 #include "arrange/dump_window.h"
 #include "file_dialog/file_dialog.h"
+#include "main_window/line_menu.h"
 #include "main_window/main_window.h"
 #include "platform/twips.h"
+#include "tests/support/controls.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/files.h"
 #include "tests/support/port_double.h"
 #include "tests/support/recording_notifier.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
+#include <functional>
+
 // The windows as the program wires them: the arrange button fills the one
-// "binery data" window, the menu command opens the one file dialog.
+// "binery data" window, the menu command opens the one file dialog, an
+// upload holds the main window's commands and its word of a loss.
 class TestProgram : public QObject
 {
     Q_OBJECT
@@ -24,6 +33,7 @@ private slots:
     void arrangeFillsTheOneDumpWindow();
     void menuCommandOpensTheOneFileDialog();
     void fileDialogStaysAboveTheMainWindow();
+    void uploadHoldsTheMainWindow();
 };
 
 void TestProgram::arrangeFillsTheOneDumpWindow()
@@ -94,6 +104,62 @@ void TestProgram::fileDialogStaysAboveTheMainWindow()
     }
     // Neither window owns the other: the program owns both.
     QVERIFY(!dialog.parent());
+}
+
+void TestProgram::uploadHoldsTheMainWindow()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    put(dir.filePath(QStringLiteral("up.txt")), "abcde");
+    PortDouble port;
+    RecordingNotifier notifier;
+    FakeClock clock;
+    std::function<void()> duringPump;
+    Program program(port, notifier, clock, [&] {
+        if (duringPump)
+            duringPump();
+    });
+    program.start();
+    QVERIFY(port.portOpen());
+    MainWindow &window = program.mainWindow();
+    QAction *fileCommand = window.findChild<QAction *>(QStringLiteral("pc21out"));
+    QAction *lineMenu = window.lineMenu().menuAction();
+    fileCommand->trigger();
+    FileDialog &dialog = program.fileDialog();
+    dialog.setFolder(dir.path());
+    auto *files = control<QListWidget>(dialog, "File1");
+    const QList<QListWidgetItem *> found = files->findItems(QStringLiteral("up.txt"), Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    files->setCurrentItem(found.first());
+    control<QLineEdit>(dialog, "Text2")->setText(QStringLiteral("1"));
+
+    // The line is lost in the pause after the second byte.
+    int enabledInPump = 0;
+    duringPump = [&] {
+        enabledInPump += fileCommand->isEnabled() + lineMenu->isEnabled();
+        if (port.outputs.size() == 2 && port.portOpen())
+            port.loseLine(QStringLiteral("Input/output error"));
+    };
+    control<QPushButton>(dialog, "Command3")->click();
+    duringPump = nullptr;
+
+    QCOMPARE(port.outputs.size(), 2);
+    QCOMPARE(enabledInPump, 0);
+    QVERIFY(fileCommand->isEnabled());
+    QVERIFY(lineMenu->isEnabled());
+    // The upload's one message tells of the loss; the main window only shows
+    // it in its status bar.
+    QCOMPARE(notifier.texts.size(), 1);
+    QVERIFY2(notifier.texts.first().contains(QStringLiteral("Input/output error")) &&
+                 notifier.texts.first().contains(QStringLiteral("2 バイト送信済み")),
+             qPrintable(notifier.texts.first()));
+    QCOMPARE(notifier.notices, QStringList());
+
+    // With no upload running the main window tells of a loss itself.
+    QVERIFY(port.setPortOpen(true));
+    port.loseLine(QStringLiteral("gone"));
+    QCOMPARE(notifier.notices.size(), 1);
+    QCOMPARE(notifier.texts.size(), 1);
 }
 
 QTEST_MAIN(TestProgram)

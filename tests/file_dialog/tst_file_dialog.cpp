@@ -45,8 +45,8 @@ QStringList texts(const QListWidget *list)
     return out;
 }
 
-// The main window as the dialog sees it: a text area, the captured bytes,
-// the ending flag and the menu command that opens the dialog.
+// The main window as the dialog sees it: a text area, the captured bytes and
+// the ending flag.
 class FakeHost final : public DialogHost
 {
 public:
@@ -56,7 +56,6 @@ public:
     void setText(QString text) override { areaText = std::move(text); }
     QByteArray captured() const override { return capturedBytes; }
     bool isEnding() const override { return ending; }
-    void setFileCommandEnabled(bool enabled) override { fileCommandEnabled = enabled; }
 
     // "終了": the port closed and every window with it.
     void exitProgram()
@@ -69,7 +68,6 @@ public:
     QString areaText;
     QByteArray capturedBytes;
     bool ending = false;
-    bool fileCommandEnabled = true;
 
 private:
     SerialPort &m_port;
@@ -214,7 +212,27 @@ private:
     std::unique_ptr<FileDialog> m_fileDialog;
     std::function<void()> m_duringPump;
     int m_pumps = 0;
+    // What the upload said of its start and its end.
+    struct Finish {
+        qint64 count = 0;
+        bool stopped = false;
+        std::optional<Failure> lost;
+    };
+    int m_starts = 0;
+    std::vector<Finish> m_finishes;
+    // One upload ran, and ended so.
+    void checkOneUpload(qint64 count, bool stopped, const std::optional<Failure> &lost = std::nullopt);
 };
+
+void TestFileDialog::checkOneUpload(qint64 count, bool stopped, const std::optional<Failure> &lost)
+{
+    QCOMPARE(m_starts, 1);
+    QCOMPARE(m_finishes.size(), size_t(1));
+    QCOMPARE(m_finishes.front().count, count);
+    QCOMPARE(m_finishes.front().stopped, stopped);
+    QVERIFY(m_finishes.front().lost == lost);
+    QVERIFY(!m_fileDialog->upload().isRunning());
+}
 
 void TestFileDialog::init()
 {
@@ -241,6 +259,18 @@ void TestFileDialog::init()
         if (m_duringPump)
             m_duringPump();
     });
+    m_starts = 0;
+    m_finishes.clear();
+    UploadRunner &upload = m_fileDialog->upload();
+    connect(&upload, &UploadRunner::started, this, [this] {
+        QVERIFY(m_fileDialog->upload().isRunning());
+        ++m_starts;
+    });
+    connect(&upload, &UploadRunner::finished, this,
+            [this](qint64 count, bool stopped, const std::optional<Failure> &lost) {
+                QVERIFY(!m_fileDialog->upload().isRunning());
+                m_finishes.push_back({count, stopped, lost});
+            });
     m_fileDialog->openDialog();
     QVERIFY(m_fileDialog->isVisible());
 }
@@ -807,8 +837,8 @@ void TestFileDialog::uploads()
             if (command(n)->isEnabled())
                 enabledDuringPump << command(n)->objectName();
         }
-        if (m_host->fileCommandEnabled)
-            enabledDuringPump << "pc21out";
+        if (!m_fileDialog->upload().isRunning())
+            enabledDuringPump << "not running";
     };
 
     const auto start = m_clock->now();
@@ -822,7 +852,7 @@ void TestFileDialog::uploads()
     QCOMPARE(enabledDuringPump, QStringList());
     for (int n = 1; n <= 6; ++n)
         QVERIFY(command(n)->isEnabled());
-    QVERIFY(m_host->fileCommandEnabled);
+    checkOneUpload(button == 5 ? file.size() : sent.size(), false);
     QVERIFY(!m_fileDialog->isVisible());
     // Paced uploads wait the delay box's 2/100 s after every unit; blocks do not wait.
     if (button != 5)
@@ -842,6 +872,9 @@ void TestFileDialog::uploadWithPortClosed()
     }
     QVERIFY(m_port->outputs.isEmpty());
     QVERIFY(m_fileDialog->isVisible());
+    // A refused upload never started.
+    QCOMPARE(m_starts, 0);
+    QVERIFY(m_finishes.empty());
 }
 
 void TestFileDialog::uploadLostOnTheWay()
@@ -859,7 +892,8 @@ void TestFileDialog::uploadLostOnTheWay()
             QStringLiteral("転送を中止しました: 2 バイト送信済み。").size());
     QVERIFY(m_fileDialog->isVisible());
     QVERIFY(command(3)->isEnabled());
-    QVERIFY(m_host->fileCommandEnabled);
+    // The output failed: no loss, no stop.
+    checkOneUpload(2, false);
 }
 
 void TestFileDialog::uploadEndedByExitShowsNothing()
@@ -926,7 +960,7 @@ void TestFileDialog::uploadStoppedByTheOperator()
     // Escape leaves the dialog open; closing it closes it once stopped.
     QCOMPARE(m_fileDialog->isVisible(), escape);
     QVERIFY(command(button)->isEnabled());
-    QVERIFY(m_host->fileCommandEnabled);
+    checkOneUpload(button == 5 ? 1536 : 3, true);
     // Escape without an upload does nothing, and the dialog closes as usual.
     QTest::keyClick(m_fileDialog.get(), Qt::Key_Escape);
     QCOMPARE(m_fileDialog->isVisible(), escape);
@@ -950,11 +984,10 @@ void TestFileDialog::lostLineGivesOneMessage()
                  "シリアルポート /dev/double との接続が切れました: Input/output error\n"
                  "ポートを閉じました。装置が戻ると開き直します。\n転送を中止しました: 2 バイト送信済み。")});
     QVERIFY(m_fileDialog->isVisible());
+    checkOneUpload(2, false, Failure{Cause::Lost, QStringLiteral("Input/output error")});
 
     // A loss with no upload running is the host's to tell (the main
-    // window's tests check its message): the upload's hold has ended and
-    // the dialog says nothing.
-    QVERIFY(!m_port->lossMessageHeld());
+    // window's tests check its message): the dialog says nothing.
     QVERIFY(m_port->setPortOpen(true));
     m_notifier->texts.clear();
     m_port->loseLine(QStringLiteral("gone"));
@@ -1002,6 +1035,7 @@ void TestFileDialog::absurdDelayIsRefused()
     QCOMPARE(m_notifier->texts, QStringList{message});
     QVERIFY(m_port->outputs.isEmpty());
     QCOMPARE(m_pumps, 0);
+    QCOMPARE(m_starts, 0);
     QVERIFY(m_fileDialog->isVisible());
     QVERIFY(command(button)->isEnabled());
 

@@ -40,7 +40,6 @@ public:
     void setText(QString) override { }
     QByteArray captured() const override { return {}; }
     bool isEnding() const override { return false; }
-    void setFileCommandEnabled(bool) override { }
 };
 
 } // namespace
