@@ -844,6 +844,11 @@ void TestMainWindow::captureStopsAtTheBuffersEnd()
     QCOMPARE(form.capture().dropped, 5);
     QVERIFY(form.textAreaText().startsWith(QStringLiteral(" 60001Byte Receive")));
     QVERIFY(form.textAreaText().contains(QStringLiteral("5 バイトを捨てました")));
+    // A second read past the end adds to what was dropped.
+    port.receive("xyz");
+    QCOMPARE(form.capture().dropped, 8);
+    QVERIFY(form.textAreaText().contains(QStringLiteral("8 バイトを捨てました")));
+    QCOMPARE(form.capture().captured(), bytes.left(Capture::kSize));
 }
 
 void TestMainWindow::settingAndBinaryDataClear()
