@@ -313,8 +313,7 @@ void MainWindow::choosePort(const QString &device)
     // Closing never fails.
     (void)m_port.setPortOpen(false);
     m_port.setDeviceName(device);
-    // Another line: what it keeps of the choice is told afresh.
-    m_keptNotice.reset();
+    m_keptNotice.portChanged();
     m_status->setLine(std::nullopt);
     openPort();
     emit portChosen();
@@ -436,20 +435,8 @@ bool MainWindow::applyLineOptions(bool setInputMode)
 
 void MainWindow::noticeKeptLine()
 {
-    // The options stay as the operator chose them; the notice says what the
-    // line kept instead. It comes once for each choice the line keeps
-    // something of, not again on every send while nothing changes.
-    const LineState asked = m_port.askedLine();
-    const LineState runs = m_port.line();
-    if (asked == runs) {
-        m_keptNotice.reset();
-        return;
-    }
-    const std::pair<LineState, LineState> kept{asked, runs};
-    if (m_keptNotice == kept)
-        return;
-    m_keptNotice = kept;
-    m_notifier.message(keptLineText(asked, runs));
+    if (const std::optional<QString> notice = m_keptNotice.afterWrite(m_port.askedLine(), m_port.line()))
+        m_notifier.message(*notice);
 }
 
 void MainWindow::sendArea()

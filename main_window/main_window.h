@@ -1,14 +1,12 @@
 #pragma once
 
 #include "main_window/capture.h"
+#include "main_window/kept_line_notice.h"
 #include "platform/line_settings.h"
 #include "platform/result.h"
 #include "platform/serial_port.h"
 
 #include <QMainWindow>
-
-#include <optional>
-#include <utility>
 
 class LineMenu;
 class LineStatusBar;
@@ -125,6 +123,5 @@ private:
     qsizetype m_receivedTextLimit = kReceivedTextLimit;
     // Received characters not shown since the area reached its bound.
     qint64 m_notShown = 0;
-    // The choice and what the line kept of it, when last told to the operator.
-    std::optional<std::pair<LineState, LineState>> m_keptNotice;
+    KeptLineNotice m_keptNotice;
 };
