@@ -74,7 +74,7 @@ QString nameOf(const char *name)
 // built; numbers, bits and names of lines are the same in every language.
 struct OptionRow {
     const char *caption;
-    const char *value; // the settings field, or the flow code's digit
+    const char *value; // the option's value: a number, the parity's letter, the flow code
     Place place;
 };
 
@@ -104,7 +104,7 @@ constexpr OptionRow kOptions[] = {
     {"Xon/RTS", "3", {120, 960, 1455, 255}},
 };
 
-// Groups in the order the settings fields are read; kFlow is the last.
+// The option groups, in the order of kFrames.
 enum Group { kBaud, kData, kStop, kParity, kFlow };
 
 constexpr FrameRow kFrames[] = {
@@ -290,7 +290,7 @@ void MainWindow::openPort()
     // A refused choice keeps the settings the port had; the next send or
     // "setting" writes the options again and tells of it.
     if (!m_port.portOpen())
-        (void)m_port.setLine(optionsText(), optionsFlow());
+        (void)m_port.setLine(chosenLine());
     if (const Result opened = m_port.setPortOpen(true); !opened) {
         const QString text = openFailureText(m_port.deviceName(), opened.failure());
         m_status->setState(PortState::CannotOpen, text);
@@ -401,20 +401,26 @@ bool MainWindow::requirePortOpen()
     return false;
 }
 
-QString MainWindow::optionsText() const
+LineState MainWindow::chosenLine() const
 {
-    auto field = [this](Group g) {
+    auto value = [this](Group g) {
         const QAbstractButton *selected = m_groups[g]->checkedButton();
         return selected ? selected->property("value").toString() : QString();
     };
-    return field(kBaud) + u',' + field(kParity) + u',' + field(kData) + u',' + field(kStop);
-}
-
-FlowControl MainWindow::optionsFlow() const
-{
-    // The flow group's ids are the flow codes 0 to 3, in FlowControl's order.
-    QAbstractButton *flow = m_groups[kFlow]->checkedButton();
-    return flow ? FlowControl(m_groups[kFlow]->id(flow)) : m_port.handshaking();
+    // A frame without a selection keeps the value the line runs with.
+    LineState chosen = m_port.line();
+    if (const QString baud = value(kBaud); !baud.isEmpty())
+        chosen.settings.baud = baud.toInt();
+    if (const QString bits = value(kData); !bits.isEmpty())
+        chosen.settings.dataBits = bits.toInt();
+    if (const QString bits = value(kStop); !bits.isEmpty())
+        chosen.settings.stopBits = bits.toInt();
+    if (const QString parity = value(kParity); !parity.isEmpty())
+        chosen.settings.parity = parity.front().toLatin1();
+    // The flow codes 0 to 3 are in FlowControl's order.
+    if (const QString flow = value(kFlow); !flow.isEmpty())
+        chosen.handshaking = FlowControl(flow.toInt());
+    return chosen;
 }
 
 bool MainWindow::applyLineOptions(bool setInputMode)
@@ -423,7 +429,7 @@ bool MainWindow::applyLineOptions(bool setInputMode)
         m_port.setInputMode(m_binaryMode->isChecked() ? InputMode::Binary : InputMode::Text);
     // One write with everything the options say now: a value the line
     // refused before cannot stand in the way of this one.
-    const Result set = m_port.setLine(optionsText(), optionsFlow());
+    const Result set = m_port.setLine(chosenLine());
     showLine();
     if (!set) {
         m_notifier.message(portFailureText(m_port.deviceName(), set.failure()));

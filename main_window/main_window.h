@@ -97,9 +97,8 @@ private:
     void readInput();
     void lineLost(const Failure &failure);
     bool applyLineOptions(bool setInputMode);
-    // What the options say now, as the port's settings text and flow control.
-    QString optionsText() const;
-    FlowControl optionsFlow() const;
+    // What the options say now, from each selected option's value.
+    LineState chosenLine() const;
     void noticeKeptLine();
     bool requirePortOpen();
     void dropReceived();

@@ -48,26 +48,23 @@ public:
     // while the port is closed.
     virtual void setDeviceName(const QString &device) = 0;
 
-    // The settings text ("baud,parity,data,stop", an empty field keeps the
-    // line's value) and the flow control together, in one write to the line.
-    // A text that cannot be a setting is Refused, with the reason as the
-    // detail, and the line stays as it was; so it does when the write itself
-    // fails (the device gone, an I/O error), with the system's reason.
+    // The settings and the flow control together, in one write to the line.
+    // A write that fails (the device gone, an I/O error) leaves the line as
+    // it was, with the system's reason.
     // A line may take the write and keep values of its own (a pseudo-terminal
     // and some USB adapters run 8 bits without parity only): that is no
     // failure. settings() and handshaking() then say what the line runs as,
     // and askedLine() what was asked.
-    Result setLine(QStringView settingsText, FlowControl handshaking);
+    Result setLine(const LineState &asked);
     // What the last accepted setLine() (or the opening) asked for.
     LineState askedLine() const { return m_asked; }
     LineState line() const { return {m_settings, m_handshaking}; }
 
-    // Settings alone, the flow control kept; the line is reconfigured at once.
-    Result setSettings(QStringView text) { return setLine(text, m_handshaking); }
+    // The settings the line runs as, as the "9600,N,8,1" text.
     QString settings() const { return settingsText(m_settings); }
 
-    // Flow control alone, the settings kept.
-    Result setHandshaking(FlowControl flow) { return setLine(QStringView(), flow); }
+    // Flow control alone, the settings the line runs as kept.
+    Result setHandshaking(FlowControl flow) { return setLine({m_settings, flow}); }
     FlowControl handshaking() const { return m_handshaking; }
 
     void setInputMode(InputMode mode) { m_inputMode = mode; }
