@@ -211,8 +211,9 @@ void MainWindow::buildControls()
     m_binaryMode->setObjectName(nameOf(kNames.binaryMode));
     m_binaryMode->setAccessibleName(tr("Binary Mode"));
     place(m_binaryMode, kBinaryMode);
-    // The mode follows the box however it changes: a click, the Space key, or
-    // the accessibility Toggle action, which emits no clicked.
+    // The input mode is the box's state (readInput); the decoding starts
+    // afresh however the box changes: a click, the Space key, or the
+    // accessibility Toggle action, which emits no clicked.
     connect(m_binaryMode, &QCheckBox::toggled, this, &MainWindow::binaryModeChanged);
 
     auto *modeLabel = new QLabel(tr("Binary Mode"), central);
@@ -423,10 +424,8 @@ LineState MainWindow::chosenLine() const
     return chosen;
 }
 
-bool MainWindow::applyLineOptions(bool setInputMode)
+bool MainWindow::applyLineOptions()
 {
-    if (setInputMode)
-        m_port.setInputMode(m_binaryMode->isChecked() ? InputMode::Binary : InputMode::Text);
     // One write with everything the options say now: a value the line
     // refused before cannot stand in the way of this one.
     const Result set = m_port.setLine(chosenLine());
@@ -447,7 +446,7 @@ void MainWindow::noticeKeptLine()
 
 void MainWindow::sendArea()
 {
-    if (!requirePortOpen() || !applyLineOptions(true))
+    if (!requirePortOpen() || !applyLineOptions())
         return;
     const Cp932Encoded encoded = encodeCp932(textAreaText());
     if (!encoded.unmappable.isEmpty()) {
@@ -460,7 +459,7 @@ void MainWindow::sendArea()
 
 void MainWindow::sendCarriageReturn()
 {
-    if (!requirePortOpen() || !applyLineOptions(true))
+    if (!requirePortOpen() || !applyLineOptions())
         return;
     if (const Result sent = m_port.output(QByteArrayView("\r", 1)); !sent)
         m_notifier.message(portFailureText(m_port.deviceName(), sent.failure()));
@@ -468,14 +467,14 @@ void MainWindow::sendCarriageReturn()
 
 void MainWindow::applySettings()
 {
-    if (!requirePortOpen() || !applyLineOptions(false))
+    if (!requirePortOpen() || !applyLineOptions())
         return;
     m_capture.resetCount();
 }
 
 void MainWindow::binaryModeChanged()
 {
-    m_port.setInputMode(m_binaryMode->isChecked() ? InputMode::Binary : InputMode::Text);
+    // A lead byte held back before the change cannot join text received after it.
     m_port.restartDecoder();
 }
 
@@ -515,7 +514,9 @@ void MainWindow::showAbout()
 
 void MainWindow::readInput()
 {
-    if (m_port.inputMode() == InputMode::Text) {
+    // The box is the input mode: ticked, received bytes go to the capture;
+    // otherwise they are text for the area. Nothing else holds the mode.
+    if (!m_binaryMode->isChecked()) {
         const QString text = m_port.inputText();
         if (!text.isEmpty())
             showReceived(text);

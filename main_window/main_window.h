@@ -96,7 +96,7 @@ private:
     void showAbout();
     void readInput();
     void lineLost(const Failure &failure);
-    bool applyLineOptions(bool setInputMode);
+    bool applyLineOptions();
     // What the options say now, from each selected option's value.
     LineState chosenLine() const;
     void noticeKeptLine();

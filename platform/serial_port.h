@@ -11,9 +11,6 @@
 #include <functional>
 #include <optional>
 
-// How received bytes are taken: decoded as text, or as bytes for the capture.
-enum class InputMode { Text, Binary };
-
 // The modem input lines, as the line reports them.
 struct ModemLines {
     bool cts = false;
@@ -28,7 +25,7 @@ struct ModemLines {
 enum class OutputLine { Dtr, Rts };
 
 // The serial port the main window holds for the whole run. The property
-// logic (settings text, flow control, input mode, decoding) lives here; a
+// logic (settings, flow control, decoding) lives here; a
 // concrete port supplies the device underneath. Every operation that can fail
 // gives a Result: a cause and the system's reason.
 class SerialPort : public QObject
@@ -67,16 +64,14 @@ public:
     Result setHandshaking(FlowControl flow) { return setLine({m_settings, flow}); }
     FlowControl handshaking() const { return m_handshaking; }
 
-    void setInputMode(InputMode mode) { m_inputMode = mode; }
-    InputMode inputMode() const { return m_inputMode; }
-
-    // Input: everything received and not yet taken; text mode decodes it as
-    // code page 932, keeping a character split between two reads.
+    // Input: everything received and not yet taken, as bytes, or decoded as
+    // code page 932 text, keeping a character split between two reads. The
+    // reader decides which it takes.
     QString inputText();
     QByteArray inputBytes();
     // Starts the text decoding afresh: a lead byte held back for the next read
     // is dropped, so it cannot join bytes that come after the text area was
-    // cleared or the input mode changed.
+    // cleared or the reader went from bytes to text.
     void restartDecoder() { m_decoder.reset(); }
 
     // Output: handed to the operating system before these return (waiting,
@@ -162,7 +157,6 @@ private:
     LineSettings m_settings;
     FlowControl m_handshaking = FlowControl::None;
     LineState m_asked;
-    InputMode m_inputMode = InputMode::Text;
     Cp932StreamDecoder m_decoder;
     bool m_writing = false;
     qint64 m_received = 0;

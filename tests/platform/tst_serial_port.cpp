@@ -118,7 +118,6 @@ void TestSerialPort::bytesBothWaysUnchanged()
     QVERIFY(m_port->output(all));
     QCOMPARE(m_pty->read(all.size(), 2s), all);
 
-    m_port->setInputMode(InputMode::Binary);
     QSignalSpy comm(m_port.get(), &SerialPort::inputWaiting);
     QVERIFY(m_pty->write(all));
     QByteArray got;
@@ -552,7 +551,6 @@ void TestSerialPort::countsAreTheBytesThatCrossedOnEveryDevice()
     QCOMPARE(m_pty->read(4, 2s).size(), 4);
 
     // Binary.
-    m_port->setInputMode(InputMode::Binary);
     QByteArray all;
     for (int i = 0; i < 256; ++i)
         all.append(char(i));
