@@ -25,9 +25,9 @@ struct ModemLines {
 enum class OutputLine { Dtr, Rts };
 
 // The serial port the main window holds for the whole run. The property
-// logic (settings, flow control, decoding) lives here; a
-// concrete port supplies the device underneath. Every operation that can fail
-// gives a Result: a cause and the system's reason.
+// logic (settings, flow control, decoding) lives here; a concrete port
+// supplies the device underneath. Every operation that can fail gives a
+// Result: a cause and the system's reason.
 class SerialPort : public QObject
 {
     Q_OBJECT
