@@ -77,7 +77,6 @@ Timed receive(const QByteArray &bytes, bool viewOpen)
 {
     PtyPair pty;
     QtSerialPort port(pty.devicePath(), applicationEventPump());
-    port.setInputMode(InputMode::Binary);
     SteadyClock clock;
     ByteLog log(clock);
     QObject::connect(&port, &SerialPort::inputWaiting, &port, [&port] { port.inputBytes(); });

@@ -74,7 +74,7 @@ QString nameOf(const char *name)
 // built; numbers, bits and names of lines are the same in every language.
 struct OptionRow {
     const char *caption;
-    const char *value; // the settings field, or the flow code's digit
+    const char *value; // the option's value: a number, the parity's letter, the flow code
     Place place;
 };
 
@@ -104,7 +104,7 @@ constexpr OptionRow kOptions[] = {
     {"Xon/RTS", "3", {120, 960, 1455, 255}},
 };
 
-// Groups in the order the settings fields are read; kFlow is the last.
+// The option groups, in the order of kFrames.
 enum Group { kBaud, kData, kStop, kParity, kFlow };
 
 constexpr FrameRow kFrames[] = {
@@ -211,8 +211,9 @@ void MainWindow::buildControls()
     m_binaryMode->setObjectName(nameOf(kNames.binaryMode));
     m_binaryMode->setAccessibleName(tr("Binary Mode"));
     place(m_binaryMode, kBinaryMode);
-    // The mode follows the box however it changes: a click, the Space key, or
-    // the accessibility Toggle action, which emits no clicked.
+    // The input mode is the box's state (readInput); the decoding starts
+    // afresh however the box changes: a click, the Space key, or the
+    // accessibility Toggle action, which emits no clicked.
     connect(m_binaryMode, &QCheckBox::toggled, this, &MainWindow::binaryModeChanged);
 
     auto *modeLabel = new QLabel(tr("Binary Mode"), central);
@@ -290,7 +291,7 @@ void MainWindow::openPort()
     // A refused choice keeps the settings the port had; the next send or
     // "setting" writes the options again and tells of it.
     if (!m_port.portOpen())
-        (void)m_port.setLine(optionsText(), optionsFlow());
+        (void)m_port.setLine(chosenLine());
     if (const Result opened = m_port.setPortOpen(true); !opened) {
         const QString text = openFailureText(m_port.deviceName(), opened.failure());
         m_status->setState(PortState::CannotOpen, text);
@@ -313,8 +314,7 @@ void MainWindow::choosePort(const QString &device)
     // Closing never fails.
     (void)m_port.setPortOpen(false);
     m_port.setDeviceName(device);
-    // Another line: what it keeps of the choice is told afresh.
-    m_keptNotice.reset();
+    m_keptNotice.portChanged();
     m_status->setLine(std::nullopt);
     openPort();
     emit portChosen();
@@ -402,29 +402,33 @@ bool MainWindow::requirePortOpen()
     return false;
 }
 
-QString MainWindow::optionsText() const
+LineState MainWindow::chosenLine() const
 {
-    auto field = [this](Group g) {
+    auto value = [this](Group g) {
         const QAbstractButton *selected = m_groups[g]->checkedButton();
         return selected ? selected->property("value").toString() : QString();
     };
-    return field(kBaud) + u',' + field(kParity) + u',' + field(kData) + u',' + field(kStop);
+    // A frame without a selection keeps the value the line runs with.
+    LineState chosen = m_port.line();
+    if (const QString baud = value(kBaud); !baud.isEmpty())
+        chosen.settings.baud = baud.toInt();
+    if (const QString bits = value(kData); !bits.isEmpty())
+        chosen.settings.dataBits = bits.toInt();
+    if (const QString bits = value(kStop); !bits.isEmpty())
+        chosen.settings.stopBits = bits.toInt();
+    if (const QString parity = value(kParity); !parity.isEmpty())
+        chosen.settings.parity = parity.front().toLatin1();
+    // The flow codes 0 to 3 are in FlowControl's order.
+    if (const QString flow = value(kFlow); !flow.isEmpty())
+        chosen.handshaking = FlowControl(flow.toInt());
+    return chosen;
 }
 
-FlowControl MainWindow::optionsFlow() const
+bool MainWindow::applyLineOptions()
 {
-    // The flow group's ids are the flow codes 0 to 3, in FlowControl's order.
-    QAbstractButton *flow = m_groups[kFlow]->checkedButton();
-    return flow ? FlowControl(m_groups[kFlow]->id(flow)) : m_port.handshaking();
-}
-
-bool MainWindow::applyLineOptions(bool setInputMode)
-{
-    if (setInputMode)
-        m_port.setInputMode(m_binaryMode->isChecked() ? InputMode::Binary : InputMode::Text);
     // One write with everything the options say now: a value the line
     // refused before cannot stand in the way of this one.
-    const Result set = m_port.setLine(optionsText(), optionsFlow());
+    const Result set = m_port.setLine(chosenLine());
     showLine();
     if (!set) {
         m_notifier.message(portFailureText(m_port.deviceName(), set.failure()));
@@ -436,25 +440,13 @@ bool MainWindow::applyLineOptions(bool setInputMode)
 
 void MainWindow::noticeKeptLine()
 {
-    // The options stay as the operator chose them; the notice says what the
-    // line kept instead. It comes once for each choice the line keeps
-    // something of, not again on every send while nothing changes.
-    const LineState asked = m_port.askedLine();
-    const LineState runs = m_port.line();
-    if (asked == runs) {
-        m_keptNotice.reset();
-        return;
-    }
-    const std::pair<LineState, LineState> kept{asked, runs};
-    if (m_keptNotice == kept)
-        return;
-    m_keptNotice = kept;
-    m_notifier.message(keptLineText(asked, runs));
+    if (const std::optional<QString> notice = m_keptNotice.afterWrite(m_port.askedLine(), m_port.line()))
+        m_notifier.message(*notice);
 }
 
 void MainWindow::sendArea()
 {
-    if (!requirePortOpen() || !applyLineOptions(true))
+    if (!requirePortOpen() || !applyLineOptions())
         return;
     const Cp932Encoded encoded = encodeCp932(textAreaText());
     if (!encoded.unmappable.isEmpty()) {
@@ -467,7 +459,7 @@ void MainWindow::sendArea()
 
 void MainWindow::sendCarriageReturn()
 {
-    if (!requirePortOpen() || !applyLineOptions(true))
+    if (!requirePortOpen() || !applyLineOptions())
         return;
     if (const Result sent = m_port.output(QByteArrayView("\r", 1)); !sent)
         m_notifier.message(portFailureText(m_port.deviceName(), sent.failure()));
@@ -475,14 +467,14 @@ void MainWindow::sendCarriageReturn()
 
 void MainWindow::applySettings()
 {
-    if (!requirePortOpen() || !applyLineOptions(false))
+    if (!requirePortOpen() || !applyLineOptions())
         return;
     m_capture.resetCount();
 }
 
 void MainWindow::binaryModeChanged()
 {
-    m_port.setInputMode(m_binaryMode->isChecked() ? InputMode::Binary : InputMode::Text);
+    // A lead byte held back before the change cannot join text received after it.
     m_port.restartDecoder();
 }
 
@@ -522,7 +514,9 @@ void MainWindow::showAbout()
 
 void MainWindow::readInput()
 {
-    if (m_port.inputMode() == InputMode::Text) {
+    // The box is the input mode: ticked, received bytes go to the capture;
+    // otherwise they are text for the area. Nothing else holds the mode.
+    if (!m_binaryMode->isChecked()) {
         const QString text = m_port.inputText();
         if (!text.isEmpty())
             showReceived(text);

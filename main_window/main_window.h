@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main_window/capture.h"
+#include "main_window/kept_line_notice.h"
 #include "platform/line_settings.h"
 #include "platform/result.h"
 #include "platform/serial_port.h"
@@ -8,8 +9,6 @@
 #include <QMainWindow>
 
 #include <functional>
-#include <optional>
-#include <utility>
 
 class LineMenu;
 class LineStatusBar;
@@ -104,10 +103,9 @@ private:
     void showAbout();
     void readInput();
     void lineLost(const Failure &failure);
-    bool applyLineOptions(bool setInputMode);
-    // What the options say now, as the port's settings text and flow control.
-    QString optionsText() const;
-    FlowControl optionsFlow() const;
+    bool applyLineOptions();
+    // What the options say now, from each selected option's value.
+    LineState chosenLine() const;
     void noticeKeptLine();
     bool requirePortOpen();
     void dropReceived();
@@ -132,6 +130,5 @@ private:
     qsizetype m_receivedTextLimit = kReceivedTextLimit;
     // Received characters not shown since the area reached its bound.
     qint64 m_notShown = 0;
-    // The choice and what the line kept of it, when last told to the operator.
-    std::optional<std::pair<LineState, LineState>> m_keptNotice;
+    KeptLineNotice m_keptNotice;
 };

@@ -38,12 +38,8 @@ Result SerialPort::setPortOpen(bool open)
     return {};
 }
 
-Result SerialPort::setLine(QStringView settingsText, FlowControl handshaking)
+Result SerialPort::setLine(const LineState &asked)
 {
-    const ResultOf<LineSettings> parsed = parseSettings(settingsText, m_settings);
-    if (!parsed)
-        return parsed.result();
-    const LineState asked{parsed.value(), handshaking};
     if (isDeviceOpen())
         return writeLine(asked);
     m_asked = asked;

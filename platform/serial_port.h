@@ -11,9 +11,6 @@
 #include <functional>
 #include <optional>
 
-// How received bytes are taken: decoded as text, or as bytes for the capture.
-enum class InputMode { Text, Binary };
-
 // The modem input lines, as the line reports them.
 struct ModemLines {
     bool cts = false;
@@ -28,9 +25,9 @@ struct ModemLines {
 enum class OutputLine { Dtr, Rts };
 
 // The serial port the main window holds for the whole run. The property
-// logic (settings text, flow control, input mode, decoding) lives here; a
-// concrete port supplies the device underneath. Every operation that can fail
-// gives a Result: a cause and the system's reason.
+// logic (settings, flow control, decoding) lives here; a concrete port
+// supplies the device underneath. Every operation that can fail gives a
+// Result: a cause and the system's reason.
 class SerialPort : public QObject
 {
     Q_OBJECT
@@ -48,38 +45,33 @@ public:
     // while the port is closed.
     virtual void setDeviceName(const QString &device) = 0;
 
-    // The settings text ("baud,parity,data,stop", an empty field keeps the
-    // line's value) and the flow control together, in one write to the line.
-    // A text that cannot be a setting is Refused, with the reason as the
-    // detail, and the line stays as it was; so it does when the write itself
-    // fails (the device gone, an I/O error), with the system's reason.
+    // The settings and the flow control together, in one write to the line.
+    // A write that fails (the device gone, an I/O error) leaves the line as
+    // it was, with the system's reason.
     // A line may take the write and keep values of its own (a pseudo-terminal
     // and some USB adapters run 8 bits without parity only): that is no
     // failure. settings() and handshaking() then say what the line runs as,
     // and askedLine() what was asked.
-    Result setLine(QStringView settingsText, FlowControl handshaking);
+    Result setLine(const LineState &asked);
     // What the last accepted setLine() (or the opening) asked for.
     LineState askedLine() const { return m_asked; }
     LineState line() const { return {m_settings, m_handshaking}; }
 
-    // Settings alone, the flow control kept; the line is reconfigured at once.
-    Result setSettings(QStringView text) { return setLine(text, m_handshaking); }
+    // The settings the line runs as, as the "9600,N,8,1" text.
     QString settings() const { return settingsText(m_settings); }
 
-    // Flow control alone, the settings kept.
-    Result setHandshaking(FlowControl flow) { return setLine(QStringView(), flow); }
+    // Flow control alone, the settings the line runs as kept.
+    Result setHandshaking(FlowControl flow) { return setLine({m_settings, flow}); }
     FlowControl handshaking() const { return m_handshaking; }
 
-    void setInputMode(InputMode mode) { m_inputMode = mode; }
-    InputMode inputMode() const { return m_inputMode; }
-
-    // Input: everything received and not yet taken; text mode decodes it as
-    // code page 932, keeping a character split between two reads.
+    // Input: everything received and not yet taken, as bytes, or decoded as
+    // code page 932 text, keeping a character split between two reads. The
+    // reader decides which it takes.
     QString inputText();
     QByteArray inputBytes();
     // Starts the text decoding afresh: a lead byte held back for the next read
     // is dropped, so it cannot join bytes that come after the text area was
-    // cleared or the input mode changed.
+    // cleared or the reader went from bytes to text.
     void restartDecoder() { m_decoder.reset(); }
 
     // Output: handed to the operating system before these return (waiting,
@@ -157,7 +149,6 @@ private:
     LineSettings m_settings;
     FlowControl m_handshaking = FlowControl::None;
     LineState m_asked;
-    InputMode m_inputMode = InputMode::Text;
     Cp932StreamDecoder m_decoder;
     bool m_writing = false;
     qint64 m_received = 0;

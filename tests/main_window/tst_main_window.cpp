@@ -123,7 +123,7 @@ private slots:
     void aboutBox();
     void settingsApplied_data();
     void settingsApplied();
-    void sendAppliesInputModeAndSendsTheArea();
+    void sendAppliesTheOptionsAndSendsTheArea();
     void unmappableCharactersAreNotSent();
     void closedPortIsReportedByEveryButton();
     void openFailureNamesDeviceAndReason_data();
@@ -414,7 +414,7 @@ void TestMainWindow::settingsApplied()
 
     auto &&[port, notifier, form] = OnDouble(Start::Opened);
     form.capture().store(QByteArrayView("xyz"));
-    port.setInputMode(InputMode::Binary);
+    control<QCheckBox>(form, "Check1")->setChecked(true);
     for (const QString &option : selections)
         select(form, qPrintable(option));
     for (const QString &frame : clearFrames)
@@ -423,13 +423,15 @@ void TestMainWindow::settingsApplied()
 
     click(form, "Command3");
     QCOMPARE(port.calls.last(), line);
-    QCOMPARE(port.inputMode(), InputMode::Binary); // "setting" leaves the input mode alone
     QCOMPARE(form.capture().captureCount, 0);
     QCOMPARE(form.capture().captureBuffer[0], std::uint8_t('x'));
     QVERIFY(notifier.texts.isEmpty());
+    // "setting" leaves the input mode alone.
+    port.receive("q");
+    QCOMPARE(form.capture().captured(), QByteArray("q"));
 }
 
-void TestMainWindow::sendAppliesInputModeAndSendsTheArea()
+void TestMainWindow::sendAppliesTheOptionsAndSendsTheArea()
 {
     auto &&[port, notifier, form] = OnDouble(Start::Opened);
 
@@ -438,14 +440,14 @@ void TestMainWindow::sendAppliesInputModeAndSendsTheArea()
     select(form, "Option5");
     port.calls.clear();
     click(form, "Command1");
-    QCOMPARE(port.inputMode(), InputMode::Binary);
     QCOMPARE(port.settings(), QStringLiteral("4800,N,8,1"));
     QCOMPARE(port.outputs, QList<QByteArray>{QByteArray()});
+    port.receive("AB");
+    QCOMPARE(form.capture().captured(), QByteArray("AB"));
 
     // The whole area, unchanged, in code page 932, with CR LF at line breaks.
     form.setTextAreaText(QStringLiteral("ab\r\n～①"));
     QTest::mouseClick(control<QCheckBox>(form, "Check1"), Qt::LeftButton); // untick
-    QCOMPARE(port.inputMode(), InputMode::Text);
     click(form, "Command1");
     QCOMPARE(port.outputs.last(), QByteArray("ab\r\n\x81\x60\x87\x40"));
     QCOMPARE(form.textAreaText(), QStringLiteral("ab\r\n～①"));
@@ -815,7 +817,6 @@ void TestMainWindow::binaryCapture()
     auto &&[pty, port, notifier, form] = OnPty();
     form.setTextAreaText(QStringLiteral("earlier"));
     QTest::mouseClick(control<QCheckBox>(form, "Check1"), Qt::LeftButton);
-    QCOMPARE(port.inputMode(), InputMode::Binary);
 
     QVERIFY(pty.write(QByteArray("\x00\xff\x41", 3)));
     QTRY_COMPARE(form.capture().captureCount, 3);
@@ -832,7 +833,7 @@ void TestMainWindow::binaryCapture()
 void TestMainWindow::captureStopsAtTheBuffersEnd()
 {
     auto &&[port, notifier, form] = OnDouble(Start::Opened);
-    port.setInputMode(InputMode::Binary);
+    control<QCheckBox>(form, "Check1")->setChecked(true);
     QByteArray bytes(Capture::kSize + 5, '\0');
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i % 251);
@@ -844,12 +845,17 @@ void TestMainWindow::captureStopsAtTheBuffersEnd()
     QCOMPARE(form.capture().dropped, 5);
     QVERIFY(form.textAreaText().startsWith(QStringLiteral(" 60001Byte Receive")));
     QVERIFY(form.textAreaText().contains(QStringLiteral("5 バイトを捨てました")));
+    // A second read past the end adds to what was dropped.
+    port.receive("xyz");
+    QCOMPARE(form.capture().dropped, 8);
+    QVERIFY(form.textAreaText().contains(QStringLiteral("8 バイトを捨てました")));
+    QCOMPARE(form.capture().captured(), bytes.left(Capture::kSize));
 }
 
 void TestMainWindow::settingAndBinaryDataClear()
 {
     auto &&[port, notifier, form] = OnDouble(Start::Opened);
-    port.setInputMode(InputMode::Binary);
+    control<QCheckBox>(form, "Check1")->setChecked(true);
     port.receive("ABCDE");
 
     click(form, "Command3"); // the count goes back, the bytes stay
@@ -963,12 +969,10 @@ void TestMainWindow::binaryBoxFollowsItsState()
     };
     change();
     QVERIFY(box->isChecked());
-    QCOMPARE(port.inputMode(), InputMode::Binary);
     port.receive("AB");
     QCOMPARE(form.capture().captureCount, 2);
     change();
     QVERIFY(!box->isChecked());
-    QCOMPARE(port.inputMode(), InputMode::Text);
     port.receive("cd");
     QCOMPARE(form.capture().captureCount, 2);
     QVERIFY(form.textAreaText().endsWith(QStringLiteral("cd")));

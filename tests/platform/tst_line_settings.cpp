@@ -14,6 +14,8 @@ private slots:
     void parse();
     void termiosTranslation_data();
     void termiosTranslation();
+    void flowReadBack_data();
+    void flowReadBack();
 };
 
 void TestLineSettings::parse_data()
@@ -112,6 +114,37 @@ void TestLineSettings::termiosTranslation()
     QVERIFY(tio.c_cflag & CREAD);
     // Read back, a line that took everything runs as asked.
     QCOMPARE(readTermios(tio), (LineState{settings, FlowControl(handshaking)}));
+}
+
+void TestLineSettings::flowReadBack_data()
+{
+    // Flags as a line may hold them, set by another program or a driver.
+    QTest::addColumn<uint>("iflag");
+    QTest::addColumn<uint>("cflag");
+    QTest::addColumn<int>("handshaking");
+
+    QTest::newRow("none") << 0u << 0u << int(FlowControl::None);
+    QTest::newRow("IXON alone") << uint(IXON) << 0u << int(FlowControl::None);
+    QTest::newRow("IXOFF alone") << uint(IXOFF) << 0u << int(FlowControl::None);
+    QTest::newRow("IXON and IXOFF") << uint(IXON | IXOFF) << 0u << int(FlowControl::XonXoff);
+    QTest::newRow("IXON, IXOFF and IXANY") << uint(IXON | IXOFF | IXANY) << 0u << int(FlowControl::XonXoff);
+    QTest::newRow("CRTSCTS") << 0u << uint(CRTSCTS) << int(FlowControl::RtsCts);
+    QTest::newRow("CRTSCTS and IXON alone") << uint(IXON) << uint(CRTSCTS) << int(FlowControl::RtsCts);
+    QTest::newRow("CRTSCTS and IXOFF alone") << uint(IXOFF) << uint(CRTSCTS) << int(FlowControl::RtsCts);
+    QTest::newRow("CRTSCTS, IXON and IXOFF")
+        << uint(IXON | IXOFF) << uint(CRTSCTS) << int(FlowControl::RtsCtsXonXoff);
+}
+
+void TestLineSettings::flowReadBack()
+{
+    QFETCH(uint, iflag);
+    QFETCH(uint, cflag);
+    QFETCH(int, handshaking);
+    termios tio{};
+    applyToTermios(LineSettings{}, FlowControl::None, tio);
+    tio.c_iflag |= iflag;
+    tio.c_cflag |= cflag;
+    QCOMPARE(readTermios(tio).handshaking, FlowControl(handshaking));
 }
 
 QTEST_APPLESS_MAIN(TestLineSettings)

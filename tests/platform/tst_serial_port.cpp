@@ -21,6 +21,16 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// A line from its settings text, as the tables write it.
+LineState lineOf(const QString &settings, FlowControl handshaking)
+{
+    return {parseSettings(settings, LineSettings{}).value(), handshaking};
+}
+
+} // namespace
+
 // The serial layer on a real line: a pseudo-terminal whose far end the test
 // holds as the device.
 // Checks that a port operation succeeded, with the failure's reason if not.
@@ -46,9 +56,6 @@ private slots:
     void settingsReadBackAtTheFarEnd();
     void refusedFormatDoesNotLockTheLine();
     void failedLineWriteKeepsThePortTrue();
-    void emptyFieldKeepsTheLinesValue();
-    void refusedTextKeepsTheLine_data();
-    void refusedTextKeepsTheLine();
     void farEndClosingIsReportedOnce();
     void missingDeviceFailsWithTheReason();
     void lineHeldByAnotherPortIsBusy();
@@ -111,7 +118,6 @@ void TestSerialPort::bytesBothWaysUnchanged()
     QVERIFY(m_port->output(all));
     QCOMPARE(m_pty->read(all.size(), 2s), all);
 
-    m_port->setInputMode(InputMode::Binary);
     QSignalSpy comm(m_port.get(), &SerialPort::inputWaiting);
     QVERIFY(m_pty->write(all));
     QByteArray got;
@@ -248,7 +254,7 @@ void TestSerialPort::settingsReadBackAtTheFarEnd()
     // Twice: the same write to a line that keeps its own format can succeed
     // once and be answered with EINVAL the next time.
     for (int i = 0; i < 2; ++i)
-        QVERIFY_OK(m_port->setLine(settings, FlowControl(handshaking)));
+        QVERIFY_OK(m_port->setLine(lineOf(settings, FlowControl(handshaking))));
     const termios tio = farLine();
     QCOMPARE(uint(cfgetospeed(&tio)), speed);
     QCOMPARE(bool(tio.c_cflag & CSTOPB), twoStops);
@@ -265,10 +271,10 @@ void TestSerialPort::refusedFormatDoesNotLockTheLine()
 {
     // 7 bits with even parity, then the flow control alone, then 8 bits
     // without parity: each is written, and what follows is sent.
-    QVERIFY_OK(m_port->setLine(u"9600,E,7,1", FlowControl::None));
+    QVERIFY_OK(m_port->setLine(lineOf("9600,E,7,1", FlowControl::None)));
     QVERIFY_OK(m_port->setHandshaking(FlowControl::RtsCts));
     QVERIFY(farLine().c_cflag & CRTSCTS);
-    QVERIFY_OK(m_port->setLine(u"2400,N,8,1", FlowControl::None));
+    QVERIFY_OK(m_port->setLine(lineOf("2400,N,8,1", FlowControl::None)));
     QCOMPARE(m_port->settings(), QStringLiteral("2400,N,8,1"));
     QCOMPARE(m_port->askedLine(), m_port->line());
     const termios tio = farLine();
@@ -280,48 +286,15 @@ void TestSerialPort::refusedFormatDoesNotLockTheLine()
 
 void TestSerialPort::failedLineWriteKeepsThePortTrue()
 {
-    QVERIFY(m_port->setLine(u"4800,N,8,1", FlowControl::XonXoff));
+    QVERIFY(m_port->setLine(lineOf("4800,N,8,1", FlowControl::XonXoff)));
     // The far end gone and no event loop turn yet to notice it: the write
     // itself fails, with the system's reason.
     m_pty->closeFar();
-    const Result set = m_port->setLine(u"2400,N,8,2", FlowControl::None);
+    const Result set = m_port->setLine(lineOf("2400,N,8,2", FlowControl::None));
     QVERIFY(!set);
     QCOMPARE(set.detail(), QString::fromLocal8Bit(std::strerror(EIO)));
     QCOMPARE(m_port->settings(), QStringLiteral("4800,N,8,1"));
     QCOMPARE(m_port->handshaking(), FlowControl::XonXoff);
-}
-
-void TestSerialPort::emptyFieldKeepsTheLinesValue()
-{
-    QVERIFY(m_port->setSettings(u"2400,N,8,1"));
-    QVERIFY(m_port->setSettings(u",,,2"));
-    const termios tio = farLine();
-    QCOMPARE(uint(cfgetospeed(&tio)), uint(B2400));
-    QVERIFY(tio.c_cflag & CSTOPB);
-    QCOMPARE(m_port->settings(), QStringLiteral("2400,N,8,2"));
-}
-
-void TestSerialPort::refusedTextKeepsTheLine_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::newRow("unknown baud") << "9601,N,8,1";
-    QTest::newRow("unknown parity") << "2400,Q,8,1";
-    QTest::newRow("stray field") << "2400,N,8,1,1";
-}
-
-void TestSerialPort::refusedTextKeepsTheLine()
-{
-    QFETCH(QString, text);
-    QVERIFY(m_port->setSettings(u"4800,N,8,1"));
-    const Result set = m_port->setSettings(text);
-    QVERIFY(!set);
-    QCOMPARE(set.cause(), Cause::Refused);
-    QCOMPARE(set.failure().text, text);
-    QVERIFY(portFailureText(m_port->deviceName(), set.failure()).contains(text));
-    QCOMPARE(m_port->settings(), QStringLiteral("4800,N,8,1"));
-    const termios tio = farLine();
-    QCOMPARE(uint(cfgetospeed(&tio)), uint(B4800));
-    QVERIFY(m_port->portOpen());
 }
 
 void TestSerialPort::farEndClosingIsReportedOnce()
@@ -578,7 +551,6 @@ void TestSerialPort::countsAreTheBytesThatCrossedOnEveryDevice()
     QCOMPARE(m_pty->read(4, 2s).size(), 4);
 
     // Binary.
-    m_port->setInputMode(InputMode::Binary);
     QByteArray all;
     for (int i = 0; i < 256; ++i)
         all.append(char(i));
