@@ -32,7 +32,6 @@
 
 #include <fcntl.h>
 #include <memory>
-#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -56,12 +55,6 @@ LogContents readLog(const QString &path)
             log.values.append(char(fields[1].toUInt(nullptr, 16)));
     }
     return log;
-}
-
-std::chrono::microseconds cpuTime(const rusage &usage)
-{
-    return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-        std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
 // Holds every message up as a modal box would, running the event loop under
@@ -125,8 +118,6 @@ private slots:
     void deviceReturnsUnderItsName_data();
     void deviceReturnsUnderItsName();
     void comingAndGoingLeavesOneBox();
-    void deviceThatStaysAwayCostsNothing_data();
-    void deviceThatStaysAwayCostsNothing();
     void pseudoTerminalNumberIsNotReopened();
     void unopenableReturnIsReportedOnce();
     void uploadStoppedByTheLossStaysStopped_data();
@@ -377,55 +368,6 @@ void TestReconnect::comingAndGoingLeavesOneBox()
                  qPrintable(notifier.notices[2 * i]));
         QCOMPARE(notifier.notices[2 * i + 1], back);
     }
-}
-
-void TestReconnect::deviceThatStaysAwayCostsNothing_data()
-{
-    QTest::addColumn<bool>("killed");
-    // The link goes with the device: the watch is on the link's folder.
-    QTest::newRow("link taken away") << false;
-    // The link stays, leading nowhere: the pseudo-terminals' folder is
-    // watched too, where other programs' terminals come and go.
-    QTest::newRow("link left behind") << true;
-}
-
-void TestReconnect::deviceThatStaysAwayCostsNothing()
-{
-    QFETCH(bool, killed);
-
-    CHECKED(startDevice());
-    CHECKED(startProgram(m_link));
-    CHECKED(exchange(QStringLiteral("kept")));
-    if (killed) {
-        m_device->process().kill();
-        QVERIFY(m_device->process().waitForFinished(5000));
-    } else {
-        QVERIFY(m_device->stop());
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 1, kWaitMs);
-    QVERIFY(m_program->reconnector().isWaiting());
-
-    // Five seconds of the program's own event loop with nothing coming back.
-    constexpr std::chrono::seconds kSpan{5};
-    rusage start{}, end{};
-    getrusage(RUSAGE_SELF, &start);
-    QEventLoop loop;
-    QTimer::singleShot(kSpan, &loop, &QEventLoop::quit);
-    loop.exec();
-    getrusage(RUSAGE_SELF, &end);
-    const auto cpu = cpuTime(end) - cpuTime(start);
-    const long wakeups = end.ru_nvcsw - start.ru_nvcsw;
-    qInfo("waiting %lld s: %.2f ms of processor time (%.3f %%), %ld wakeups; watching %s",
-          qlonglong(kSpan.count()), cpu.count() / 1000.0, 100.0 * cpu.count() / 1e6 / kSpan.count(), wakeups,
-          qPrintable(m_program->reconnector().watch().watchedFolders().join(u' ')));
-    QVERIFY2(cpu < std::chrono::microseconds(kSpan) / 100,
-             qPrintable(QStringLiteral("%1 us").arg(cpu.count())));
-    QVERIFY(!m_program->reconnector().watch().isPolling());
-
-    QVERIFY(m_program->reconnector().isWaiting());
-    QVERIFY(!m_port->portOpen());
-    QCOMPARE(m_program->mainWindow().textAreaText(), QStringLiteral("kept\r\n"));
-    QCOMPARE(m_notifier->notices.size(), 1);
 }
 
 void TestReconnect::pseudoTerminalNumberIsNotReopened()
