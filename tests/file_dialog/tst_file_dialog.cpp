@@ -976,7 +976,7 @@ void TestFileDialog::absurdDelayIsRefused_data()
     const QString digits = QStringLiteral("1") + QString(299, u'0');
     QTest::newRow("300 digits") << 3 << digits << outOfRange(digits.left(20) + u'…');
     const QString hex = QStringLiteral("&h") + QString(300, u'F');
-    QTest::newRow("hex read as infinity") << 6 << hex << outOfRange(hex.left(20) + u'…');
+    QTest::newRow("hex read as the largest number") << 6 << hex << outOfRange(hex.left(20) + u'…');
 
     // A field without a number is no pause of 0.
     const QString noNumber =
