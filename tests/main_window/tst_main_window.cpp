@@ -7,6 +7,7 @@
 #include "tests/support/port_double.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_notifier.h"
+#include "version.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -381,7 +382,7 @@ void TestMainWindow::aboutBox()
     QCOMPARE(notifier.titles, QStringList{"Korvela"});
     const QStringList lines = notifier.texts.value(0).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines[0], QStringLiteral("Korvela Ver0.2.0"));
+    QCOMPARE(lines[0], QStringLiteral("Korvela Ver%1").arg(QLatin1String(kKorvelaVersion)));
     QVERIFY(!lines[1].isEmpty());
     QVERIFY(lines[2].startsWith(QStringLiteral("制作 Qt ")));
     QVERIFY(lines[2].endsWith(QStringLiteral("    2002/10")));
