@@ -12,13 +12,13 @@
 #include "tests/support/checked.h"
 #include "tests/support/controls.h"
 #include "tests/support/device_image.h"
+#include "tests/support/device_log.h"
 #include "tests/support/device_process.h"
 #include "tests/support/files.h"
 #include "tests/support/recording_notifier.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -42,86 +42,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kWaitMs = 10000;
-
-// What korvela-device logged for one received byte.
-struct LoggedByte {
-    qint64 micros = 0; // since the device started
-    quint8 value = 0;
-    bool dropped = false;
-};
-
-// Follows the device's log file as it grows: every byte line it has written
-// so far, and its closing summary once the device has ended.
-class DeviceLog
-{
-public:
-    explicit DeviceLog(QString path) : m_file(std::move(path)) { }
-
-    // Reads what was added since the last call; false if a line is malformed.
-    bool update()
-    {
-        if (!m_file.isOpen() && !m_file.open(QIODevice::ReadOnly))
-            return true; // not written yet
-        m_partial += m_file.readAll();
-        qsizetype start = 0;
-        for (qsizetype end; (end = m_partial.indexOf('\n', start)) >= 0; start = end + 1) {
-            if (!parse(QByteArrayView(m_partial).sliced(start, end - start)))
-                return false;
-        }
-        m_partial.remove(0, start);
-        return true;
-    }
-
-    qsizetype count()
-    {
-        update();
-        return m_bytes.size();
-    }
-
-    const QList<LoggedByte> &bytes() const { return m_bytes; }
-    QByteArray values() const
-    {
-        QByteArray out;
-        for (const LoggedByte &b : m_bytes)
-            out.append(char(b.value));
-        return out;
-    }
-    std::optional<QByteArray> summary() const { return m_summary; }
-
-private:
-    bool parse(QByteArrayView line)
-    {
-        if (line.startsWith("total ")) {
-            m_summary = line.toByteArray();
-            return true;
-        }
-        // "12.034567 0D" or "12.034567 0D dropped"
-        const QList<QByteArray> fields = line.toByteArray().split(' ');
-        const QList<QByteArray> seconds = fields.value(0).split('.');
-        if (fields.size() < 2 || fields.size() > 3 || seconds.size() != 2 || seconds[1].size() != 6)
-            return false;
-        bool okWhole = false, okMicros = false, okValue = false;
-        LoggedByte b;
-        b.micros = seconds[0].toLongLong(&okWhole) * 1000000 + seconds[1].toLongLong(&okMicros);
-        b.value = quint8(fields[1].toUInt(&okValue, 16));
-        b.dropped = fields.size() == 3;
-        if (!okWhole || !okMicros || !okValue || (b.dropped && fields[2] != "dropped"))
-            return false;
-        m_bytes.append(b);
-        return true;
-    }
-
-    QFile m_file;
-    QByteArray m_partial;
-    QList<LoggedByte> m_bytes;
-    std::optional<QByteArray> m_summary;
-};
-
-QByteArray summaryOf(const QByteArray &received)
-{
-    return "total " + QByteArray::number(received.size()) + " sha256 " +
-        QCryptographicHash::hash(received, QCryptographicHash::Sha256).toHex() + " dropped 0";
-}
 
 QString hexByte(quint8 b)
 {

@@ -12,6 +12,7 @@
 #include "platform/reconnector.h"
 #include "tests/support/checked.h"
 #include "tests/support/controls.h"
+#include "tests/support/device_log.h"
 #include "tests/support/device_process.h"
 #include "tests/support/files.h"
 #include "tests/support/recording_notifier.h"
@@ -38,24 +39,6 @@
 namespace {
 
 constexpr int kWaitMs = 10000;
-
-// The bytes a device logged, and its closing summary line.
-struct LogContents {
-    QByteArray values;
-    QByteArray summary;
-};
-
-LogContents readLog(const QString &path)
-{
-    LogContents log;
-    for (const QByteArray &line : contents(path).split('\n')) {
-        if (line.startsWith("total "))
-            log.summary = line;
-        else if (const QList<QByteArray> fields = line.split(' '); fields.size() >= 2)
-            log.values.append(char(fields[1].toUInt(nullptr, 16)));
-    }
-    return log;
-}
 
 // Holds every message up as a modal box would, running the event loop under
 // it until a notice comes or some seconds have passed.
@@ -281,7 +264,9 @@ void TestReconnect::deviceReturnsUnderItsName()
     CHECKED(exchange(QStringLiteral("again")));
     QVERIFY(m_port->setPortOpen(false));
     QVERIFY(m_device->stop());
-    QCOMPARE(readLog(logPath()).values, QByteArray("again\r"));
+    DeviceLog log(logPath());
+    QVERIFY(log.update());
+    QCOMPARE(log.values(), QByteArray("again\r"));
     QCOMPARE(m_notifier->notices.size(), 2);
 }
 
@@ -489,9 +474,12 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped()
     QVERIFY(port.setPortOpen(false));
     QVERIFY(m_device->stop());
     // Nothing of the file reached the new device; the old one has the start.
-    const LogContents second = readLog(logPath());
-    QVERIFY2(second.summary.startsWith("total 0 "), second.summary.constData());
-    const QByteArray first = readLog(firstLog).values;
+    DeviceLog second(logPath());
+    QVERIFY(second.update());
+    QCOMPARE(second.summary(), summaryOf(QByteArray()));
+    DeviceLog firstDevice(firstLog);
+    QVERIFY(firstDevice.update());
+    const QByteArray first = firstDevice.values();
     QVERIFY(!first.isEmpty() && first.size() <= sent);
     QCOMPARE(first, file.left(first.size()));
 }
