@@ -95,11 +95,8 @@ struct OnPty {
 QMap<QString, QRect> placesOf(const QWidget &form)
 {
     QMap<QString, QRect> places;
-    for (const QWidget *w : control<QWidget>(form, "Form1Client")->findChildren<QWidget *>()) {
-        const QString name = w->objectName();
-        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
-            places.insert(name, w->geometry());
-    }
+    for (const QWidget *w : namedControls(*control<QWidget>(form, "Form1Client")))
+        places.insert(w->objectName(), w->geometry());
     return places;
 }
 
