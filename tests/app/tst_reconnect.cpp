@@ -7,6 +7,7 @@
 #include "main_window/main_window.h"
 #include "main_window/message_box_notifier.h"
 #include "platform/clock.h"
+#include "platform/device_watch.h"
 #include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
 #include "platform/reconnector.h"
@@ -27,6 +28,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -110,6 +112,10 @@ private slots:
 private:
     // A new device serving under the link name, logging to its own file.
     void startDevice();
+    // The same, while a watch of the test's own looks at `where`; returns
+    // once that watch has heard of the new device and the event loop has
+    // had the turn in which a watch of the program's would have heard too.
+    void startDeviceSeenAt(const QString &where);
     void startProgram(const QString &device);
     // Sends `text` and a CR from the text area; the device's echo is all the
     // area holds afterwards.
@@ -158,6 +164,18 @@ void TestReconnect::startDevice()
     QVERIFY2(!m_device->path().isEmpty(), qPrintable(m_device->errors()));
 }
 
+void TestReconnect::startDeviceSeenAt(const QString &where)
+{
+    DeviceWatch seen;
+    QSignalSpy changed(&seen, &DeviceWatch::changed);
+    seen.start(where);
+    CHECKED(startDevice());
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, kWaitMs);
+    // Each watch reads its own notifications: the program's are ready in the
+    // same moment and are handled in this pass.
+    QCoreApplication::processEvents();
+}
+
 void TestReconnect::startProgram(const QString &device)
 {
     m_port = std::make_unique<QtSerialPort>(device, applicationEventPump());
@@ -186,21 +204,22 @@ QString TestReconnect::lossText() const
 void TestReconnect::deviceReturnsUnderItsName_data()
 {
     QTest::addColumn<bool>("killed");
-    QTest::addColumn<int>("awayMs");
+    QTest::addColumn<bool>("away");
 
     // A stopped device takes its link away; a killed one leaves it leading
-    // nowhere until the next device puts it in place again.
-    QTest::newRow("stopped, away a while") << false << 700;
-    QTest::newRow("killed, away a while") << true << 700;
+    // nowhere until the next device puts it in place again. Either way the
+    // next one comes once the program has seen the name lead nowhere.
+    QTest::newRow("stopped, away a while") << false << true;
+    QTest::newRow("killed, away a while") << true << true;
     // Back before the program has noticed the loss: the name leads to a
     // new line, on a pseudo-terminal that is likely to have the old number.
-    QTest::newRow("stopped, back at once") << false << 0;
+    QTest::newRow("stopped, back at once") << false << false;
 }
 
 void TestReconnect::deviceReturnsUnderItsName()
 {
     QFETCH(bool, killed);
-    QFETCH(int, awayMs);
+    QFETCH(bool, away);
 
     CHECKED(startDevice());
     CHECKED(startProgram(m_link));
@@ -219,11 +238,12 @@ void TestReconnect::deviceReturnsUnderItsName()
     } else {
         QVERIFY2(m_device->stop(), qPrintable(m_device->errors()));
     }
-    if (awayMs > 0) {
+    if (away) {
         QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 1, kWaitMs);
         QVERIFY(!m_port->portOpen());
         QVERIFY(m_program->reconnector().isWaiting());
-        QTest::qWait(awayMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!identifyDevice(m_link), kWaitMs);
+        QCoreApplication::processEvents();
         QVERIFY(!m_port->portOpen());
     }
     const QString before = mainWindow.textAreaText();
@@ -369,8 +389,7 @@ void TestReconnect::pseudoTerminalNumberIsNotReopened()
     QVERIFY(!m_program->reconnector().isWaiting());
 
     // A new device is likely to be given the same number.
-    CHECKED(startDevice());
-    QTest::qWait(1200);
+    CHECKED(startDeviceSeenAt(number));
     QVERIFY(!m_port->portOpen());
     QCOMPARE(m_notifier->notices.size(), 1);
     QCOMPARE(m_port->deviceName(), number);
@@ -398,8 +417,9 @@ void TestReconnect::unopenableReturnIsReportedOnce()
 
     // Tried again once a second, and told no more.
     QVERIFY(m_program->reconnector().watch().isPolling());
+    QSignalSpy looked(&m_program->reconnector().watch(), &DeviceWatch::changed);
     put(path("not-a-line"), "changed");
-    QTest::qWait(2500);
+    QTRY_VERIFY_WITH_TIMEOUT(looked.count() >= 3, kWaitMs);
     QCOMPARE(m_notifier->notices, (QStringList{lossText(), refused}));
     QVERIFY(m_program->reconnector().isWaiting());
 
@@ -469,7 +489,6 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped()
              qPrintable(notifier.texts[0]));
     QTRY_COMPARE_WITH_TIMEOUT(notifier.notices.size(), 1, kWaitMs);
     QVERIFY(port.portOpen());
-    QTest::qWait(300);
     QCOMPARE(control<QLineEdit>(fileDialog, "Text3")->text().trimmed().toLongLong(), sent);
     QVERIFY(port.setPortOpen(false));
     QVERIFY(m_device->stop());
@@ -493,8 +512,7 @@ void TestReconnect::exitDuringTheWait()
 
     click(&m_program->mainWindow(), "Command2");
     QVERIFY(m_program->mainWindow().isEnding());
-    CHECKED(startDevice());
-    QTest::qWait(1500);
+    CHECKED(startDeviceSeenAt(m_link));
     QVERIFY(!m_port->portOpen());
     QCOMPARE(m_notifier->notices.size(), 1);
     QVERIFY(!m_program->reconnector().isWaiting());

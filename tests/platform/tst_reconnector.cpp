@@ -129,9 +129,9 @@ void TestReconnector::followsThePortChosenLast()
     firstLine = std::make_unique<PtyPair>();
     QVERIFY(placeLink(first, firstLine->devicePath()));
     QTRY_VERIFY(changed.count() > 0);
-    // The reconnector's own watch heard of it in the same moment; a reopening
-    // would follow within the event loop's next turns.
-    QTest::qWait(300);
+    // The reconnector's own watch reads its notification in the same pass; a
+    // reopening would happen there.
+    QCoreApplication::processEvents();
     QVERIFY(!port.portOpen());
     QCOMPARE(reopened.count(), 0);
     QVERIFY(!reconnector.isWaiting());
