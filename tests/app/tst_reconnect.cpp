@@ -13,6 +13,7 @@
 #include "platform/reconnector.h"
 #include "tests/support/checked.h"
 #include "tests/support/controls.h"
+#include "tests/support/designer_names.h"
 #include "tests/support/device_log.h"
 #include "tests/support/device_process.h"
 #include "tests/support/files.h"
@@ -190,9 +191,9 @@ void TestReconnect::exchange(const QString &text)
 {
     MainWindow &mainWindow = m_program->mainWindow();
     mainWindow.setTextAreaText(text);
-    click(&mainWindow, "Command1");
-    click(&mainWindow, "Command5");
-    click(&mainWindow, "Command6");
+    click(&mainWindow, mainForm::kSendButton);
+    click(&mainWindow, mainForm::kClearTextButton);
+    click(&mainWindow, mainForm::kSendCrButton);
     QTRY_COMPARE_WITH_TIMEOUT(mainWindow.textAreaText(), text + QStringLiteral("\r\n"), kWaitMs);
 }
 
@@ -225,10 +226,10 @@ void TestReconnect::deviceReturnsUnderItsName()
     CHECKED(startProgram(m_link));
     MainWindow &mainWindow = m_program->mainWindow();
     // 2400 baud, 2 stop bits, RTS/CTS with XON/XOFF, applied by "setting".
-    click(&mainWindow, "Option4");
-    click(&mainWindow, "Option10");
-    click(&mainWindow, "Option17");
-    click(&mainWindow, "Command3");
+    click(&mainWindow, mainForm::kBaud2400);
+    click(&mainWindow, mainForm::kStopBits2);
+    click(&mainWindow, mainForm::kFlowXonRts);
+    click(&mainWindow, mainForm::kSettingButton);
     QCOMPARE(m_port->settings(), QStringLiteral("2400,N,8,2"));
     CHECKED(exchange(QStringLiteral("hello")));
 
@@ -462,11 +463,11 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped()
     program.mainWindow().findChild<QAction *>(QStringLiteral("pc21out"))->trigger();
     FileDialog &fileDialog = program.fileDialog();
     fileDialog.setFolder(m_dir->path());
-    auto *file1 = control<QListWidget>(fileDialog, "File1");
+    auto *file1 = control<QListWidget>(fileDialog, fileForm::kFileList);
     const QList<QListWidgetItem *> found = file1->findItems(QStringLiteral("upload.txt"), Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
     file1->setCurrentItem(found.first());
-    control<QLineEdit>(fileDialog, "Text2")->setText(QStringLiteral("1"));
+    control<QLineEdit>(fileDialog, fileForm::kDelayField)->setText(QStringLiteral("1"));
 
     // A byte every 10 ms, the window run every twentieth; a third of a
     // second in, the device is replaced by a new one under the same name.
@@ -478,9 +479,9 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped()
             QTRY_VERIFY_WITH_TIMEOUT(!port.portOpen(), kWaitMs);
         replaced = true;
     });
-    click(&fileDialog, "Command3");
+    click(&fileDialog, fileForm::kUploadTextButton);
     QVERIFY(replaced);
-    const qint64 sent = control<QLineEdit>(fileDialog, "Text3")->text().trimmed().toLongLong();
+    const qint64 sent = control<QLineEdit>(fileDialog, fileForm::kCountField)->text().trimmed().toLongLong();
     QVERIFY2(sent > 0 && sent < file.size(), qPrintable(QString::number(sent)));
 
     // One message tells of the loss and of what was sent.
@@ -489,7 +490,7 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped()
              qPrintable(notifier.texts[0]));
     QTRY_COMPARE_WITH_TIMEOUT(notifier.notices.size(), 1, kWaitMs);
     QVERIFY(port.portOpen());
-    QCOMPARE(control<QLineEdit>(fileDialog, "Text3")->text().trimmed().toLongLong(), sent);
+    QCOMPARE(control<QLineEdit>(fileDialog, fileForm::kCountField)->text().trimmed().toLongLong(), sent);
     QVERIFY(port.setPortOpen(false));
     QVERIFY(m_device->stop());
     // Nothing of the file reached the new device; the old one has the start.
@@ -510,7 +511,7 @@ void TestReconnect::exitDuringTheWait()
     QVERIFY(m_device->stop());
     QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 1, kWaitMs);
 
-    click(&m_program->mainWindow(), "Command2");
+    click(&m_program->mainWindow(), mainForm::kExitButton);
     QVERIFY(m_program->mainWindow().isEnding());
     CHECKED(startDeviceSeenAt(m_link));
     QVERIFY(!m_port->portOpen());
