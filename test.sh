@@ -57,6 +57,7 @@ check_install() {
         usr/share/applications/korvela.desktop
         usr/share/icons/hicolor/scalable/apps/korvela.svg
         usr/share/metainfo/korvela.metainfo.xml
+        usr/share/korvela/translations/failure_en.qm
         usr/share/korvela/translations/korvela_en.qm
         usr/share/man/man1/korvela.1.gz
         usr/share/man/man1/korvela-device.1.gz
