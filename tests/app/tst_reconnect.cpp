@@ -406,9 +406,7 @@ void TestReconnect::unopenableReturnIsReportedOnce()
     // The name comes back leading to something that is not a line, put in
     // place in one step as a device does.
     put(path("not-a-line"), "text");
-    const QByteArray link = QFile::encodeName(m_link);
-    QCOMPARE(::symlink("not-a-line", (link + ".new").constData()), 0);
-    QCOMPARE(::rename((link + ".new").constData(), link.constData()), 0);
+    QVERIFY(placeLink(m_link, QStringLiteral("not-a-line")));
     QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 2, kWaitMs);
     const QString refused = m_notifier->notices[1];
     QVERIFY2(refused.startsWith(QStringLiteral("シリアルポート %1 が戻りましたが、開けません: ").arg(m_link)),

@@ -11,18 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
-
 namespace {
-
-// Puts a link in place in one step, as korvela-device and udev do.
-bool placeLink(const QString &link, const QString &target)
-{
-    const QByteArray path = QFile::encodeName(link);
-    const QByteArray temporary = path + ".new";
-    return ::symlink(QFile::encodeName(target).constData(), temporary.constData()) == 0 &&
-        ::rename(temporary.constData(), path.constData()) == 0;
-}
 
 // True once the file system stamps a change in `folder` later than
 // `changedNs`: a node made again after that has a change time of its own.

@@ -5,6 +5,7 @@
 #include "platform/device_watch.h"
 #include "platform/qt_serial_port.h"
 #include "platform/reconnector.h"
+#include "tests/support/files.h"
 #include "tests/support/port_double.h"
 #include "tests/support/pty_pair.h"
 
@@ -13,22 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
-
 using namespace std::chrono_literals;
-
-namespace {
-
-// Puts a link in place in one step, as korvela-device does.
-bool placeLink(const QString &link, const QString &target)
-{
-    const QByteArray path = QFile::encodeName(link);
-    const QByteArray temporary = path + ".new";
-    return ::symlink(QFile::encodeName(target).constData(), temporary.constData()) == 0 &&
-        ::rename(temporary.constData(), path.constData()) == 0;
-}
-
-} // namespace
 
 class TestReconnector : public QObject
 {
