@@ -4,13 +4,19 @@
 # targets with clang and runs each for a short while from its corpus.
 #   ./test.sh          both builds and the fuzz targets
 #   ./test.sh --quick  the normal build only
-# Both then install the normal build into a temporary folder and check what
-# landed, and build the Debian package.
+# Both first check that every tracked source is formatted as .clang-format
+# says, and end by installing the normal build into a temporary folder,
+# checking what landed, and building the Debian package.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scripts/packages.sh"
 need_packages build-essential cmake qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-l10n-tools fonts-noto-cjk fonts-vlgothic
 need_packages desktop-file-utils appstream man-db groff-base libxml2-utils lintian
+need_packages clang-format
+
+# Every tracked source is as the checked-in .clang-format writes it; a
+# difference names the file and line. Fix with clang-format -i.
+(cd "$here" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror)
 
 jobs=$(nproc)
 run_build() {

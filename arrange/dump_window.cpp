@@ -1,5 +1,6 @@
 #include "arrange/dump_window.h"
 
+#include "platform/designer_name.h"
 #include "platform/twips.h"
 
 #include <QKeyEvent>
@@ -26,14 +27,14 @@ constexpr Place kText{120, 480, 4215, 5295};
 
 DumpWindow::DumpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
-    setObjectName(QString::fromLatin1(kNames.window));
+    setObjectName(nameOf(kNames.window));
     setWindowTitle(tr("binery data"));
 
     const qreal dpi = logicalDpiY();
 
     m_textPlace = twipsRect(kText, dpi);
     m_text = new QPlainTextEdit(this);
-    m_text->setObjectName(QString::fromLatin1(kNames.text));
+    m_text->setObjectName(nameOf(kNames.text));
     m_text->setGeometry(m_textPlace);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

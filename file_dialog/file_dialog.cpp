@@ -6,6 +6,7 @@
 #include "file_dialog/folder_browser.h"
 #include "file_dialog/storage.h"
 #include "file_dialog/upright_button.h"
+#include "platform/designer_name.h"
 #include "platform/notifier.h"
 #include "platform/number_text.h"
 #include "platform/twips.h"
@@ -46,11 +47,6 @@ constexpr ControlNames kNames{
     "Text3",
     {"Command1", "Command2", "Command3", "Command4", "Command5", "Command6"},
 };
-
-QString nameOf(const char *name)
-{
-    return QString::fromLatin1(name);
-}
 
 // The captions are the designed Japanese, translated when the controls are
 // built.

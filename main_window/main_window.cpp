@@ -9,6 +9,7 @@
 #include "main_window/text_area.h"
 
 #include "platform/codepage932.h"
+#include "platform/designer_name.h"
 #include "platform/notifier.h"
 #include "platform/number_text.h"
 #include "platform/port_list.h"
@@ -64,11 +65,6 @@ constexpr ControlNames kNames{
     "pc21out",
     "about",
 };
-
-QString nameOf(const char *name)
-{
-    return QString::fromLatin1(name);
-}
 
 // The captions are the designed Japanese, translated when the controls are
 // built; numbers, bits and names of lines are the same in every language.

@@ -3,7 +3,7 @@
 #include <QString>
 
 // Tells the operator something: a modal box with a single OK button that
-// returns when dismissed. Without a title the application's title is shown.
+// returns when dismissed, titled `title`, or "Korvela" without one.
 // The windows get one from the program; tests give one that records.
 class Notifier
 {

@@ -10,6 +10,7 @@
 #include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
 #include "tests/support/controls.h"
+#include "tests/support/designer_names.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_notifier.h"
 
@@ -36,7 +37,7 @@ namespace {
 struct OnALine {
     OnALine() : port(pty.devicePath(), applicationEventPump()) { program.start(); }
 
-    QPlainTextEdit *area() { return control<QPlainTextEdit>(program.mainWindow(), "Text1"); }
+    QPlainTextEdit *area() { return control<QPlainTextEdit>(program.mainWindow(), mainForm::kTextArea); }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int times = 1)
     {
         for (int i = 0; i < times; ++i)
@@ -210,7 +211,7 @@ void TestEditsAmongReceived::areaGivesWhatItShows()
 
     // "送信" sends it.
     f.pty.readAvailable();
-    QTest::mouseClick(control<QPushButton>(f.program.mainWindow(), "Command1"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(f.program.mainWindow(), mainForm::kSendButton), Qt::LeftButton);
     QCOMPARE(f.pty.read(c.shows.size(), 3s), c.shows);
 
     // "保存" writes it.
@@ -218,8 +219,8 @@ void TestEditsAmongReceived::areaGivesWhatItShows()
     FileDialog &dialog = f.program.fileDialog();
     QVERIFY(dialog.isVisible());
     const QString name = QStringLiteral("area%1.txt").arg(row);
-    control<QLineEdit>(dialog, "Text1")->setText(name);
-    QTest::mouseClick(control<QPushButton>(dialog, "Command1"), Qt::LeftButton);
+    control<QLineEdit>(dialog, fileForm::kNameField)->setText(name);
+    QTest::mouseClick(control<QPushButton>(dialog, fileForm::kSaveTextButton), Qt::LeftButton);
     QTRY_VERIFY(!dialog.isVisible());
     QFile saved(m_dir.filePath(name));
     QVERIFY(saved.open(QIODevice::ReadOnly));

@@ -11,14 +11,15 @@
 #include "platform/qt_serial_port.h"
 #include "tests/support/checked.h"
 #include "tests/support/controls.h"
+#include "tests/support/designer_names.h"
 #include "tests/support/device_image.h"
+#include "tests/support/device_log.h"
 #include "tests/support/device_process.h"
 #include "tests/support/files.h"
 #include "tests/support/recording_notifier.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -42,86 +43,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kWaitMs = 10000;
-
-// What korvela-device logged for one received byte.
-struct LoggedByte {
-    qint64 micros = 0; // since the device started
-    quint8 value = 0;
-    bool dropped = false;
-};
-
-// Follows the device's log file as it grows: every byte line it has written
-// so far, and its closing summary once the device has ended.
-class DeviceLog
-{
-public:
-    explicit DeviceLog(QString path) : m_file(std::move(path)) { }
-
-    // Reads what was added since the last call; false if a line is malformed.
-    bool update()
-    {
-        if (!m_file.isOpen() && !m_file.open(QIODevice::ReadOnly))
-            return true; // not written yet
-        m_partial += m_file.readAll();
-        qsizetype start = 0;
-        for (qsizetype end; (end = m_partial.indexOf('\n', start)) >= 0; start = end + 1) {
-            if (!parse(QByteArrayView(m_partial).sliced(start, end - start)))
-                return false;
-        }
-        m_partial.remove(0, start);
-        return true;
-    }
-
-    qsizetype count()
-    {
-        update();
-        return m_bytes.size();
-    }
-
-    const QList<LoggedByte> &bytes() const { return m_bytes; }
-    QByteArray values() const
-    {
-        QByteArray out;
-        for (const LoggedByte &b : m_bytes)
-            out.append(char(b.value));
-        return out;
-    }
-    std::optional<QByteArray> summary() const { return m_summary; }
-
-private:
-    bool parse(QByteArrayView line)
-    {
-        if (line.startsWith("total ")) {
-            m_summary = line.toByteArray();
-            return true;
-        }
-        // "12.034567 0D" or "12.034567 0D dropped"
-        const QList<QByteArray> fields = line.toByteArray().split(' ');
-        const QList<QByteArray> seconds = fields.value(0).split('.');
-        if (fields.size() < 2 || fields.size() > 3 || seconds.size() != 2 || seconds[1].size() != 6)
-            return false;
-        bool okWhole = false, okMicros = false, okValue = false;
-        LoggedByte b;
-        b.micros = seconds[0].toLongLong(&okWhole) * 1000000 + seconds[1].toLongLong(&okMicros);
-        b.value = quint8(fields[1].toUInt(&okValue, 16));
-        b.dropped = fields.size() == 3;
-        if (!okWhole || !okMicros || !okValue || (b.dropped && fields[2] != "dropped"))
-            return false;
-        m_bytes.append(b);
-        return true;
-    }
-
-    QFile m_file;
-    QByteArray m_partial;
-    QList<LoggedByte> m_bytes;
-    std::optional<QByteArray> m_summary;
-};
-
-QByteArray summaryOf(const QByteArray &received)
-{
-    return "total " + QByteArray::number(received.size()) + " sha256 " +
-        QCryptographicHash::hash(received, QCryptographicHash::Sha256).toHex() + " dropped 0";
-}
 
 QString hexByte(quint8 b)
 {
@@ -230,11 +151,11 @@ void TestEndToEnd::openDialogOnFolder()
 
 void TestEndToEnd::selectFile(const QString &name)
 {
-    auto *file1 = control<QListWidget>(m_program->fileDialog(), "File1");
+    auto *file1 = control<QListWidget>(m_program->fileDialog(), fileForm::kFileList);
     const QList<QListWidgetItem *> found = file1->findItems(name, Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
     file1->setCurrentItem(found.first());
-    QCOMPARE(control<QLineEdit>(m_program->fileDialog(), "Text1")->text(), name);
+    QCOMPARE(control<QLineEdit>(m_program->fileDialog(), fileForm::kNameField)->text(), name);
 }
 
 void TestEndToEnd::dumpIsReceivedAndArranged()
@@ -276,14 +197,14 @@ void TestEndToEnd::dumpIsReceivedAndArranged()
 
     MainWindow &mainWindow = m_program->mainWindow();
     mainWindow.setTextAreaText(QStringLiteral("DUMP"));
-    button(&mainWindow, "Command1")->click();
+    button(&mainWindow, mainForm::kSendButton)->click();
     // The command is not complete before its CR; the area is cleared between.
-    button(&mainWindow, "Command5")->click();
+    button(&mainWindow, mainForm::kClearTextButton)->click();
     QCOMPARE(mainWindow.textAreaText(), QString());
-    button(&mainWindow, "Command6")->click();
+    button(&mainWindow, mainForm::kSendCrButton)->click();
     QTRY_COMPARE_WITH_TIMEOUT(mainWindow.textAreaText(), dump, kWaitMs);
 
-    button(&mainWindow, "Command4")->click();
+    button(&mainWindow, mainForm::kArrangeButton)->click();
     DumpWindow &dumpWindow = m_program->dumpWindow();
     QVERIFY(dumpWindow.isVisible());
     QCOMPARE(dumpWindow.textBox()->toPlainText(), arranged);
@@ -305,16 +226,14 @@ void TestEndToEnd::pacedUploads_data()
 
     // A quoted item keeps its comma; every item goes with a CR of its own.
     QTest::newRow("data file, item by item")
-        << QByteArray("a,b,\"c,d\"\r\n12,34\r\n") << "Command6"
-        << "1" << qint64(10000) << QByteArrayList{"a\r", "b\r", "c,d\r", "12\r", "34\r"}
-        << "a\r\nb\r\nc,d\r\n12\r\n34\r\n";
+        << QByteArray("a,b,\"c,d\"\r\n12,34\r\n") << fileForm::kUploadItemsButton << "1" << qint64(10000)
+        << QByteArrayList{"a\r", "b\r", "c,d\r", "12\r", "34\r"} << "a\r\nb\r\nc,d\r\n12\r\n34\r\n";
     // "あ" is two bytes in Shift_JIS, each paced on its own; the delay field
     // is read in full-width digits as the dialog's default is written.
-    QTest::newRow("text file, byte by byte")
-        << QByteArray("\x82\xA0"
-                      "1\r\n")
-        << "Command3"
-        << "２" << qint64(20000) << QByteArrayList{"\x82", "\xA0", "1", "\r", "\n"} << "あ1\r\n";
+    QTest::newRow("text file, byte by byte") << QByteArray("\x82\xA0"
+                                                           "1\r\n")
+                                             << fileForm::kUploadTextButton << "２" << qint64(20000)
+                                             << QByteArrayList{"\x82", "\xA0", "1", "\r", "\n"} << "あ1\r\n";
 }
 
 void TestEndToEnd::pacedUploads()
@@ -331,10 +250,11 @@ void TestEndToEnd::pacedUploads()
     CHECKED(openDialogOnFolder());
     CHECKED(selectFile(QStringLiteral("upload.txt")));
     FileDialog &fileDialog = m_program->fileDialog();
-    control<QLineEdit>(fileDialog, "Text2")->setText(delayField);
+    control<QLineEdit>(fileDialog, fileForm::kDelayField)->setText(delayField);
 
     button(&fileDialog, command.toLatin1().constData())->click();
-    QCOMPARE(control<QLineEdit>(fileDialog, "Text3")->text(), QStringLiteral(" %1").arg(units.size()));
+    QCOMPARE(control<QLineEdit>(fileDialog, fileForm::kCountField)->text(),
+             QStringLiteral(" %1").arg(units.size()));
     QVERIFY(!fileDialog.isVisible());
 
     // The device echoes every line once it has all of it.
@@ -386,7 +306,7 @@ void TestEndToEnd::blockUploadDeliversEveryByte()
     CHECKED(openDialogOnFolder());
     CHECKED(selectFile(QStringLiteral("random.bin")));
     FileDialog &fileDialog = m_program->fileDialog();
-    button(&fileDialog, "Command5")->click();
+    button(&fileDialog, fileForm::kUploadBinaryButton)->click();
     QVERIFY(!fileDialog.isVisible());
 
     // Every byte is on its way once the upload returns; the device has them
@@ -401,22 +321,22 @@ void TestEndToEnd::binaryCaptureIsSaved()
 {
     CHECKED(startProgram());
     MainWindow &mainWindow = m_program->mainWindow();
-    control<QCheckBox>(mainWindow, "Check1")->click();
-    QVERIFY(control<QCheckBox>(mainWindow, "Check1")->isChecked());
+    control<QCheckBox>(mainWindow, mainForm::kBinaryModeBox)->click();
+    QVERIFY(control<QCheckBox>(mainWindow, mainForm::kBinaryModeBox)->isChecked());
     mainWindow.setTextAreaText(QStringLiteral("BIN 60001"));
-    button(&mainWindow, "Command1")->click();
-    button(&mainWindow, "Command6")->click();
+    button(&mainWindow, mainForm::kSendButton)->click();
+    button(&mainWindow, mainForm::kSendCrButton)->click();
     QTRY_COMPARE_WITH_TIMEOUT(mainWindow.capture().captureCount, 60001, kWaitMs);
     QCOMPARE(mainWindow.textAreaText(), QStringLiteral(" 60001Byte Receive"));
 
     CHECKED(openDialogOnFolder());
     FileDialog &fileDialog = m_program->fileDialog();
-    control<QLineEdit>(fileDialog, "Text1")->setText(QStringLiteral("capture.bin"));
-    button(&fileDialog, "Command4")->click();
+    control<QLineEdit>(fileDialog, fileForm::kNameField)->setText(QStringLiteral("capture.bin"));
+    button(&fileDialog, fileForm::kSaveCaptureButton)->click();
     QCOMPARE(contents(path("capture.bin")), deviceSampleImage().left(60001));
     // The dialog stays open and lists the new file.
     QVERIFY(fileDialog.isVisible());
-    const auto *file1 = control<QListWidget>(fileDialog, "File1");
+    const auto *file1 = control<QListWidget>(fileDialog, fileForm::kFileList);
     QCOMPARE(file1->findItems(QStringLiteral("capture.bin"), Qt::MatchExactly).size(), 1);
     QCOMPARE(m_notifier->texts, QStringList{QStringLiteral(" 60001")});
 

@@ -3,6 +3,7 @@
 #include "main_window/main_window.h"
 #include "tests/support/port_double.h"
 #include "tests/support/recording_notifier.h"
+#include "version.h"
 
 #include <QAction>
 #include <QApplication>
@@ -129,7 +130,8 @@ void TestLanguage::captions()
     notifier.texts.clear();
     window.findChild<QAction *>(QStringLiteral("about"))->trigger();
     QCOMPARE(notifier.texts.size(), 1);
-    QVERIFY2(notifier.texts.first().startsWith(QStringLiteral("Korvela Ver0.2.0\r\n")),
+    QVERIFY2(notifier.texts.first().startsWith(
+                 QStringLiteral("Korvela Ver%1\r\n").arg(QLatin1String(kKorvelaVersion))),
              qPrintable(notifier.texts.first()));
 }
 

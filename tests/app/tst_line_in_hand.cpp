@@ -10,6 +10,7 @@
 #include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
 #include "tests/support/controls.h"
+#include "tests/support/designer_names.h"
 #include "tests/support/lock_files.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_notifier.h"
@@ -113,7 +114,7 @@ void TestLineInHand::switchingMovesTheExchangeAndFreesTheFirst()
     QVERIFY(f.first.write("lost"));
     QVERIFY(f.second.write(" two"));
     QVERIFY(f.areaShows(QStringLiteral("one two")));
-    f.click("Command6"); // ＣＲ送信
+    f.click(mainForm::kSendCrButton);
     QCOMPARE(f.second.read(1, 5s), QByteArray("\r"));
     QCOMPARE(f.first.readAvailable(), QByteArray());
     QTRY_COMPARE(f.field("lineReceived"), QStringLiteral("受信 7 B"));
@@ -137,9 +138,10 @@ void TestLineInHand::statusReadsBackWhatTheLineTook()
 
     // A pseudo-terminal takes the speed, the stop bits and the flow control,
     // and keeps 8 bits without parity: the bar says what it runs as.
-    for (const char *option : {"Option4", "Option7", "Option12", "Option10", "Option17"})
+    for (const char *option : {mainForm::kBaud2400, mainForm::kDataBits7, mainForm::kParityEven,
+                               mainForm::kStopBits2, mainForm::kFlowXonRts})
         control<QRadioButton>(f.window(), option)->click();
-    f.click("Command3"); // setting
+    f.click(mainForm::kSettingButton);
     QCOMPARE(f.field("lineSettings"), QStringLiteral("2400 8N2 XON/XOFF+RTS/CTS"));
     QCOMPARE(f.notifier.texts.size(), 1);
 
@@ -176,7 +178,7 @@ void TestLineInHand::noSerialLineLeavesTheProgramOnNoPort()
         QCOMPARE(f.stateReason(), f.notifier.texts.first());
         // The program stays on no port: the far end of the first line hears
         // nothing of a send.
-        f.click("Command6");
+        f.click(mainForm::kSendCrButton);
         QCOMPARE(f.notifier.texts.size(), 2);
         QCOMPARE(f.first.readAvailable(), QByteArray());
     }

@@ -4,6 +4,7 @@
 #include "arrange/dump_window.h"
 #include "file_dialog/file_dialog.h"
 #include "main_window/main_window.h"
+#include "tests/support/controls.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/port_double.h"
 #include "tests/support/recording_notifier.h"
@@ -46,21 +47,6 @@ struct Windows {
         return QTest::qWaitForWindowExposed(&mainWindow);
     }
 };
-
-// The controls of the designs and the fields of the status bar under the
-// main window's: named widgets, not Qt's own inner parts nor menus, which
-// are windows of their own.
-QList<QWidget *> controls(QWidget *window)
-{
-    QList<QWidget *> out;
-    for (QWidget *w : window->findChildren<QWidget *>()) {
-        const QString name = w->objectName();
-        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")) &&
-            name != QLatin1String("Form1Client") && !w->isWindow())
-            out << w;
-    }
-    return out;
-}
 
 // The status bar is laid out by the window as it is shown; it is no part of
 // the design, so its fields' places follow the look.
@@ -280,7 +266,7 @@ void TestLook::initTestCase()
     {
         Windows plain;
         for (QWidget *window : plain.all()) {
-            for (QWidget *w : controls(window)) {
+            for (QWidget *w : namedControls(*window)) {
                 if (!inStatusBar(w))
                     m_plainPlaces.insert(where(w), w->geometry());
             }
@@ -295,7 +281,7 @@ void TestLook::lookKeepsTheDesignedPlaces()
     Windows windows;
     QMap<QString, QRect> places;
     for (QWidget *window : windows.all()) {
-        for (QWidget *w : controls(window)) {
+        for (QWidget *w : namedControls(*window)) {
             if (!inStatusBar(w))
                 places.insert(where(w), w->geometry());
         }
@@ -315,7 +301,7 @@ void TestLook::oneInterfaceFont()
 
     Windows windows;
     for (QWidget *window : windows.all()) {
-        for (QWidget *w : controls(window)) {
+        for (QWidget *w : namedControls(*window)) {
             if (where(w) == QLatin1String("Form3.Command6"))
                 continue;
             QVERIFY2(QFontInfo(w->font()).family() == used.family(), qPrintable(where(w)));
@@ -336,7 +322,7 @@ void TestLook::captionsFit()
     QStringList problems;
     int checked = 0;
     for (QWidget *window : windows.all()) {
-        for (QWidget *w : controls(window)) {
+        for (QWidget *w : namedControls(*window)) {
             problems << captionProblems(w);
             checked += qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w) ||
                 qobject_cast<QGroupBox *>(w);
@@ -363,7 +349,7 @@ void TestLook::nothingDrawnOverAnything()
     QVERIFY(windows.showMainWindow());
     QStringList problems;
     for (QWidget *window : windows.all()) {
-        const QList<QWidget *> all = controls(window);
+        const QList<QWidget *> all = namedControls(*window);
         for (qsizetype i = 0; i < all.size(); ++i) {
             for (qsizetype j = i + 1; j < all.size(); ++j) {
                 // A field kept hidden until it has something to say draws nothing.

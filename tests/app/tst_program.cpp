@@ -5,6 +5,7 @@
 #include "main_window/main_window.h"
 #include "platform/twips.h"
 #include "tests/support/controls.h"
+#include "tests/support/designer_names.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/files.h"
 #include "tests/support/port_double.h"
@@ -47,7 +48,7 @@ void TestProgram::arrangeFillsTheOneDumpWindow()
 
     const QString dump = QStringLiteral("01,02,03,04,05,06,07,08,09,0A,0B,0C,0D,0E,0F,10,\r\n11,");
     program.mainWindow().setTextAreaText(dump);
-    auto *arrange = program.mainWindow().findChild<QPushButton *>(QStringLiteral("Command4"));
+    auto *arrange = program.mainWindow().findChild<QPushButton *>(mainForm::kArrangeButton);
     QTest::mouseClick(arrange, Qt::LeftButton);
     QVERIFY(program.dumpWindow().isVisible());
     QCOMPARE(program.dumpWindow().textBox()->toPlainText(),

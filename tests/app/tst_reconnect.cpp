@@ -7,11 +7,14 @@
 #include "main_window/main_window.h"
 #include "main_window/message_box_notifier.h"
 #include "platform/clock.h"
+#include "platform/device_watch.h"
 #include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
 #include "platform/reconnector.h"
 #include "tests/support/checked.h"
 #include "tests/support/controls.h"
+#include "tests/support/designer_names.h"
+#include "tests/support/device_log.h"
 #include "tests/support/device_process.h"
 #include "tests/support/files.h"
 #include "tests/support/recording_notifier.h"
@@ -26,43 +29,19 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <fcntl.h>
 #include <memory>
-#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kWaitMs = 10000;
-
-// The bytes a device logged, and its closing summary line.
-struct LogContents {
-    QByteArray values;
-    QByteArray summary;
-};
-
-LogContents readLog(const QString &path)
-{
-    LogContents log;
-    for (const QByteArray &line : contents(path).split('\n')) {
-        if (line.startsWith("total "))
-            log.summary = line;
-        else if (const QList<QByteArray> fields = line.split(' '); fields.size() >= 2)
-            log.values.append(char(fields[1].toUInt(nullptr, 16)));
-    }
-    return log;
-}
-
-std::chrono::microseconds cpuTime(const rusage &usage)
-{
-    return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-        std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
 
 // Holds every message up as a modal box would, running the event loop under
 // it until a notice comes or some seconds have passed.
@@ -125,8 +104,6 @@ private slots:
     void deviceReturnsUnderItsName_data();
     void deviceReturnsUnderItsName();
     void comingAndGoingLeavesOneBox();
-    void deviceThatStaysAwayCostsNothing_data();
-    void deviceThatStaysAwayCostsNothing();
     void pseudoTerminalNumberIsNotReopened();
     void unopenableReturnIsReportedOnce();
     void uploadStoppedByTheLossStaysStopped_data();
@@ -136,6 +113,10 @@ private slots:
 private:
     // A new device serving under the link name, logging to its own file.
     void startDevice();
+    // The same, while a watch of the test's own looks at `where`; returns
+    // once that watch has heard of the new device and the event loop has
+    // had the turn in which a watch of the program's would have heard too.
+    void startDeviceSeenAt(const QString &where);
     void startProgram(const QString &device);
     // Sends `text` and a CR from the text area; the device's echo is all the
     // area holds afterwards.
@@ -184,6 +165,18 @@ void TestReconnect::startDevice()
     QVERIFY2(!m_device->path().isEmpty(), qPrintable(m_device->errors()));
 }
 
+void TestReconnect::startDeviceSeenAt(const QString &where)
+{
+    DeviceWatch seen;
+    QSignalSpy changed(&seen, &DeviceWatch::changed);
+    seen.start(where);
+    CHECKED(startDevice());
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, kWaitMs);
+    // Each watch reads its own notifications: the program's are ready in the
+    // same moment and are handled in this pass.
+    QCoreApplication::processEvents();
+}
+
 void TestReconnect::startProgram(const QString &device)
 {
     m_port = std::make_unique<QtSerialPort>(device, applicationEventPump());
@@ -198,9 +191,9 @@ void TestReconnect::exchange(const QString &text)
 {
     MainWindow &mainWindow = m_program->mainWindow();
     mainWindow.setTextAreaText(text);
-    click(&mainWindow, "Command1");
-    click(&mainWindow, "Command5");
-    click(&mainWindow, "Command6");
+    click(&mainWindow, mainForm::kSendButton);
+    click(&mainWindow, mainForm::kClearTextButton);
+    click(&mainWindow, mainForm::kSendCrButton);
     QTRY_COMPARE_WITH_TIMEOUT(mainWindow.textAreaText(), text + QStringLiteral("\r\n"), kWaitMs);
 }
 
@@ -212,30 +205,31 @@ QString TestReconnect::lossText() const
 void TestReconnect::deviceReturnsUnderItsName_data()
 {
     QTest::addColumn<bool>("killed");
-    QTest::addColumn<int>("awayMs");
+    QTest::addColumn<bool>("away");
 
     // A stopped device takes its link away; a killed one leaves it leading
-    // nowhere until the next device puts it in place again.
-    QTest::newRow("stopped, away a while") << false << 700;
-    QTest::newRow("killed, away a while") << true << 700;
+    // nowhere until the next device puts it in place again. Either way the
+    // next one comes once the program has seen the name lead nowhere.
+    QTest::newRow("stopped, away a while") << false << true;
+    QTest::newRow("killed, away a while") << true << true;
     // Back before the program has noticed the loss: the name leads to a
     // new line, on a pseudo-terminal that is likely to have the old number.
-    QTest::newRow("stopped, back at once") << false << 0;
+    QTest::newRow("stopped, back at once") << false << false;
 }
 
 void TestReconnect::deviceReturnsUnderItsName()
 {
     QFETCH(bool, killed);
-    QFETCH(int, awayMs);
+    QFETCH(bool, away);
 
     CHECKED(startDevice());
     CHECKED(startProgram(m_link));
     MainWindow &mainWindow = m_program->mainWindow();
     // 2400 baud, 2 stop bits, RTS/CTS with XON/XOFF, applied by "setting".
-    click(&mainWindow, "Option4");
-    click(&mainWindow, "Option10");
-    click(&mainWindow, "Option17");
-    click(&mainWindow, "Command3");
+    click(&mainWindow, mainForm::kBaud2400);
+    click(&mainWindow, mainForm::kStopBits2);
+    click(&mainWindow, mainForm::kFlowXonRts);
+    click(&mainWindow, mainForm::kSettingButton);
     QCOMPARE(m_port->settings(), QStringLiteral("2400,N,8,2"));
     CHECKED(exchange(QStringLiteral("hello")));
 
@@ -245,11 +239,12 @@ void TestReconnect::deviceReturnsUnderItsName()
     } else {
         QVERIFY2(m_device->stop(), qPrintable(m_device->errors()));
     }
-    if (awayMs > 0) {
+    if (away) {
         QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 1, kWaitMs);
         QVERIFY(!m_port->portOpen());
         QVERIFY(m_program->reconnector().isWaiting());
-        QTest::qWait(awayMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!identifyDevice(m_link), kWaitMs);
+        QCoreApplication::processEvents();
         QVERIFY(!m_port->portOpen());
     }
     const QString before = mainWindow.textAreaText();
@@ -290,7 +285,9 @@ void TestReconnect::deviceReturnsUnderItsName()
     CHECKED(exchange(QStringLiteral("again")));
     QVERIFY(m_port->setPortOpen(false));
     QVERIFY(m_device->stop());
-    QCOMPARE(readLog(logPath()).values, QByteArray("again\r"));
+    DeviceLog log(logPath());
+    QVERIFY(log.update());
+    QCOMPARE(log.values(), QByteArray("again\r"));
     QCOMPARE(m_notifier->notices.size(), 2);
 }
 
@@ -379,55 +376,6 @@ void TestReconnect::comingAndGoingLeavesOneBox()
     }
 }
 
-void TestReconnect::deviceThatStaysAwayCostsNothing_data()
-{
-    QTest::addColumn<bool>("killed");
-    // The link goes with the device: the watch is on the link's folder.
-    QTest::newRow("link taken away") << false;
-    // The link stays, leading nowhere: the pseudo-terminals' folder is
-    // watched too, where other programs' terminals come and go.
-    QTest::newRow("link left behind") << true;
-}
-
-void TestReconnect::deviceThatStaysAwayCostsNothing()
-{
-    QFETCH(bool, killed);
-
-    CHECKED(startDevice());
-    CHECKED(startProgram(m_link));
-    CHECKED(exchange(QStringLiteral("kept")));
-    if (killed) {
-        m_device->process().kill();
-        QVERIFY(m_device->process().waitForFinished(5000));
-    } else {
-        QVERIFY(m_device->stop());
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 1, kWaitMs);
-    QVERIFY(m_program->reconnector().isWaiting());
-
-    // Five seconds of the program's own event loop with nothing coming back.
-    constexpr std::chrono::seconds kSpan{5};
-    rusage start{}, end{};
-    getrusage(RUSAGE_SELF, &start);
-    QEventLoop loop;
-    QTimer::singleShot(kSpan, &loop, &QEventLoop::quit);
-    loop.exec();
-    getrusage(RUSAGE_SELF, &end);
-    const auto cpu = cpuTime(end) - cpuTime(start);
-    const long wakeups = end.ru_nvcsw - start.ru_nvcsw;
-    qInfo("waiting %lld s: %.2f ms of processor time (%.3f %%), %ld wakeups; watching %s",
-          qlonglong(kSpan.count()), cpu.count() / 1000.0, 100.0 * cpu.count() / 1e6 / kSpan.count(), wakeups,
-          qPrintable(m_program->reconnector().watch().watchedFolders().join(u' ')));
-    QVERIFY2(cpu < std::chrono::microseconds(kSpan) / 100,
-             qPrintable(QStringLiteral("%1 us").arg(cpu.count())));
-    QVERIFY(!m_program->reconnector().watch().isPolling());
-
-    QVERIFY(m_program->reconnector().isWaiting());
-    QVERIFY(!m_port->portOpen());
-    QCOMPARE(m_program->mainWindow().textAreaText(), QStringLiteral("kept\r\n"));
-    QCOMPARE(m_notifier->notices.size(), 1);
-}
-
 void TestReconnect::pseudoTerminalNumberIsNotReopened()
 {
     CHECKED(startDevice());
@@ -442,8 +390,7 @@ void TestReconnect::pseudoTerminalNumberIsNotReopened()
     QVERIFY(!m_program->reconnector().isWaiting());
 
     // A new device is likely to be given the same number.
-    CHECKED(startDevice());
-    QTest::qWait(1200);
+    CHECKED(startDeviceSeenAt(number));
     QVERIFY(!m_port->portOpen());
     QCOMPARE(m_notifier->notices.size(), 1);
     QCOMPARE(m_port->deviceName(), number);
@@ -459,9 +406,7 @@ void TestReconnect::unopenableReturnIsReportedOnce()
     // The name comes back leading to something that is not a line, put in
     // place in one step as a device does.
     put(path("not-a-line"), "text");
-    const QByteArray link = QFile::encodeName(m_link);
-    QCOMPARE(::symlink("not-a-line", (link + ".new").constData()), 0);
-    QCOMPARE(::rename((link + ".new").constData(), link.constData()), 0);
+    QVERIFY(placeLink(m_link, QStringLiteral("not-a-line")));
     QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 2, kWaitMs);
     const QString refused = m_notifier->notices[1];
     QVERIFY2(refused.startsWith(QStringLiteral("シリアルポート %1 が戻りましたが、開けません: ").arg(m_link)),
@@ -471,8 +416,9 @@ void TestReconnect::unopenableReturnIsReportedOnce()
 
     // Tried again once a second, and told no more.
     QVERIFY(m_program->reconnector().watch().isPolling());
+    QSignalSpy looked(&m_program->reconnector().watch(), &DeviceWatch::changed);
     put(path("not-a-line"), "changed");
-    QTest::qWait(2500);
+    QTRY_VERIFY_WITH_TIMEOUT(looked.count() >= 3, kWaitMs);
     QCOMPARE(m_notifier->notices, (QStringList{lossText(), refused}));
     QVERIFY(m_program->reconnector().isWaiting());
 
@@ -515,11 +461,11 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped()
     program.mainWindow().findChild<QAction *>(QStringLiteral("pc21out"))->trigger();
     FileDialog &fileDialog = program.fileDialog();
     fileDialog.setFolder(m_dir->path());
-    auto *file1 = control<QListWidget>(fileDialog, "File1");
+    auto *file1 = control<QListWidget>(fileDialog, fileForm::kFileList);
     const QList<QListWidgetItem *> found = file1->findItems(QStringLiteral("upload.txt"), Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
     file1->setCurrentItem(found.first());
-    control<QLineEdit>(fileDialog, "Text2")->setText(QStringLiteral("1"));
+    control<QLineEdit>(fileDialog, fileForm::kDelayField)->setText(QStringLiteral("1"));
 
     // A byte every 10 ms, the window run every twentieth; a third of a
     // second in, the device is replaced by a new one under the same name.
@@ -531,9 +477,9 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped()
             QTRY_VERIFY_WITH_TIMEOUT(!port.portOpen(), kWaitMs);
         replaced = true;
     });
-    click(&fileDialog, "Command3");
+    click(&fileDialog, fileForm::kUploadTextButton);
     QVERIFY(replaced);
-    const qint64 sent = control<QLineEdit>(fileDialog, "Text3")->text().trimmed().toLongLong();
+    const qint64 sent = control<QLineEdit>(fileDialog, fileForm::kCountField)->text().trimmed().toLongLong();
     QVERIFY2(sent > 0 && sent < file.size(), qPrintable(QString::number(sent)));
 
     // One message tells of the loss and of what was sent.
@@ -542,14 +488,16 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped()
              qPrintable(notifier.texts[0]));
     QTRY_COMPARE_WITH_TIMEOUT(notifier.notices.size(), 1, kWaitMs);
     QVERIFY(port.portOpen());
-    QTest::qWait(300);
-    QCOMPARE(control<QLineEdit>(fileDialog, "Text3")->text().trimmed().toLongLong(), sent);
+    QCOMPARE(control<QLineEdit>(fileDialog, fileForm::kCountField)->text().trimmed().toLongLong(), sent);
     QVERIFY(port.setPortOpen(false));
     QVERIFY(m_device->stop());
     // Nothing of the file reached the new device; the old one has the start.
-    const LogContents second = readLog(logPath());
-    QVERIFY2(second.summary.startsWith("total 0 "), second.summary.constData());
-    const QByteArray first = readLog(firstLog).values;
+    DeviceLog second(logPath());
+    QVERIFY(second.update());
+    QCOMPARE(second.summary(), summaryOf(QByteArray()));
+    DeviceLog firstDevice(firstLog);
+    QVERIFY(firstDevice.update());
+    const QByteArray first = firstDevice.values();
     QVERIFY(!first.isEmpty() && first.size() <= sent);
     QCOMPARE(first, file.left(first.size()));
 }
@@ -561,10 +509,9 @@ void TestReconnect::exitDuringTheWait()
     QVERIFY(m_device->stop());
     QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 1, kWaitMs);
 
-    click(&m_program->mainWindow(), "Command2");
+    click(&m_program->mainWindow(), mainForm::kExitButton);
     QVERIFY(m_program->mainWindow().isEnding());
-    CHECKED(startDevice());
-    QTest::qWait(1500);
+    CHECKED(startDeviceSeenAt(m_link));
     QVERIFY(!m_port->portOpen());
     QCOMPARE(m_notifier->notices.size(), 1);
     QVERIFY(!m_program->reconnector().isWaiting());

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
+#include "tests/support/designer_names.h"
 #include "tests/support/files.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_notifier.h"
@@ -161,7 +162,7 @@ void TestRecord::recordHoldsExactlyTheLinesBytes()
     const QString path = dir.filePath(QStringLiteral("line.bin"));
     OnALine f;
     QVERIFY(f.port.portOpen());
-    f.window().findChild<QCheckBox *>(QStringLiteral("Check1"))->setChecked(binary);
+    f.window().findChild<QCheckBox *>(mainForm::kBinaryModeBox)->setChecked(binary);
     QVERIFY(!f.window().lineMenu().recordStopItem()->isEnabled());
     f.askRecord(path, QString());
     QVERIFY(f.record().record());
@@ -300,7 +301,7 @@ void TestRecord::exitFlushes()
     QVERIFY(f.record().start(path, LineRecord::Opening::Replace));
     const QByteArray sent = randomBytes(3000, 9);
     QVERIFY(f.send(sent));
-    QTest::mouseClick(f.window().findChild<QPushButton *>(QStringLiteral("Command2")),
+    QTest::mouseClick(f.window().findChild<QPushButton *>(mainForm::kExitButton),
                       Qt::LeftButton); // 終了
     QCOMPARE(contents(path), sent);
     QVERIFY(!f.record().record());

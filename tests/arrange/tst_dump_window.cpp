@@ -10,6 +10,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 // The "binery data" window: its design and refilling the one instance.
 class TestDumpWindow : public QObject
@@ -18,6 +21,7 @@ class TestDumpWindow : public QObject
 
 private slots:
     void design();
+    void wideLinesStayWholeBetweenTwoBars();
     void showArrangedReplacesText();
     void resizeGrowsTheTextBox_data();
     void resizeGrowsTheTextBox();
@@ -41,10 +45,31 @@ void TestDumpWindow::design()
     QCOMPARE(textBox->objectName(), QStringLiteral("Text1"));
     QCOMPARE(textBox->geometry(), twipsRect({120, 480, 4215, 5295}, dpi));
     QVERIFY(textBox->toPlainText().isEmpty());
-    QVERIFY(!textBox->isReadOnly());
-    QCOMPARE(textBox->lineWrapMode(), QPlainTextEdit::NoWrap);
-    QCOMPARE(textBox->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QCOMPARE(textBox->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+void TestDumpWindow::wideLinesStayWholeBetweenTwoBars()
+{
+    DumpWindow dumpWindow;
+    dumpWindow.showArranged(QStringLiteral("01,"));
+    QVERIFY(QTest::qWaitForWindowExposed(&dumpWindow));
+    QPlainTextEdit *textBox = dumpWindow.textBox();
+    // Both bars show even when the text fits.
+    QVERIFY(textBox->horizontalScrollBar()->isVisible());
+    QVERIFY(textBox->verticalScrollBar()->isVisible());
+
+    // A line of values wider than the box stays one line, its end reached
+    // by the bar below.
+    dumpWindow.showArranged(QStringLiteral("3F,").repeated(100));
+    QTRY_VERIFY(textBox->horizontalScrollBar()->maximum() > 0);
+    const QTextLayout *layout = textBox->document()->firstBlock().layout();
+    QVERIFY(layout);
+    QCOMPARE(layout->lineCount(), 1);
+
+    // The operator may type into the shown text.
+    dumpWindow.showArranged(QStringLiteral("01,"));
+    textBox->moveCursor(QTextCursor::End);
+    QTest::keyClicks(textBox, QStringLiteral("02,"));
+    QCOMPARE(textBox->toPlainText(), QStringLiteral("01,02,"));
 }
 
 void TestDumpWindow::showArrangedReplacesText()

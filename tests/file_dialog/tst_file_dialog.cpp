@@ -3,6 +3,7 @@
 #include "file_dialog/dialog_host.h"
 #include "platform/twips.h"
 #include "tests/support/controls.h"
+#include "tests/support/designer_names.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/files.h"
 #include "tests/support/port_double.h"
@@ -286,7 +287,7 @@ void TestFileDialog::cleanup()
 
 void TestFileDialog::selectFile(const QString &name)
 {
-    auto *file1 = control<QListWidget>("File1");
+    auto *file1 = control<QListWidget>(fileForm::kFileList);
     const QList<QListWidgetItem *> found = file1->findItems(name, Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
     file1->setCurrentItem(found.first());
@@ -294,7 +295,7 @@ void TestFileDialog::selectFile(const QString &name)
 
 void TestFileDialog::enterFolder(const QString &name)
 {
-    auto *dir1 = control<QListWidget>("Dir1");
+    auto *dir1 = control<QListWidget>(fileForm::kFolderList);
     const QList<QListWidgetItem *> found = dir1->findItems(name, Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
     dir1->setCurrentItem(found.first());
@@ -370,7 +371,7 @@ void TestFileDialog::tabOrderAndFont()
 {
     const QStringList expected{"Drive1",   "Dir1",  "File1", "Text1",    "Command1", "Command2",
                                "Command3", "Text2", "Text3", "Command4", "Command5", "Command6"};
-    QWidget *w = control<QWidget>("Drive1");
+    QWidget *w = control<QWidget>(fileForm::kDriveList);
     QStringList order;
     for (int i = 0; i < expected.size(); ++i) {
         order << w->objectName();
@@ -391,8 +392,8 @@ void TestFileDialog::tabOrderAndFont()
 
 void TestFileDialog::folderListLeadsFileList()
 {
-    auto *dir1 = control<QListWidget>("Dir1");
-    auto *file1 = control<QListWidget>("File1");
+    auto *dir1 = control<QListWidget>(fileForm::kFolderList);
+    auto *file1 = control<QListWidget>(fileForm::kFileList);
     const QString top = QDir::currentPath();
 
     QCOMPARE(m_fileDialog->folder(), top);
@@ -430,8 +431,8 @@ void TestFileDialog::folderListLeadsFileList()
 
 void TestFileDialog::clickInFileListFillsName()
 {
-    auto *file1 = control<QListWidget>("File1");
-    auto *textBox = control<QLineEdit>("Text1");
+    auto *file1 = control<QListWidget>(fileForm::kFileList);
+    auto *textBox = control<QLineEdit>(fileForm::kNameField);
     file1->doItemsLayout();
     const QPoint onA = file1->visualItemRect(file1->findItems("a.txt", Qt::MatchExactly).first()).center();
 
@@ -450,7 +451,7 @@ void TestFileDialog::clickInFileListFillsName()
 
 void TestFileDialog::driveListMovesToItsRoot()
 {
-    auto *drive1 = control<QComboBox>("Drive1");
+    auto *drive1 = control<QComboBox>(fileForm::kDriveList);
     QStringList roots;
     for (int i = 0; i < drive1->count(); ++i)
         roots << drive1->itemText(i);
@@ -475,14 +476,14 @@ void TestFileDialog::driveListMovesToItsRoot()
 void TestFileDialog::openDialogKeepsOneWindowAndResetsOnReopen()
 {
     enterFolder("sub");
-    control<QLineEdit>("Text1")->setText("name");
-    control<QLineEdit>("Text2")->setText("3");
-    control<QLineEdit>("Text3")->setText(" 9");
+    control<QLineEdit>(fileForm::kNameField)->setText("name");
+    control<QLineEdit>(fileForm::kDelayField)->setText("3");
+    control<QLineEdit>(fileForm::kCountField)->setText(" 9");
 
     m_fileDialog->openDialog();
     QVERIFY(m_fileDialog->isVisible());
     QCOMPARE(m_fileDialog->folder(), m_dir->path() + "/sub");
-    QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("name"));
+    QCOMPARE(control<QLineEdit>(fileForm::kNameField)->text(), QStringLiteral("name"));
 
     int dialogs = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -493,17 +494,17 @@ void TestFileDialog::openDialogKeepsOneWindowAndResetsOnReopen()
     m_fileDialog->openDialog();
     QVERIFY(m_fileDialog->isVisible());
     QCOMPARE(m_fileDialog->folder(), m_dir->path());
-    QCOMPARE(texts(control<QListWidget>("File1")), (QStringList{".hidden", "a.txt"}));
-    QCOMPARE(control<QLineEdit>("Text1")->text(), QString());
-    QCOMPARE(control<QLineEdit>("Text2")->text(), QStringLiteral("８"));
-    QCOMPARE(control<QLineEdit>("Text3")->text(), QString());
+    QCOMPARE(texts(control<QListWidget>(fileForm::kFileList)), (QStringList{".hidden", "a.txt"}));
+    QCOMPARE(control<QLineEdit>(fileForm::kNameField)->text(), QString());
+    QCOMPARE(control<QLineEdit>(fileForm::kDelayField)->text(), QStringLiteral("８"));
+    QCOMPARE(control<QLineEdit>(fileForm::kCountField)->text(), QString());
 }
 
 void TestFileDialog::saveAndLoadThroughTheButtons()
 {
     const QString text = QStringLiteral("～①髙\r\nabc");
     m_host->setText(text);
-    control<QLineEdit>("Text1")->setText("out.txt");
+    control<QLineEdit>(fileForm::kNameField)->setText("out.txt");
     command(1)->click();
     QVERIFY(m_notifier->texts.isEmpty());
     QVERIFY(!m_fileDialog->isVisible());
@@ -534,7 +535,7 @@ void TestFileDialog::failedSaveKeepsDialogAndFile()
 {
     QVERIFY(QDir(m_dir->path()).mkdir("taken"));
     m_host->setText("kept");
-    control<QLineEdit>("Text1")->setText("taken");
+    control<QLineEdit>(fileForm::kNameField)->setText("taken");
     command(1)->click();
     QCOMPARE(m_notifier->texts.size(), 1);
     QVERIFY2(m_notifier->texts.first().contains(path("taken")), qPrintable(m_notifier->texts.first()));
@@ -554,13 +555,14 @@ void TestFileDialog::binarySaveStaysOpenAndListsTheFile()
     QVERIFY(m_fileDialog->isVisible());
 
     m_host->capturedBytes.clear();
-    control<QLineEdit>("Text1")->setText("capture.bin");
+    control<QLineEdit>(fileForm::kNameField)->setText("capture.bin");
     command(4)->click();
     QCOMPARE(m_notifier->texts.last(), QStringLiteral(" 0"));
     QCOMPARE(contents(path("capture.bin")), QByteArray());
-    QVERIFY(texts(control<QListWidget>("File1")).contains("capture.bin"));
-    QCOMPARE(control<QListWidget>("File1")->selectedItems().first()->text(), QStringLiteral("a.txt"));
-    QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("capture.bin"));
+    QVERIFY(texts(control<QListWidget>(fileForm::kFileList)).contains("capture.bin"));
+    QCOMPARE(control<QListWidget>(fileForm::kFileList)->selectedItems().first()->text(),
+             QStringLiteral("a.txt"));
+    QCOMPARE(control<QLineEdit>(fileForm::kNameField)->text(), QStringLiteral("capture.bin"));
 }
 
 void TestFileDialog::startInAFolderNoPathReaches_data()
@@ -601,13 +603,13 @@ void TestFileDialog::startInAFolderNoPathReaches()
     m_fileDialog->openDialog();
     QCOMPARE(m_notifier->texts, QStringList{expected});
     QCOMPARE(m_fileDialog->folder(), removed ? QString() : deep->path());
-    QCOMPARE(control<QListWidget>("File1")->count(), 0);
-    auto *drive1 = control<QComboBox>("Drive1");
+    QCOMPARE(control<QListWidget>(fileForm::kFileList)->count(), 0);
+    auto *drive1 = control<QComboBox>(fileForm::kDriveList);
     QCOMPARE(drive1->currentIndex(), -1);
 
     m_host->setText("area");
     m_host->capturedBytes = "bytes";
-    control<QLineEdit>("Text1")->setText(name);
+    control<QLineEdit>(fileForm::kNameField)->setText(name);
     for (int button : {1, 4, 2}) {
         m_notifier->texts.clear();
         command(button)->click();
@@ -636,7 +638,7 @@ void TestFileDialog::saveKeepsAnotherUsersFileTheirs()
     QCOMPARE(::chmod(name.constData(), 0600), 0);
 
     m_host->setText("new text");
-    control<QLineEdit>("Text1")->setText("theirs.txt");
+    control<QLineEdit>(fileForm::kNameField)->setText("theirs.txt");
     command(1)->click();
     QVERIFY2(m_notifier->texts.isEmpty(), qPrintable(m_notifier->texts.join('|')));
     QVERIFY(!m_fileDialog->isVisible());
@@ -662,7 +664,7 @@ void TestFileDialog::saveOverAFifoIsRefused()
     QCOMPARE(::mkfifo(name.constData(), 0644), 0);
     m_fileDialog->setFolder(m_dir->path());
     m_host->setText("area");
-    control<QLineEdit>("Text1")->setText("pipe");
+    control<QLineEdit>(fileForm::kNameField)->setText("pipe");
     command(button)->click();
     QVERIFY(!m_notifier->texts.isEmpty());
     QCOMPARE(m_notifier->texts.last(),
@@ -683,7 +685,7 @@ void TestFileDialog::absoluteNameIsTakenAsTyped()
 {
     enterFolder("sub");
     m_host->setText("kept");
-    control<QLineEdit>("Text1")->setText(path("sub2/keep.txt"));
+    control<QLineEdit>(fileForm::kNameField)->setText(path("sub2/keep.txt"));
     command(1)->click();
     QVERIFY2(m_notifier->texts.isEmpty(), qPrintable(m_notifier->texts.join('|')));
     QCOMPARE(contents(path("sub2/keep.txt")), QByteArray("kept"));
@@ -691,7 +693,7 @@ void TestFileDialog::absoluteNameIsTakenAsTyped()
     m_fileDialog->openDialog();
     enterFolder("sub");
     const QString missing = path("missing/keep.bin");
-    control<QLineEdit>("Text1")->setText(missing);
+    control<QLineEdit>(fileForm::kNameField)->setText(missing);
     command(4)->click();
     QCOMPARE(m_notifier->texts.size(), 2); // the count, then the failure
     QVERIFY2(m_notifier->texts.last().startsWith("ファイル " + missing + " を開けません: "),
@@ -756,7 +758,7 @@ void TestFileDialog::nameNotUtf8IsListedAndRefused()
     QVERIFY(::mkdir((folder + "/dir\xfe").constData(), 0755) == 0);
     m_fileDialog->setFolder(m_dir->path());
     const QString bad = QStringLiteral("b\uFFFD.txt");
-    QCOMPARE(texts(control<QListWidget>("File1")),
+    QCOMPARE(texts(control<QListWidget>(fileForm::kFileList)),
              (QStringList{".hidden", "a.txt", bad, QStringLiteral("\uFFFD\uFFFD")}));
 
     QVERIFY(m_port->setPortOpen(true));
@@ -829,7 +831,7 @@ void TestFileDialog::uploads()
     m_fileDialog->setFolder(m_dir->path());
     selectFile("up.dat");
     QVERIFY(m_port->setPortOpen(true));
-    control<QLineEdit>("Text2")->setText("2");
+    control<QLineEdit>(fileForm::kDelayField)->setText("2");
 
     QStringList enabledDuringPump;
     m_duringPump = [&] {
@@ -847,7 +849,7 @@ void TestFileDialog::uploads()
 
     QVERIFY2(m_notifier->texts.isEmpty(), qPrintable(m_notifier->texts.join('|')));
     QCOMPARE(m_port->outputs, sent);
-    QCOMPARE(control<QLineEdit>("Text3")->text(), counter);
+    QCOMPARE(control<QLineEdit>(fileForm::kCountField)->text(), counter);
     QVERIFY(m_pumps >= 1);
     QCOMPARE(enabledDuringPump, QStringList());
     for (int n = 1; n <= 6; ++n)
@@ -947,7 +949,7 @@ void TestFileDialog::uploadStoppedByTheOperator()
         m_duringPump = nullptr;
         // Escape reaches the dialog from the file list, which has no use for it.
         if (escape)
-            QTest::keyClick(control<QListWidget>("File1"), Qt::Key_Escape);
+            QTest::keyClick(control<QListWidget>(fileForm::kFileList), Qt::Key_Escape);
         else
             m_fileDialog->close();
         // The dialog stays until the upload has stopped.
@@ -1009,7 +1011,7 @@ void TestFileDialog::absurdDelayIsRefused_data()
     const QString digits = QStringLiteral("1") + QString(299, u'0');
     QTest::newRow("300 digits") << 3 << digits << outOfRange(digits.left(20) + u'…');
     const QString hex = QStringLiteral("&h") + QString(300, u'F');
-    QTest::newRow("hex read as infinity") << 6 << hex << outOfRange(hex.left(20) + u'…');
+    QTest::newRow("hex read as the largest number") << 6 << hex << outOfRange(hex.left(20) + u'…');
 
     // A field without a number is no pause of 0.
     const QString noNumber =
@@ -1030,7 +1032,7 @@ void TestFileDialog::absurdDelayIsRefused()
 
     selectFile("a.txt");
     QVERIFY(m_port->setPortOpen(true));
-    control<QLineEdit>("Text2")->setText(field);
+    control<QLineEdit>(fileForm::kDelayField)->setText(field);
     command(button)->click();
     QCOMPARE(m_notifier->texts, QStringList{message});
     QVERIFY(m_port->outputs.isEmpty());

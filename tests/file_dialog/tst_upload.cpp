@@ -438,7 +438,7 @@ void TestUpload::delayFromField_data()
     QTest::newRow("negative") << QStringLiteral("-1") << Delay();
     // 10^299 hundredths: a pause of ages, not a frozen window.
     QTest::newRow("300 digits") << QStringLiteral("1") + QString(299, u'0') << Delay();
-    // 300 hex digits read as infinity.
+    // 300 hex digits read as the largest number, never infinity.
     QTest::newRow("hex past the largest number") << QStringLiteral("&h") + QString(300, u'F') << Delay();
 }
 

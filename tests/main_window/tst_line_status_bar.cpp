@@ -6,6 +6,7 @@
 #include "main_window/line_status_bar.h"
 #include "main_window/main_window.h"
 #include "tests/support/controls.h"
+#include "tests/support/designer_names.h"
 #include "tests/support/port_double.h"
 #include "tests/support/recording_notifier.h"
 
@@ -154,8 +155,8 @@ void TestLineStatusBar::modemLinesAndTheLineMenu()
     QCOMPARE(port.outputLine(OutputLine::Dtr), std::optional<bool>(false));
     QVERIFY(!menu.dtrItem()->isChecked());
     // RTS belongs to RTS/CTS flow control while it runs.
-    control<QRadioButton>(form, "Option16")->click();
-    QTest::mouseClick(control<QPushButton>(form, "Command3"), Qt::LeftButton);
+    control<QRadioButton>(form, mainForm::kFlowRtsCts)->click();
+    QTest::mouseClick(control<QPushButton>(form, mainForm::kSettingButton), Qt::LeftButton);
     menu.refresh();
     QVERIFY(!menu.rtsItem()->isEnabled());
 

@@ -4,9 +4,11 @@
 #include "platform/qt_serial_port.h"
 #include "platform/twips.h"
 #include "tests/support/controls.h"
+#include "tests/support/designer_names.h"
 #include "tests/support/port_double.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_notifier.h"
+#include "version.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -94,11 +96,8 @@ struct OnPty {
 QMap<QString, QRect> placesOf(const QWidget &form)
 {
     QMap<QString, QRect> places;
-    for (const QWidget *w : control<QWidget>(form, "Form1Client")->findChildren<QWidget *>()) {
-        const QString name = w->objectName();
-        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
-            places.insert(name, w->geometry());
-    }
+    for (const QWidget *w : namedControls(*control<QWidget>(form, "Form1Client")))
+        places.insert(w->objectName(), w->geometry());
     return places;
 }
 
@@ -241,8 +240,8 @@ void TestMainWindow::startsWithTheLinesSettingsSelected()
     }
     selected.sort();
     QCOMPARE(selected, (QStringList{"Option11", "Option14", "Option6", "Option8", "Option9"}));
-    QVERIFY(!control<QCheckBox>(form, "Check1")->isChecked());
-    QVERIFY(control<QPlainTextEdit>(form, "Text1")->toPlainText().isEmpty());
+    QVERIFY(!control<QCheckBox>(form, mainForm::kBinaryModeBox)->isChecked());
+    QVERIFY(control<QPlainTextEdit>(form, mainForm::kTextArea)->toPlainText().isEmpty());
 }
 
 void TestMainWindow::tabOrderFollowsTheDesign()
@@ -254,7 +253,7 @@ void TestMainWindow::tabOrderFollowsTheDesign()
                                   "Command1", "Command2", "Command3", "Command4", "Command5", "Check1",
                                   "Command6", "Command7"};
     QStringList chain;
-    QWidget *w = control<QWidget>(form, "Option1");
+    QWidget *w = control<QWidget>(form, mainForm::kBaud300);
     for (int i = 0; i < 200 && chain.size() < expected.size(); ++i, w = w->nextInFocusChain()) {
         if (expected.contains(w->objectName()) && !chain.contains(w->objectName()))
             chain << w->objectName();
@@ -297,7 +296,7 @@ void TestMainWindow::lowerWindowTakesHeightFromTheTextArea()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QMap<QString, QRect> designed = placesOf(form);
     const QSize start = form.size();
-    auto *area = control<QPlainTextEdit>(form, "Text1");
+    auto *area = control<QPlainTextEdit>(form, mainForm::kTextArea);
 
     // At its least the window is as wide as designed and the text area
     // still shows three lines; nothing else moves.
@@ -329,13 +328,13 @@ void TestMainWindow::tabLeavesTheTextArea()
 {
     auto &&[port, notifier, form] = OnDouble(Start::Shown);
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    auto *area = control<QPlainTextEdit>(form, "Text1");
+    auto *area = control<QPlainTextEdit>(form, mainForm::kTextArea);
     form.setTextAreaText(QStringLiteral("ab"));
 
     const struct {
         Qt::KeyboardModifiers modifiers;
         const char *to;
-    } presses[] = {{Qt::NoModifier, "Command1"}, {Qt::ShiftModifier, "Option17"}};
+    } presses[] = {{Qt::NoModifier, mainForm::kSendButton}, {Qt::ShiftModifier, mainForm::kFlowXonRts}};
     for (const auto &press : presses) {
         area->setFocus();
         QTRY_VERIFY(area->hasFocus());
@@ -366,12 +365,13 @@ void TestMainWindow::assistiveToolsHearTheNames()
     // The area's own text interface, which reads the text as the program
     // does, is the one that carries the name.
     form.setTextAreaText(QStringLiteral("one\r\ntwo"));
-    QAccessibleInterface *area = QAccessible::queryAccessibleInterface(control<QWidget>(form, "Text1"));
+    QAccessibleInterface *area =
+        QAccessible::queryAccessibleInterface(control<QWidget>(form, mainForm::kTextArea));
     QVERIFY(area->textInterface());
     QCOMPARE(area->textInterface()->text(0, area->textInterface()->characterCount()),
              QStringLiteral("one\ntwo"));
     // The box's caption stays hidden by design.
-    QCOMPARE(control<QCheckBox>(form, "Check1")->text(), QStringLiteral("Check1"));
+    QCOMPARE(control<QCheckBox>(form, mainForm::kBinaryModeBox)->text(), QStringLiteral("Check1"));
 }
 
 void TestMainWindow::aboutBox()
@@ -381,7 +381,7 @@ void TestMainWindow::aboutBox()
     QCOMPARE(notifier.titles, QStringList{"Korvela"});
     const QStringList lines = notifier.texts.value(0).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines[0], QStringLiteral("Korvela Ver0.2.0"));
+    QCOMPARE(lines[0], QStringLiteral("Korvela Ver%1").arg(QLatin1String(kKorvelaVersion)));
     QVERIFY(!lines[1].isEmpty());
     QVERIFY(lines[2].startsWith(QStringLiteral("制作 Qt ")));
     QVERIFY(lines[2].endsWith(QStringLiteral("    2002/10")));
@@ -394,12 +394,18 @@ void TestMainWindow::settingsApplied_data()
     QTest::addColumn<QString>("line");            // what the port was set to
 
     QTest::newRow("starting options") << QStringList{} << QStringList{} << "line 9600,N,8,1 h0";
-    QTest::newRow("2400 8N1 none") << QStringList{"Option4", "Option8", "Option9", "Option11", "Option14"}
+    QTest::newRow("2400 8N1 none") << QStringList{mainForm::kBaud2400, mainForm::kDataBits8,
+                                                  mainForm::kStopBits1, mainForm::kParityNone,
+                                                  mainForm::kFlowNone}
                                    << QStringList{} << "line 2400,N,8,1 h0";
-    QTest::newRow("300 7E2 xon") << QStringList{"Option1", "Option7", "Option10", "Option12", "Option15"}
+    QTest::newRow("300 7E2 xon") << QStringList{mainForm::kBaud300, mainForm::kDataBits7,
+                                                mainForm::kStopBits2, mainForm::kParityEven,
+                                                mainForm::kFlowXonXoff}
                                  << QStringList{} << "line 300,E,7,2 h1";
-    QTest::newRow("odd rts") << QStringList{"Option13", "Option16"} << QStringList{} << "line 9600,O,8,1 h2";
-    QTest::newRow("rts and xon") << QStringList{"Option17"} << QStringList{} << "line 9600,N,8,1 h3";
+    QTest::newRow("odd rts") << QStringList{mainForm::kParityOdd, mainForm::kFlowRtsCts} << QStringList{}
+                             << "line 9600,O,8,1 h2";
+    QTest::newRow("rts and xon") << QStringList{mainForm::kFlowXonRts} << QStringList{}
+                                 << "line 9600,N,8,1 h3";
     QTest::newRow("baud alone keeps the rest")
         << QStringList{"Option1"} << QStringList{"Frame2", "Frame3", "Frame4"} << "line 300,N,8,1 h0";
     QTest::newRow("no flow selection keeps the flow")
@@ -421,7 +427,7 @@ void TestMainWindow::settingsApplied()
         clearGroup(form, qPrintable(frame));
     port.calls.clear();
 
-    click(form, "Command3");
+    click(form, mainForm::kSettingButton);
     QCOMPARE(port.calls.last(), line);
     QCOMPARE(form.capture().captureCount, 0);
     QCOMPARE(form.capture().captureBuffer[0], std::uint8_t('x'));
@@ -436,10 +442,10 @@ void TestMainWindow::sendAppliesTheOptionsAndSendsTheArea()
     auto &&[port, notifier, form] = OnDouble(Start::Opened);
 
     // An empty area still applies the options and hands over an empty text.
-    control<QCheckBox>(form, "Check1")->setChecked(true);
-    select(form, "Option5");
+    control<QCheckBox>(form, mainForm::kBinaryModeBox)->setChecked(true);
+    select(form, mainForm::kBaud4800);
     port.calls.clear();
-    click(form, "Command1");
+    click(form, mainForm::kSendButton);
     QCOMPARE(port.settings(), QStringLiteral("4800,N,8,1"));
     QCOMPARE(port.outputs, QList<QByteArray>{QByteArray()});
     port.receive("AB");
@@ -447,12 +453,12 @@ void TestMainWindow::sendAppliesTheOptionsAndSendsTheArea()
 
     // The whole area, unchanged, in code page 932, with CR LF at line breaks.
     form.setTextAreaText(QStringLiteral("ab\r\n～①"));
-    QTest::mouseClick(control<QCheckBox>(form, "Check1"), Qt::LeftButton); // untick
-    click(form, "Command1");
+    QTest::mouseClick(control<QCheckBox>(form, mainForm::kBinaryModeBox), Qt::LeftButton); // untick
+    click(form, mainForm::kSendButton);
     QCOMPARE(port.outputs.last(), QByteArray("ab\r\n\x81\x60\x87\x40"));
     QCOMPARE(form.textAreaText(), QStringLiteral("ab\r\n～①"));
 
-    click(form, "Command6");
+    click(form, mainForm::kSendCrButton);
     QCOMPARE(port.outputs.last(), QByteArray("\r"));
     QVERIFY(notifier.texts.isEmpty());
 }
@@ -461,7 +467,7 @@ void TestMainWindow::unmappableCharactersAreNotSent()
 {
     auto &&[port, notifier, form] = OnDouble(Start::Opened);
     form.setTextAreaText(QStringLiteral("price ¥100 〜"));
-    click(form, "Command1");
+    click(form, mainForm::kSendButton);
     QVERIFY(port.outputs.isEmpty());
     QCOMPARE(notifier.texts.size(), 1);
     QVERIFY(notifier.texts[0].contains(QStringLiteral("¥〜")));
@@ -471,7 +477,7 @@ void TestMainWindow::closedPortIsReportedByEveryButton()
 {
     auto &&[port, notifier, form] = OnDouble();
     form.capture().store(QByteArrayView("ab"));
-    for (const char *button : {"Command1", "Command6", "Command3"})
+    for (const char *button : {mainForm::kSendButton, mainForm::kSendCrButton, mainForm::kSettingButton})
         click(form, button);
     QCOMPARE(notifier.texts.size(), 3);
     for (const QString &text : notifier.texts)
@@ -501,7 +507,7 @@ void TestMainWindow::openFailureNamesDeviceAndReason()
     QCOMPARE(notifier.texts.size(), 1);
     QVERIFY2(notifier.texts[0].contains(expected), qPrintable(notifier.texts[0]));
     QVERIFY(!port.portOpen());
-    click(form, "Command1");
+    click(form, mainForm::kSendButton);
     QCOMPARE(notifier.texts.size(), 2);
 }
 
@@ -572,10 +578,11 @@ void TestMainWindow::typicalExchangeOverALine()
     QVERIFY(pty.isValid());
     QVERIFY(port.portOpen());
 
-    for (const char *option : {"Option4", "Option8", "Option9", "Option11", "Option14"})
+    for (const char *option : {mainForm::kBaud2400, mainForm::kDataBits8, mainForm::kStopBits1,
+                               mainForm::kParityNone, mainForm::kFlowNone})
         select(form, option);
     form.setTextAreaText(QStringLiteral("ID?"));
-    click(form, "Command1");
+    click(form, mainForm::kSendButton);
     QCOMPARE(pty.read(3, 2s), QByteArray("ID?"));
     termios tio{};
     QVERIFY(pty.farAttributes(&tio));
@@ -628,7 +635,7 @@ void TestMainWindow::viewFollowsOnlyWhenAtTheEnd()
         lines += "line " + QByteArray::number(i) + "\r\n";
     port.receive(lines);
     form.textAreaText(); // takes in what is waiting
-    QScrollBar *bar = control<QPlainTextEdit>(form, "Text1")->verticalScrollBar();
+    QScrollBar *bar = control<QPlainTextEdit>(form, mainForm::kTextArea)->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), bar->maximum());
 
@@ -689,7 +696,7 @@ void TestMainWindow::longTextReadsBackUnchanged()
     QFETCH(QString, area);
 
     auto &&[port, notifier, form] = OnDouble(Start::ShownAndOpened);
-    const QTextDocument *document = control<QPlainTextEdit>(form, "Text1")->document();
+    const QTextDocument *document = control<QPlainTextEdit>(form, mainForm::kTextArea)->document();
 
     form.setTextAreaText(QString::fromLatin1(bytes));
     QCOMPARE(form.textAreaText(), area);
@@ -743,7 +750,7 @@ void TestMainWindow::randomBytesReadBackExactly()
 void TestMainWindow::operatorEditsAtAContinuation()
 {
     auto &&[port, notifier, form] = OnDouble(Start::Shown);
-    auto *text = control<QPlainTextEdit>(form, "Text1");
+    auto *text = control<QPlainTextEdit>(form, mainForm::kTextArea);
     const QString letters(3000, u'a');
     form.setTextAreaText(letters);
     QVERIFY(text->document()->blockCount() > 1);
@@ -816,7 +823,7 @@ void TestMainWindow::binaryCapture()
 {
     auto &&[pty, port, notifier, form] = OnPty();
     form.setTextAreaText(QStringLiteral("earlier"));
-    QTest::mouseClick(control<QCheckBox>(form, "Check1"), Qt::LeftButton);
+    QTest::mouseClick(control<QCheckBox>(form, mainForm::kBinaryModeBox), Qt::LeftButton);
 
     QVERIFY(pty.write(QByteArray("\x00\xff\x41", 3)));
     QTRY_COMPARE(form.capture().captureCount, 3);
@@ -824,7 +831,7 @@ void TestMainWindow::binaryCapture()
     QCOMPARE(form.textAreaText(), QStringLiteral(" 3Byte Receive"));
 
     // Back in text mode, received text follows the status.
-    QTest::mouseClick(control<QCheckBox>(form, "Check1"), Qt::LeftButton);
+    QTest::mouseClick(control<QCheckBox>(form, mainForm::kBinaryModeBox), Qt::LeftButton);
     QVERIFY(pty.write("ok"));
     QTRY_COMPARE(form.textAreaText(), QStringLiteral(" 3Byte Receiveok"));
     QCOMPARE(form.capture().captureCount, 3);
@@ -855,23 +862,23 @@ void TestMainWindow::captureStopsAtTheBuffersEnd()
 void TestMainWindow::settingAndBinaryDataClear()
 {
     auto &&[port, notifier, form] = OnDouble(Start::Opened);
-    control<QCheckBox>(form, "Check1")->setChecked(true);
+    control<QCheckBox>(form, mainForm::kBinaryModeBox)->setChecked(true);
     port.receive("ABCDE");
 
-    click(form, "Command3"); // the count goes back, the bytes stay
+    click(form, mainForm::kSettingButton); // the count goes back, the bytes stay
     port.receive("xy");
     QCOMPARE(form.capture().captureCount, 2);
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(form.capture().captureBuffer.data()), 5),
              QByteArray("xyCDE"));
 
     form.setTextAreaText(QStringLiteral("kept"));
-    click(form, "Command7");
+    click(form, mainForm::kClearCaptureButton);
     QCOMPARE(form.capture().captureCount, 0);
     QVERIFY(std::all_of(form.capture().captureBuffer.begin(), form.capture().captureBuffer.end(),
                         [](std::uint8_t b) { return b == 0; }));
     QCOMPARE(form.textAreaText(), QStringLiteral("kept"));
 
-    click(form, "Command5");
+    click(form, mainForm::kClearTextButton);
     QCOMPARE(form.textAreaText(), QString());
 }
 
@@ -884,9 +891,10 @@ void TestMainWindow::lineThatKeepsItsFormatIsToldOnce()
     const QString sevenEven = QStringLiteral(
         "この回線は 8 ビット・パリティなしで動作します (7 ビット・偶数パリティは使えません)。");
 
-    for (const char *option : {"Option4", "Option7", "Option10", "Option12", "Option15"})
+    for (const char *option : {mainForm::kBaud2400, mainForm::kDataBits7, mainForm::kStopBits2,
+                               mainForm::kParityEven, mainForm::kFlowXonXoff})
         select(form, option);
-    click(form, "Command3");
+    click(form, mainForm::kSettingButton);
     QCOMPARE(notifier.texts, QStringList{sevenEven});
     QCOMPARE(port.settings(), QStringLiteral("2400,N,8,2"));
     termios tio{};
@@ -897,21 +905,22 @@ void TestMainWindow::lineThatKeepsItsFormatIsToldOnce()
 
     // Nothing changed: no second notice, and sending goes on. The options
     // stay as chosen.
-    click(form, "Command3");
+    click(form, mainForm::kSettingButton);
     form.setTextAreaText(QStringLiteral("ab"));
-    click(form, "Command1");
+    click(form, mainForm::kSendButton);
     QCOMPARE(pty.read(2, 2s), QByteArray("ab"));
     QCOMPARE(notifier.texts.size(), 1);
-    QVERIFY(control<QRadioButton>(form, "Option7")->isChecked());
-    QVERIFY(control<QRadioButton>(form, "Option12")->isChecked());
+    QVERIFY(control<QRadioButton>(form, mainForm::kDataBits7)->isChecked());
+    QVERIFY(control<QRadioButton>(form, mainForm::kParityEven)->isChecked());
 
     // 8 bits without parity and no flow control: taken as asked, and sent.
-    for (const char *option : {"Option8", "Option11", "Option9", "Option14"})
+    for (const char *option :
+         {mainForm::kDataBits8, mainForm::kParityNone, mainForm::kStopBits1, mainForm::kFlowNone})
         select(form, option);
     form.setTextAreaText(QStringLiteral("hello"));
-    click(form, "Command1");
+    click(form, mainForm::kSendButton);
     QCOMPARE(pty.read(5, 2s), QByteArray("hello"));
-    click(form, "Command6");
+    click(form, mainForm::kSendCrButton);
     QCOMPARE(pty.read(1, 2s), QByteArray("\r"));
     QCOMPARE(notifier.texts.size(), 1);
     QCOMPARE(port.settings(), QStringLiteral("2400,N,8,1"));
@@ -920,8 +929,8 @@ void TestMainWindow::lineThatKeepsItsFormatIsToldOnce()
     QVERIFY(!(tio.c_iflag & (IXON | IXOFF)));
 
     // A new choice the line cannot take is told again.
-    select(form, "Option13");
-    click(form, "Command3");
+    select(form, mainForm::kParityOdd);
+    click(form, mainForm::kSettingButton);
     QCOMPARE(notifier.texts.size(), 2);
     QCOMPARE(notifier.texts[1],
              QStringLiteral("この回線は パリティなしで動作します (奇数パリティは使えません)。"));
@@ -931,16 +940,16 @@ void TestMainWindow::failedLineWriteIsReported()
 {
     auto &&[port, notifier, form] = OnDouble(Start::Opened);
     port.failLineWrites(QStringLiteral("Input/output error"));
-    select(form, "Option4");
+    select(form, mainForm::kBaud2400);
     form.setTextAreaText(QStringLiteral("x"));
-    click(form, "Command1");
+    click(form, mainForm::kSendButton);
     QCOMPARE(notifier.texts, QStringList{QStringLiteral("Input/output error")});
     QVERIFY(port.outputs.isEmpty());
     QCOMPARE(port.settings(), QStringLiteral("9600,N,8,1"));
 
     // The line back: the same options are written and the area sent.
     port.failLineWrites(QString());
-    click(form, "Command1");
+    click(form, mainForm::kSendButton);
     QCOMPARE(port.outputs, QList<QByteArray>{"x"});
     QCOMPARE(port.settings(), QStringLiteral("2400,N,8,1"));
     QCOMPARE(notifier.texts.size(), 1);
@@ -958,7 +967,7 @@ void TestMainWindow::binaryBoxFollowsItsState()
 {
     QFETCH(QString, how);
     auto &&[port, notifier, form] = OnDouble(Start::Opened);
-    auto *box = control<QCheckBox>(form, "Check1");
+    auto *box = control<QCheckBox>(form, mainForm::kBinaryModeBox);
     auto change = [&] {
         if (how == u"click")
             QTest::mouseClick(box, Qt::LeftButton);
@@ -982,8 +991,9 @@ void TestMainWindow::heldLeadByteDoesNotOutlive_data()
 {
     QTest::addColumn<QStringList>("clicks"); // between the two receptions
     QTest::addColumn<QString>("area");
-    QTest::newRow("text Clear") << QStringList{"Command5"} << "abc\r\n";
-    QTest::newRow("Binary Mode on and off") << QStringList{"Check1", "Check1"} << "dataabc\r\n";
+    QTest::newRow("text Clear") << QStringList{mainForm::kClearTextButton} << "abc\r\n";
+    QTest::newRow("Binary Mode on and off")
+        << QStringList{mainForm::kBinaryModeBox, mainForm::kBinaryModeBox} << "dataabc\r\n";
 }
 
 void TestMainWindow::heldLeadByteDoesNotOutlive()
@@ -1011,7 +1021,7 @@ void TestMainWindow::lostPortIsReportedOnce()
     QVERIFY(notifier.notices[0].contains(pty.devicePath()));
     QCOMPARE(notifier.texts, QStringList());
     QVERIFY(!port.portOpen());
-    click(form, "Command6");
+    click(form, mainForm::kSendCrButton);
     QCOMPARE(notifier.texts.size(), 1);
 }
 
@@ -1019,7 +1029,7 @@ void TestMainWindow::exitClosesThePort()
 {
     auto &&[port, notifier, form] = OnDouble(Start::ShownAndOpened);
     QVERIFY(port.portOpen());
-    click(form, "Command2");
+    click(form, mainForm::kExitButton);
     QVERIFY(!port.portOpen());
     QVERIFY(form.isEnding());
     QVERIFY(!form.isVisible());
@@ -1048,7 +1058,7 @@ void TestMainWindow::receivedTextStopsAtTheBound()
     port.receive("z");
     QCOMPARE(form.textAreaText(), QStringLiteral("xmore") + QString(95, u'd'));
     // "text Clear" makes room again.
-    click(form, "Command5");
+    click(form, mainForm::kClearTextButton);
     port.receive("f");
     QCOMPARE(form.textAreaText(), QStringLiteral("f"));
     QCOMPARE(notifier.notices.size(), 2);

@@ -191,12 +191,14 @@ private slots:
         QCOMPARE(decoder.decode(hex("6182")), "a");
         decoder.reset();
         QCOMPARE(decoder.decode(QByteArray("A")), "A");
-        // Afresh means faults are still seen after the reset.
+        // The reset drops the waiting lead byte and nothing else: faults are
+        // still seen.
         QCOMPARE(decoder.decode(hex("80")), kReplacement);
     }
 
-    // The stream decoder starts afresh at reset() and after every fault; each
-    // fresh start must still see invalid bytes as faults.
+    // The stream decoder carries nothing from one piece to the next but a lead
+    // byte waiting for its second: neither a reset() nor earlier faults may
+    // change how invalid bytes decode afterwards.
     void streamShowsFaultsAfterFreshStart_data()
     {
         QTest::addColumn<int>("resets");

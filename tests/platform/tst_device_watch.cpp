@@ -11,17 +11,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
-
 namespace {
 
-// Puts a link in place in one step, as korvela-device and udev do.
-bool placeLink(const QString &link, const QString &target)
+// True once the file system stamps a change in `folder` later than
+// `changedNs`: a node made again after that has a change time of its own.
+bool stampsLaterThan(const QString &folder, qint64 changedNs)
 {
-    const QByteArray path = QFile::encodeName(link);
-    const QByteArray temporary = path + ".new";
-    return ::symlink(QFile::encodeName(target).constData(), temporary.constData()) == 0 &&
-        ::rename(temporary.constData(), path.constData()) == 0;
+    const QString probe = QDir(folder).filePath(QStringLiteral("probe"));
+    put(probe, "");
+    const std::optional<DeviceIdentity> probed = identifyDevice(probe);
+    return probed && probed->changedNs > changedNs;
 }
 
 } // namespace
@@ -79,12 +78,12 @@ void TestDeviceWatch::identity()
 
     // Made again under the same name: the change time tells it apart even
     // where the inode number is used again. Changed in place: the same node.
-    QTest::qWait(20);
+    QTRY_VERIFY(stampsLaterThan(m_dir->path(), node->changedNs));
     QVERIFY(QFile::remove(path("node")));
     put(path("node"), "a");
     const std::optional<DeviceIdentity> remade = identifyDevice(path("node"));
     QVERIFY(remade && remade != node);
-    QTest::qWait(20);
+    QTRY_VERIFY(stampsLaterThan(m_dir->path(), remade->changedNs));
     put(path("node"), "changed");
     const std::optional<DeviceIdentity> written = identifyDevice(path("node"));
     QVERIFY(written && written != remade && written->sameNode(*remade));
@@ -163,10 +162,17 @@ void TestDeviceWatch::changeIsSeen()
 
 void TestDeviceWatch::quietWithoutChangeAndPollsWhenAsked()
 {
+    // A watch that polls beside it marks the time: once it has looked twice,
+    // a second has passed in which the quiet one would have looked too.
+    DeviceWatch clock;
+    QSignalSpy ticks(&clock, &DeviceWatch::changed);
+    clock.start(path("elsewhere"));
+    clock.setPolling(true);
+
     DeviceWatch watch;
     QSignalSpy changed(&watch, &DeviceWatch::changed);
     watch.start(path("ttyUSB0"));
-    QTest::qWait(1300);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, 5000);
     QCOMPARE(changed.count(), 0);
 
     watch.setPolling(true);
@@ -176,7 +182,8 @@ void TestDeviceWatch::quietWithoutChangeAndPollsWhenAsked()
     watch.stop();
     QVERIFY(!watch.isPolling());
     const qsizetype seen = changed.count();
-    QTest::qWait(1300);
+    const qsizetype ticked = ticks.count();
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= ticked + 2, 5000);
     QCOMPARE(changed.count(), seen);
 }
 

@@ -1,9 +1,12 @@
-// The reconnector after the operator chose another port: on links to
+// The reconnector: which node under the lost name is a return, on links the
+// test points; and after the operator chose another port, on links to
 // pseudo-terminals, put in place and taken away as a device's link is.
 
 #include "platform/device_watch.h"
 #include "platform/qt_serial_port.h"
 #include "platform/reconnector.h"
+#include "tests/support/files.h"
+#include "tests/support/port_double.h"
 #include "tests/support/pty_pair.h"
 
 #include <QFile>
@@ -11,30 +14,65 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
-
 using namespace std::chrono_literals;
-
-namespace {
-
-// Puts a link in place in one step, as korvela-device does.
-bool placeLink(const QString &link, const QString &target)
-{
-    const QByteArray path = QFile::encodeName(link);
-    const QByteArray temporary = path + ".new";
-    return ::symlink(QFile::encodeName(target).constData(), temporary.constData()) == 0 &&
-        ::rename(temporary.constData(), path.constData()) == 0;
-}
-
-} // namespace
 
 class TestReconnector : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void onlyAnotherNodeIsAReturn();
     void followsThePortChosenLast();
 };
+
+void TestReconnector::onlyAnotherNodeIsAReturn()
+{
+    // The port's name is a link that stays in place; it leads through a
+    // second link, which the test points, to a node. Pointing the second
+    // link changes the folder the reconnector watches, and leaves the name
+    // leading either to the node that went away or to a new one.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("line"));
+    const QString current = dir.filePath(QStringLiteral("current"));
+    const QString gone = dir.filePath(QStringLiteral("node-gone"));
+    const QString fresh = dir.filePath(QStringLiteral("node-fresh"));
+    for (const QString &node : {gone, fresh}) {
+        QFile file(node);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(placeLink(current, gone));
+    QVERIFY(placeLink(name, current));
+
+    PortDouble port;
+    port.setDeviceName(name);
+    Reconnector reconnector(port);
+    QSignalSpy reopened(&reconnector, &Reconnector::reopened);
+    QSignalSpy refused(&reconnector, &Reconnector::refused);
+    QVERIFY(port.setPortOpen(true));
+    reconnector.remember();
+    port.loseLine(QStringLiteral("Input/output error"));
+    QVERIFY(!port.portOpen());
+    QVERIFY(reconnector.isWaiting());
+
+    // The first look, and a change that leaves the name on the same node:
+    // the device that went away is not its own return.
+    QSignalSpy changed(&reconnector.watch(), &DeviceWatch::changed);
+    QVERIFY(placeLink(current, gone));
+    QVERIFY(changed.wait(10000));
+    QVERIFY(!port.portOpen());
+    QCOMPARE(reopened.count(), 0);
+    QVERIFY(reconnector.isWaiting());
+
+    // A new node under the name is.
+    QVERIFY(placeLink(current, fresh));
+    QVERIFY(reopened.wait(10000));
+    QVERIFY(port.portOpen());
+    QCOMPARE(port.deviceName(), name);
+    QVERIFY(!reconnector.isWaiting());
+    QCOMPARE(port.calls.count(QStringLiteral("open")), 2);
+    QCOMPARE(refused.count(), 0);
+}
 
 void TestReconnector::followsThePortChosenLast()
 {
@@ -77,9 +115,9 @@ void TestReconnector::followsThePortChosenLast()
     firstLine = std::make_unique<PtyPair>();
     QVERIFY(placeLink(first, firstLine->devicePath()));
     QTRY_VERIFY(changed.count() > 0);
-    // The reconnector's own watch heard of it in the same moment; a reopening
-    // would follow within the event loop's next turns.
-    QTest::qWait(300);
+    // The reconnector's own watch reads its notification in the same pass; a
+    // reopening would happen there.
+    QCoreApplication::processEvents();
     QVERIFY(!port.portOpen());
     QCOMPARE(reopened.count(), 0);
     QVERIFY(!reconnector.isWaiting());

@@ -1,14 +1,13 @@
 #include "tests/support/device_image.h"
+#include "tests/support/device_log.h"
 #include "tests/support/device_process.h"
 #include "tests/support/pty_io.h"
 
 #include "version.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -117,13 +116,6 @@ QList<QByteArray> logLines(const QString &path)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
-}
-
-QByteArray summaryOf(const QByteArray &received, int dropped)
-{
-    return "total " + QByteArray::number(received.size()) + " sha256 " +
-        QCryptographicHash::hash(received, QCryptographicHash::Sha256).toHex() + " dropped " +
-        QByteArray::number(dropped);
 }
 
 } // namespace
@@ -293,21 +285,17 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(logLines(log).size(), 256, 3000);
         QVERIFY(device.endWith(SIGTERM));
 
-        const QList<QByteArray> lines = logLines(log);
-        QCOMPARE(lines.size(), 257);
-        const QRegularExpression byteLine(QStringLiteral("^(\\d+\\.\\d{6}) ([0-9A-F]{2})$"));
-        QByteArray logged;
-        double previous = 0;
-        for (qsizetype i = 0; i < 256; ++i) {
-            const auto match = byteLine.match(QString::fromLatin1(lines[i]));
-            QVERIFY2(match.hasMatch(), lines[i].constData());
-            const double at = match.captured(1).toDouble();
-            QVERIFY(at >= previous);
-            previous = at;
-            logged.append(char(match.captured(2).toInt(nullptr, 16)));
+        QCOMPARE(logLines(log).size(), 257);
+        DeviceLog logged(log);
+        QVERIFY(logged.update());
+        QCOMPARE(logged.values(), sent);
+        qint64 previous = 0;
+        for (const LoggedByte &b : logged.bytes()) {
+            QVERIFY(!b.dropped);
+            QVERIFY(b.micros >= previous);
+            previous = b.micros;
         }
-        QCOMPARE(logged, sent);
-        QCOMPARE(lines.last(), summaryOf(sent, 0));
+        QCOMPARE(logged.summary(), summaryOf(sent));
     }
 
     // A burst arrives in one read: all but its first byte come too soon. Bytes
