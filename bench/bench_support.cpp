@@ -1,11 +1,39 @@
 #include "bench/bench_support.h"
 
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
 namespace bench {
+
+EventLoopRun runEventLoopUntil(const std::function<bool()> &done, std::chrono::steady_clock::time_point start)
+{
+    using Clock = std::chrono::steady_clock;
+    EventLoopRun result;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    auto last = Clock::now();
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        result.longestStallMs = std::max(result.longestStallMs,
+                                         std::chrono::duration<double, std::milli>(now - last).count() - 1.0);
+        last = now;
+        if (done())
+            loop.quit();
+    });
+    tick.start();
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return result;
+}
 
 namespace {
 

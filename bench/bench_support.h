@@ -8,12 +8,26 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// How long the event loop ran until a condition held, from a given start,
+// and the longest it went without answering meanwhile.
+struct EventLoopRun {
+    double seconds = 0;
+    double longestStallMs = 0;
+};
+
+// Runs the event loop until `done`, noting how late a 1 ms timer fires: the
+// loop's stalls. The timer also asks `done`, so the time is the moment the
+// window is idle to within about a millisecond. Gives up after two minutes.
+EventLoopRun runEventLoopUntil(const std::function<bool()> &done,
+                               std::chrono::steady_clock::time_point start);
 
 // Seconds one call of `work` takes.
 template <typename Work> double secondsOf(Work &&work)

@@ -51,23 +51,9 @@ struct Timed {
 template <typename Done> Timed runUntil(Done done, Steady::time_point start)
 {
     Timed result;
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    auto last = Steady::now();
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const auto now = Steady::now();
-        result.longestStallMs = std::max(result.longestStallMs,
-                                         std::chrono::duration<double, std::milli>(now - last).count() - 1.0);
-        last = now;
-        if (done())
-            loop.quit();
-    });
-    tick.start();
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    loop.exec();
-    result.seconds = std::chrono::duration<double>(Steady::now() - start).count();
+    const bench::EventLoopRun run = bench::runEventLoopUntil(done, start);
+    result.seconds = run.seconds;
+    result.longestStallMs = run.longestStallMs;
     return result;
 }
 

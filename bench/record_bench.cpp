@@ -108,24 +108,9 @@ Timed windowRecord(const QByteArray &bytes, const QString &path)
     Timed result;
     const auto start = Clock::now();
     std::thread writer([&] { pty.write(bytes); });
-    // A 1 ms timer notes how late it fires: the event loop's stalls.
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    auto last = Clock::now();
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const auto now = Clock::now();
-        result.longestStallMs = std::max(result.longestStallMs,
-                                         std::chrono::duration<double, std::milli>(now - last).count() - 1.0);
-        last = now;
-        if (done())
-            loop.quit();
-    });
-    tick.start();
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    loop.exec();
-    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const bench::EventLoopRun run = bench::runEventLoopUntil(done, start);
+    result.seconds = run.seconds;
+    result.longestStallMs = run.longestStallMs;
     writer.join();
     command.stop();
     result.exact = path.isEmpty() || fileHolds(path, bytes);
