@@ -65,9 +65,7 @@ struct OnALine {
             const qint64 before = port.receivedBytes();
             if (!pty.write(piece))
                 return false;
-            QDeadlineTimer deadline(10s);
-            while (port.receivedBytes() < before + piece.size() && !deadline.hasExpired())
-                QTest::qWait(1);
+            QTest::qWaitFor([&] { return port.receivedBytes() >= before + piece.size(); }, 10000);
             if (port.receivedBytes() != before + piece.size())
                 return false;
         }
