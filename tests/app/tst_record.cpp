@@ -65,8 +65,9 @@ struct OnALine {
             const qint64 before = port.receivedBytes();
             if (!pty.write(piece))
                 return false;
-            QTest::qWaitFor([&] { return port.receivedBytes() >= before + piece.size(); }, 10000);
-            if (port.receivedBytes() != before + piece.size())
+            const bool taken =
+                QTest::qWaitFor([&] { return port.receivedBytes() >= before + piece.size(); }, 10000);
+            if (!taken || port.receivedBytes() != before + piece.size())
                 return false;
         }
         return true;
