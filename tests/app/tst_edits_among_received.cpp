@@ -50,10 +50,8 @@ struct OnALine {
         const qsizetype before = program.mainWindow().textAreaText().size();
         if (!pty.write(bytes))
             return false;
-        QDeadlineTimer deadline(5s);
-        while (program.mainWindow().textAreaText().size() < before + grows && !deadline.hasExpired())
-            QTest::qWait(5);
-        return !deadline.hasExpired();
+        return QTest::qWaitFor([&] { return program.mainWindow().textAreaText().size() >= before + grows; },
+                               5000);
     }
 
     PtyPair pty;

@@ -45,10 +45,7 @@ struct OnTwoLines {
     void click(const char *name) { QTest::mouseClick(control<QPushButton>(window(), name), Qt::LeftButton); }
     bool areaShows(const QString &text)
     {
-        QDeadlineTimer deadline(5s);
-        while (window().textAreaText() != text && !deadline.hasExpired())
-            QTest::qWait(5);
-        return window().textAreaText() == text;
+        return QTest::qWaitFor([&] { return window().textAreaText() == text; }, 5000);
     }
     // Chooses a port through the box "その他のポート…", typed as the operator would.
     void chooseOther(const QString &path)

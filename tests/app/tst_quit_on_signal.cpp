@@ -1,12 +1,11 @@
+#include "tests/support/files.h"
 #include "tests/support/lock_files.h"
 #include "tests/support/pty_pair.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <csignal>
 
@@ -46,13 +45,14 @@ private slots:
         QVERIFY(program.waitForStarted(5000));
 
         // The lock file shows the port is open.
-        const QDeadlineTimer opened(std::chrono::seconds(10));
-        while (!anyExists(locks) && !opened.hasExpired() && program.state() == QProcess::Running)
-            QThread::msleep(20);
-        QVERIFY2(anyExists(locks), qPrintable(program.readAllStandardError()));
-        // A line from the device while the program runs; it is received, not lost.
+        const bool opened =
+            QTest::qWaitFor([&] { return anyExists(locks) || program.state() != QProcess::Running; }, 10000);
+        QVERIFY2(opened && anyExists(locks), qPrintable(program.readAllStandardError()));
+        // A line from the device while the program runs; it is received, not
+        // lost: the signal comes once the record holds it, so the end must
+        // keep what the program took in.
         QVERIFY(pty.write("hello\r\n"));
-        QThread::msleep(100);
+        QTRY_COMPARE_WITH_TIMEOUT(contents(record), QByteArray("hello\r\n"), 10000);
 
         QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
         QVERIFY(program.waitForFinished(10000));

@@ -65,10 +65,9 @@ struct OnALine {
             const qint64 before = port.receivedBytes();
             if (!pty.write(piece))
                 return false;
-            QDeadlineTimer deadline(10s);
-            while (port.receivedBytes() < before + piece.size() && !deadline.hasExpired())
-                QTest::qWait(1);
-            if (port.receivedBytes() != before + piece.size())
+            const bool taken =
+                QTest::qWaitFor([&] { return port.receivedBytes() >= before + piece.size(); }, 10000);
+            if (!taken || port.receivedBytes() != before + piece.size())
                 return false;
         }
         return true;

@@ -88,8 +88,14 @@ void TestByteViewWindow::rowsArriveInBatches()
 
     // A hidden window takes nothing in until it is shown again.
     fixture.window.hide();
+    // A second window, shown, over the same log takes the row in on the
+    // same batch rule: once it shows the row, a live hidden window would
+    // have shown it too.
+    ByteViewWindow shown{fixture.log};
+    shown.openWindow();
+    QCOMPARE(shown.model()->rowCount(), 50);
     fixture.row(R, "x");
-    QTest::qWait(50);
+    QTRY_COMPARE(shown.model()->rowCount(), 51);
     QCOMPARE(fixture.shownRows(), 50);
     fixture.window.openWindow();
     QCOMPARE(fixture.shownRows(), 51);

@@ -9,6 +9,7 @@
 #include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
 #include "tests/support/controls.h"
+#include "tests/support/event_turn.h"
 #include "tests/support/far_reader.h"
 #include "tests/support/files.h"
 #include "tests/support/pty_pair.h"
@@ -296,8 +297,11 @@ void TestFileDialogPty::hugeSparseFileIsReadAsItGoes()
         // The single item is refused once it is longer than an item may be.
         QCOMPARE(sent, 0);
         QVERIFY2(text.contains(QString::number(kLongestItem)), qPrintable(text));
-        QTest::qWait(100);
-        QCOMPARE(drain.received(), 0);
+        // A marker byte sent after it: the line keeps order, so once the
+        // marker is there, any byte of the item would have come before it.
+        QVERIFY(m_port->output(QByteArrayView("M")));
+        QTRY_COMPARE(drain.received(), 1);
+        QCOMPARE(drain.zeros(), 0);
         return;
     }
     // Stopped by the close, after some of it went out: exactly that reached the far end.
@@ -325,10 +329,11 @@ void TestFileDialogPty::lostLineGivesOneMessage()
                  .match(text)
                  .hasMatch(),
              qPrintable(text));
-    // Neither the hang-up check nor a failed write adds a second message.
-    QTest::qWait(200);
-    QCOMPARE(m_notifier->texts.size(), 1);
+    // Neither the hang-up check nor a failed write adds a second message:
+    // the port is closed, so nothing is left to report after one more turn.
     QVERIFY(!m_port->portOpen());
+    QVERIFY(eventLoopTurned());
+    QCOMPARE(m_notifier->texts.size(), 1);
     QVERIFY(m_fileDialog->isVisible());
 }
 

@@ -126,7 +126,9 @@ void TestLineStatusBar::neverWidensTheWindow()
     bar.setCounts(4294967296, 4294967296);
     bar.setModemLines(ModemLines{true, true, true, true});
     bar.setRecord(QStringLiteral("a-very-long-record-file-name.bin"), 4294967296);
-    QTest::qWait(150);
+    // The counts show when the bar's count timer fires: wait for them, so
+    // the widest count text is in place before the width is read.
+    QTRY_COMPARE(control<QLabel>(bar, "lineReceived")->text(), QStringLiteral("受信 4,294,967,296 B"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.width(), designed);

@@ -5,6 +5,7 @@
 #include "platform/twips.h"
 #include "tests/support/controls.h"
 #include "tests/support/designer_names.h"
+#include "tests/support/event_turn.h"
 #include "tests/support/port_double.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_notifier.h"
@@ -1016,11 +1017,13 @@ void TestMainWindow::lostPortIsReportedOnce()
     auto &&[pty, port, notifier, form] = OnPty();
     pty.closeFar();
     QTRY_COMPARE(notifier.notices.size(), 1);
-    QTest::qWait(200);
+    QVERIFY(!port.portOpen());
+    // The closed port has no notifier left: once the event loop has turned,
+    // nothing it had queued can add a second notice.
+    QVERIFY(eventLoopTurned());
     QCOMPARE(notifier.notices.size(), 1);
     QVERIFY(notifier.notices[0].contains(pty.devicePath()));
     QCOMPARE(notifier.texts, QStringList());
-    QVERIFY(!port.portOpen());
     click(form, mainForm::kSendCrButton);
     QCOMPARE(notifier.texts.size(), 1);
 }

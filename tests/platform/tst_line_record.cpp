@@ -1,4 +1,5 @@
 #include "platform/line_record.h"
+#include "tests/support/event_turn.h"
 #include "tests/support/files.h"
 
 #include <QSignalSpy>
@@ -186,7 +187,9 @@ void TestLineRecord::failingWriteStopsOnce()
     // Told once: neither more bytes nor the stop tell it again.
     record->append("more");
     record->stop();
-    QTest::qWait(10);
+    // The stop joined the writer: all it can still tell is already posted,
+    // and posted events run before the event loop's next turn.
+    QVERIFY(eventLoopTurned());
     QCOMPARE(failed.size(), 1);
 }
 

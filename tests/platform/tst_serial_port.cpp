@@ -1,6 +1,7 @@
 #include "failure_text/failure_text.h"
 #include "failure_text/open_failure_text.h"
 #include "platform/qt_serial_port.h"
+#include "tests/support/event_turn.h"
 #include "tests/support/files.h"
 #include "tests/support/lock_files.h"
 #include "tests/support/pty_pair.h"
@@ -303,12 +304,12 @@ void TestSerialPort::farEndClosingIsReportedOnce()
     QSignalSpy comm(m_port.get(), &SerialPort::inputWaiting);
     m_pty->closeFar();
     QVERIFY(lost.wait(2000));
-    QTest::qWait(300);
-    QCOMPARE(lost.count(), 1);
     QVERIFY(!m_port->portOpen());
-    // Closed for good: no storm of notifications, output says so.
+    // Closed for good: the port holds no notifier any more, so what it had
+    // queued runs before the event loop's next turn, and nothing comes later.
     const int notifications = int(comm.count());
-    QTest::qWait(100);
+    QVERIFY(eventLoopTurned());
+    QCOMPARE(lost.count(), 1);
     QCOMPARE(comm.count(), notifications);
     const Result sent = m_port->output(QByteArrayView("x"));
     QVERIFY(!sent);
