@@ -5,6 +5,8 @@
 // A machine shared with other work only ever makes a run slower, so the best
 // of several runs is the figure least disturbed by it.
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -15,6 +17,10 @@
 #include <vector>
 
 namespace bench {
+
+// `size` bytes of a fixed pseudo-random sequence: every value a line can
+// carry, the same in every run for the same seed.
+QByteArray randomBytes(qsizetype size, unsigned seed);
 
 // How long the event loop ran until a condition held, from a given start,
 // and the longest it went without answering meanwhile.

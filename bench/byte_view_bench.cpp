@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
-#include <random>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -29,15 +28,6 @@
 namespace {
 
 using Steady = std::chrono::steady_clock;
-
-QByteArray randomBytes(qsizetype size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    QByteArray out(size, '\0');
-    for (char &b : out)
-        b = char(random() & 0xFF);
-    return out;
-}
 
 struct Timed {
     double seconds = 0;
@@ -114,7 +104,7 @@ struct Memory {
 // much again past it; the resident growth is divided by the bytes held.
 Memory memoryPerByte()
 {
-    const QByteArray source = randomBytes(1 << 20, 29);
+    const QByteArray source = bench::randomBytes(1 << 20, 29);
     SteadyClock clock;
     ByteLog log(clock);
     ByteViewWindow window(log);
@@ -149,8 +139,8 @@ Memory memoryPerByte()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QByteArray bytes = randomBytes(16 << 20, 13);
-    receive(randomBytes(1 << 20, 5), true); // warm up
+    const QByteArray bytes = bench::randomBytes(16 << 20, 13);
+    receive(bench::randomBytes(1 << 20, 5), true); // warm up
 
     // "open" or "closed" repeats only that receive ten times: a run to profile.
     if (argc > 1) {

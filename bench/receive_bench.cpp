@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
-#include <random>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -42,15 +41,6 @@ QByteArray textLines(qsizetype size)
     while (out.size() < size)
         out += line;
     out.truncate(size);
-    return out;
-}
-
-QByteArray randomBytes(qsizetype size)
-{
-    std::mt19937 random(13);
-    QByteArray out(size, '\0');
-    for (char &b : out)
-        b = char(random() & 0xFF);
     return out;
 }
 
@@ -223,7 +213,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const Case cases[] = {
         {"4 MiB of text lines", textLines(4 << 20), 0.3},
-        {"1 MiB of random bytes", randomBytes(1 << 20), 0.2},
+        {"1 MiB of random bytes", bench::randomBytes(1 << 20, 13), 0.2},
         {"1 MiB of \"0F,\" without a break", repeated("0F,", 1 << 20), 0.1},
         {"256 KiB of one letter", repeated("A", 256 << 10), 0.05},
     };
@@ -295,7 +285,7 @@ int main(int argc, char *argv[])
 
     const Case loads[] = {
         {"text lines", textLines(1 << 20), 0},
-        {"random bytes", randomBytes(1 << 20), 0},
+        {"random bytes", bench::randomBytes(1 << 20, 13), 0},
         {"\"0F,\" without a break", repeated("0F,", 1 << 20), 0},
         {"one letter", repeated("A", 1 << 20), 0},
     };

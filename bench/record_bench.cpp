@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
-#include <random>
 #include <thread>
 #include <unistd.h>
 
@@ -31,15 +30,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr qsizetype kSize = qsizetype(64) << 20;
-
-QByteArray randomBytes(qsizetype size)
-{
-    std::mt19937 random(29);
-    QByteArray out(size, Qt::Uninitialized);
-    for (char &b : out)
-        b = char(random() & 0xFF);
-    return out;
-}
 
 bool fileHolds(const QString &path, const QByteArray &bytes)
 {
@@ -125,7 +115,7 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString plainPath = dir.filePath(QStringLiteral("plain.bin"));
     const QString recordPath = dir.filePath(QStringLiteral("record.bin"));
-    const QByteArray bytes = randomBytes(kSize);
+    const QByteArray bytes = bench::randomBytes(kSize, 29);
 
     // Warm up: the pseudo-terminal driver, the file system's cache.
     windowRecord(bytes.first(4 << 20), recordPath);

@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include <algorithm>
@@ -151,14 +150,6 @@ double seconds(std::chrono::steady_clock::duration d)
 double milliseconds(std::chrono::steady_clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(7);
-    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
-    return bytes;
 }
 
 // Lines of text as a device sends them: 80 bytes of code page 932 and CR LF.
@@ -324,7 +315,7 @@ std::optional<PacingRun> pacingRun(Clock::Duration delay, int units, bool receiv
     }
     SteadyClock clock;
     UploadContext context{port, clock, applicationEventPump()};
-    const QByteArray file = randomBytes(units);
+    const QByteArray file = bench::randomBytes(units, 7);
 
     Drain drain({{pty.farFd(), units}, {plainPty.farFd(), units}}, true);
     const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -490,7 +481,7 @@ double blockUpload(const QByteArray &file, EventPump pump = applicationEventPump
 
 void throughput(bench::Report &report)
 {
-    const QByteArray file = randomBytes(16 << 20);
+    const QByteArray file = bench::randomBytes(16 << 20, 7);
     constexpr int kRounds = 7;
     std::vector<double> writes;
     std::vector<double> blocks;
