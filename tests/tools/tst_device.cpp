@@ -107,6 +107,17 @@ private:
     int m_fd = -1;
 };
 
+// True while the process sleeps in poll() or ppoll(), as the device does
+// whenever it waits for the line, for its first opening or for bytes.
+bool waitsInPoll(qint64 pid)
+{
+    QFile call(QStringLiteral("/proc/%1/syscall").arg(pid));
+    if (!call.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray number = call.readAll().split(' ').value(0);
+    return number == "7" || number == "271";
+}
+
 QList<QByteArray> logLines(const QString &path)
 {
     QFile file(path);
@@ -172,12 +183,18 @@ private slots:
         QFETCH(QByteArrayList, pieces);
         QFETCH(QByteArray, expected);
 
-        DeviceRun device({});
+        const QString log = m_dir.filePath(QStringLiteral("echo-%1.log").arg(QTest::currentDataTag()));
+        QFile::remove(log);
+        DeviceRun device({"--log", log});
         QVERIFY(!device.path().isEmpty());
         QVERIFY(device.openLine());
+        qsizetype written = 0;
         for (const QByteArray &piece : pieces) {
             QVERIFY(device.write(piece));
-            QThread::msleep(30); // each piece its own read at the device
+            // Each piece its own read at the device: the next goes once this
+            // one is logged.
+            written += piece.size();
+            QTRY_COMPARE_WITH_TIMEOUT(logLines(log).size(), written, 3000);
         }
         QCOMPARE(device.readReply(expected.size()), expected);
     }
@@ -261,7 +278,8 @@ private slots:
         DeviceRun device({"--log", log});
         QVERIFY(device.openLine());
         QVERIFY(device.write("BIN 200000\r"));
-        QThread::msleep(100);
+        // The command is in: its reply now fills the line, which nobody reads.
+        QTRY_COMPARE_WITH_TIMEOUT(logLines(log).size(), 11, 3000);
         QVERIFY(device.write("after\r"));
         QTRY_COMPARE_WITH_TIMEOUT(logLines(log).size(), 11 + 6, 3000);
 
@@ -280,7 +298,8 @@ private slots:
         for (int b = 0; b < 256; ++b)
             sent.append(char(b));
         QVERIFY(device.write(sent.left(100)));
-        QThread::msleep(30);
+        // The second piece comes in a read of its own.
+        QTRY_COMPARE_WITH_TIMEOUT(logLines(log).size(), 100, 3000);
         QVERIFY(device.write(sent.sliced(100)));
         QTRY_COMPARE_WITH_TIMEOUT(logLines(log).size(), 256, 3000);
         QVERIFY(device.endWith(SIGTERM));
@@ -366,8 +385,9 @@ private slots:
         QFETCH(bool, exitOnClose);
         DeviceRun device(exitOnClose ? QStringList{"--exit-on-close"} : QStringList{});
         QVERIFY(!device.path().isEmpty());
-        // Not yet opened: the device waits for the program, however long.
-        QThread::msleep(100);
+        // Not yet opened: the device waits for the program. Once it sleeps in
+        // poll() it has looked at the line at least once and kept waiting.
+        QTRY_VERIFY_WITH_TIMEOUT(waitsInPoll(device.process().processId()), 3000);
         QCOMPARE(device.process().state(), QProcess::Running);
 
         QVERIFY(device.openLine());
@@ -381,7 +401,8 @@ private slots:
             QCOMPARE(device.process().exitCode(), 0);
             return;
         }
-        QThread::msleep(100);
+        // Back in poll() after the close, and still there.
+        QTRY_VERIFY_WITH_TIMEOUT(waitsInPoll(device.process().processId()), 3000);
         QCOMPARE(device.process().state(), QProcess::Running);
         QVERIFY(device.openLine());
         QVERIFY(device.write("two\r"));
