@@ -7,19 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <utility>
 
 namespace bench {
-
-QByteArray randomBytes(qsizetype size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    QByteArray out(size, Qt::Uninitialized);
-    for (char &b : out)
-        b = char(random() & 0xFF);
-    return out;
-}
 
 EventLoopRun runEventLoopUntil(const std::function<bool()> &done, std::chrono::steady_clock::time_point start)
 {

@@ -18,10 +18,6 @@
 
 namespace bench {
 
-// `size` bytes of a fixed pseudo-random sequence: every value a line can
-// carry, the same in every run for the same seed.
-QByteArray randomBytes(qsizetype size, unsigned seed);
-
 // How long the event loop ran until a condition held, from a given start,
 // and the longest it went without answering meanwhile.
 struct EventLoopRun {

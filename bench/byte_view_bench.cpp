@@ -10,6 +10,7 @@
 #include "byte_view/byte_view_window.h"
 #include "platform/qt_serial_port.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/sample_bytes.h"
 
 #include <QApplication>
 #include <QFile>
@@ -104,7 +105,7 @@ struct Memory {
 // much again past it; the resident growth is divided by the bytes held.
 Memory memoryPerByte()
 {
-    const QByteArray source = bench::randomBytes(1 << 20, 29);
+    const QByteArray source = randomBytes(1 << 20, 29);
     SteadyClock clock;
     ByteLog log(clock);
     ByteViewWindow window(log);
@@ -139,8 +140,8 @@ Memory memoryPerByte()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QByteArray bytes = bench::randomBytes(16 << 20, 13);
-    receive(bench::randomBytes(1 << 20, 5), true); // warm up
+    const QByteArray bytes = randomBytes(16 << 20, 13);
+    receive(randomBytes(1 << 20, 5), true); // warm up
 
     // "open" or "closed" repeats only that receive ten times: a run to profile.
     if (argc > 1) {

@@ -11,6 +11,7 @@
 #include "platform/qt_serial_port.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_notifier.h"
+#include "tests/support/sample_bytes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,20 +30,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-QByteArray textLines(qsizetype size)
-{
-    // 80 bytes and CR LF.
-    const QByteArray line =
-        encodeCp932(u"KORVELA 受信テスト 0123456789 ｱｲｳ 日本語の行です ABCDEFGHIJKLMNOPQRSTUVWXYZ abcd\r\n")
-            .bytes;
-    QByteArray out;
-    out.reserve(size + line.size());
-    while (out.size() < size)
-        out += line;
-    out.truncate(size);
-    return out;
-}
 
 QByteArray repeated(QByteArrayView unit, qsizetype size)
 {
@@ -213,7 +200,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const Case cases[] = {
         {"4 MiB of text lines", textLines(4 << 20), 0.3},
-        {"1 MiB of random bytes", bench::randomBytes(1 << 20, 13), 0.2},
+        {"1 MiB of random bytes", randomBytes(1 << 20, 13), 0.2},
         {"1 MiB of \"0F,\" without a break", repeated("0F,", 1 << 20), 0.1},
         {"256 KiB of one letter", repeated("A", 256 << 10), 0.05},
     };
@@ -285,7 +272,7 @@ int main(int argc, char *argv[])
 
     const Case loads[] = {
         {"text lines", textLines(1 << 20), 0},
-        {"random bytes", bench::randomBytes(1 << 20, 13), 0},
+        {"random bytes", randomBytes(1 << 20, 13), 0},
         {"\"0F,\" without a break", repeated("0F,", 1 << 20), 0},
         {"one letter", repeated("A", 1 << 20), 0},
     };

@@ -10,6 +10,7 @@
 #include "platform/qt_serial_port.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_notifier.h"
+#include "tests/support/sample_bytes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -115,7 +116,7 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString plainPath = dir.filePath(QStringLiteral("plain.bin"));
     const QString recordPath = dir.filePath(QStringLiteral("record.bin"));
-    const QByteArray bytes = bench::randomBytes(kSize, 29);
+    const QByteArray bytes = randomBytes(kSize, 29);
 
     // Warm up: the pseudo-terminal driver, the file system's cache.
     windowRecord(bytes.first(4 << 20), recordPath);

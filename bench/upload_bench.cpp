@@ -9,10 +9,10 @@
 #include "file_dialog/upload.h"
 #include "main_window/main_window.h"
 
-#include "platform/codepage932.h"
 #include "platform/qt_serial_port.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_notifier.h"
+#include "tests/support/sample_bytes.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -150,20 +150,6 @@ double seconds(std::chrono::steady_clock::duration d)
 double milliseconds(std::chrono::steady_clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// Lines of text as a device sends them: 80 bytes of code page 932 and CR LF.
-QByteArray textLines(qsizetype size)
-{
-    const QByteArray line =
-        encodeCp932(u"KORVELA 送信中の受信 0123456789 ｱｲｳ 日本語の行です ABCDEFGHIJKLMNOPQRSTUVWXY abcde\r\n")
-            .bytes;
-    QByteArray out;
-    out.reserve(size + line.size());
-    while (out.size() < size)
-        out += line;
-    out.truncate(size);
-    return out;
 }
 
 // The reference the upload's pacing is judged against: the plainest pacer
@@ -315,7 +301,7 @@ std::optional<PacingRun> pacingRun(Clock::Duration delay, int units, bool receiv
     }
     SteadyClock clock;
     UploadContext context{port, clock, applicationEventPump()};
-    const QByteArray file = bench::randomBytes(units, 7);
+    const QByteArray file = randomBytes(units, 7);
 
     Drain drain({{pty.farFd(), units}, {plainPty.farFd(), units}}, true);
     const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -481,7 +467,7 @@ double blockUpload(const QByteArray &file, EventPump pump = applicationEventPump
 
 void throughput(bench::Report &report)
 {
-    const QByteArray file = bench::randomBytes(16 << 20, 7);
+    const QByteArray file = randomBytes(16 << 20, 7);
     constexpr int kRounds = 7;
     std::vector<double> writes;
     std::vector<double> blocks;

@@ -13,6 +13,7 @@
 #include "tests/support/files.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_notifier.h"
+#include "tests/support/sample_bytes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,21 +29,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 #include <sys/mount.h>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-QByteArray randomBytes(qsizetype size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    QByteArray out(size, Qt::Uninitialized);
-    for (char &b : out)
-        b = char(random() & 0xFF);
-    return out;
-}
 
 // The program on one line, its port open.
 struct OnALine {

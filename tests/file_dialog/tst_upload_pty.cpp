@@ -3,25 +3,13 @@
 #include "platform/qt_serial_port.h"
 #include "tests/support/far_reader.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/sample_bytes.h"
 
-#include <QRandomGenerator>
 #include <QTest>
 
 #include <chrono>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(20240601);
-    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
-    return bytes;
-}
-
-} // namespace
 
 // The uploads over a pseudo-terminal with the real port and the steady clock.
 class TestUploadPty : public QObject
@@ -43,7 +31,7 @@ void TestUploadPty::blockUploadArrivesByteForByte()
     SteadyClock clock;
     UploadContext context{port, clock, applicationEventPump()};
 
-    const QByteArray file = randomBytes(1 << 20);
+    const QByteArray file = randomBytes(1 << 20, 20240601);
     FarReader reader(pty.farFd(), file.size(), 30s);
     const UploadOutcome outcome = blockUpload(bytesOf(file), context);
 
