@@ -31,16 +31,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-QByteArray repeated(QByteArrayView unit, qsizetype size)
-{
-    QByteArray out;
-    out.reserve(size + unit.size());
-    while (out.size() < size)
-        out += unit;
-    out.truncate(size);
-    return out;
-}
-
 // Reads the program's end of a fresh line with plain read() while a thread
 // feeds the far end: the fastest the bytes can come in.
 double plainDrainSeconds(const QByteArray &bytes)
@@ -201,8 +191,8 @@ int main(int argc, char *argv[])
     const Case cases[] = {
         {"4 MiB of text lines", textLines(4 << 20), 0.3},
         {"1 MiB of random bytes", randomBytes(1 << 20, 13), 0.2},
-        {"1 MiB of \"0F,\" without a break", repeated("0F,", 1 << 20), 0.1},
-        {"256 KiB of one letter", repeated("A", 256 << 10), 0.05},
+        {"1 MiB of \"0F,\" without a break", repeatedTo("0F,", 1 << 20), 0.1},
+        {"256 KiB of one letter", repeatedTo("A", 256 << 10), 0.05},
     };
 
     // Warm up: fonts, the pseudo-terminal driver, the converter.
@@ -212,8 +202,8 @@ int main(int argc, char *argv[])
     // times over: a run to profile; "load" loads 1 and 4 MiB of one letter.
     if (argc > 1 && QByteArray(argv[1]) == "load") {
         for (int i = 0; i < 10; ++i) {
-            const double one = windowLoad(repeated("A", 1 << 20), "1 MiB").seconds;
-            const double four = windowLoad(repeated("A", 4 << 20), "4 MiB").seconds;
+            const double one = windowLoad(repeatedTo("A", 1 << 20), "1 MiB").seconds;
+            const double four = windowLoad(repeatedTo("A", 4 << 20), "4 MiB").seconds;
             std::printf("load one letter 1 MiB %.3f s, 4 MiB %.3f s: %.2f\n", one, four, four / one);
         }
         return 0;
@@ -273,8 +263,8 @@ int main(int argc, char *argv[])
     const Case loads[] = {
         {"text lines", textLines(1 << 20), 0},
         {"random bytes", randomBytes(1 << 20, 13), 0},
-        {"\"0F,\" without a break", repeated("0F,", 1 << 20), 0},
-        {"one letter", repeated("A", 1 << 20), 0},
+        {"\"0F,\" without a break", repeatedTo("0F,", 1 << 20), 0},
+        {"one letter", repeatedTo("A", 1 << 20), 0},
     };
     for (const Case &c : loads) {
         const Timed load = windowLoad(c.bytes, c.name);
@@ -286,7 +276,7 @@ int main(int argc, char *argv[])
     }
     // The best of three loads of each size: one load is a few slices, and a
     // shared machine stretches any one of them.
-    const QByteArray letters4Bytes = repeated("A", 4 << 20);
+    const QByteArray letters4Bytes = repeatedTo("A", 4 << 20);
     const std::vector<double> letters = bench::bestInTurns(
         3, [&] { return windowLoad(letters4Bytes, "4 MiB of one letter").seconds; },
         [&] { return windowLoad(loads[3].bytes, "1 MiB of one letter").seconds; });

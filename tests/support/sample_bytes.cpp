@@ -13,15 +13,20 @@ QByteArray randomBytes(qsizetype size, unsigned seed)
     return out;
 }
 
-QByteArray textLines(qsizetype size)
+QByteArray repeatedTo(QByteArrayView unit, qsizetype size)
 {
-    const QByteArray line =
-        encodeCp932(u"KORVELA 受信テスト 0123456789 ｱｲｳ 日本語の行です ABCDEFGHIJKLMNOPQRSTUVWXYZ abcd\r\n")
-            .bytes;
     QByteArray out;
-    out.reserve(size + line.size());
+    out.reserve(size + unit.size());
     while (out.size() < size)
-        out += line;
+        out += unit;
     out.truncate(size);
     return out;
+}
+
+QByteArray textLines(qsizetype size)
+{
+    return repeatedTo(
+        encodeCp932(u"KORVELA 受信テスト 0123456789 ｱｲｳ 日本語の行です ABCDEFGHIJKLMNOPQRSTUVWXYZ abcd\r\n")
+            .bytes,
+        size);
 }

@@ -2,6 +2,7 @@
 #include "tests/support/device_log.h"
 #include "tests/support/device_process.h"
 #include "tests/support/pty_io.h"
+#include "tests/support/sample_bytes.h"
 
 #include "version.h"
 
@@ -21,14 +22,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QByteArray cyclic(const QByteArray &image, qsizetype n)
-{
-    QByteArray out;
-    while (out.size() < n)
-        out.append(image.left(n - out.size()));
-    return out;
-}
 
 // The bytes 0xF0..0xFF, 0x00, 0x0A, 0x7F, 0x80: a full line of sixteen
 // values and a last line of four.
@@ -244,9 +237,9 @@ private slots:
         QTest::newRow("BIN 100 of the sample") << QByteArray() << QByteArray("BIN 100\r") << image.left(100);
         QTest::newRow("the whole sample") << QByteArray() << QByteArray("BIN 65536\r") << image;
         QTest::newRow("beyond a small image it repeats")
-            << twentyBytes() << QByteArray("BIN 45\r") << cyclic(twentyBytes(), 45);
+            << twentyBytes() << QByteArray("BIN 45\r") << repeatedTo(twentyBytes(), 45);
         QTest::newRow("BIN 60001 of a small image")
-            << twentyBytes() << QByteArray("BIN 60001\r") << cyclic(twentyBytes(), 60001);
+            << twentyBytes() << QByteArray("BIN 60001\r") << repeatedTo(twentyBytes(), 60001);
         QTest::newRow("BIN 0 sends nothing, the next line is answered")
             << QByteArray() << QByteArray("BIN 0\rnext\r") << QByteArray("next\r\n");
         QTest::newRow("replies keep their order")
@@ -285,7 +278,7 @@ private slots:
 
         const QByteArray got = device.readReply(200000 + 7);
         QCOMPARE(got.size(), 200000 + 7);
-        QCOMPARE(got.left(200000), cyclic(deviceSampleImage(), 200000));
+        QCOMPARE(got.left(200000), repeatedTo(deviceSampleImage(), 200000));
         QCOMPARE(got.sliced(200000), QByteArray("after\r\n"));
     }
 
