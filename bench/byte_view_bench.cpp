@@ -30,23 +30,12 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-struct Timed {
-    double seconds = 0;
-    double longestStallMs = 0;
+// How long the event loop ran, and its longest stall meanwhile.
+struct Timed : bench::EventLoopRun {
     bool complete = true;
     // From the last byte taken in to the window showing it.
     double catchUpMs = 0;
 };
-
-// Runs the event loop until `done`, noting how late a 1 ms timer fires.
-template <typename Done> Timed runUntil(Done done, Steady::time_point start)
-{
-    Timed result;
-    const bench::EventLoopRun run = bench::runEventLoopUntil(done, start);
-    result.seconds = run.seconds;
-    result.longestStallMs = run.longestStallMs;
-    return result;
-}
 
 // A port on a fresh line that takes every byte as it arrives, as the
 // program does, into the log; with `viewOpen` the window shows the log.
@@ -73,13 +62,14 @@ Timed receive(const QByteArray &bytes, bool viewOpen)
     });
     // The receive ends when the last byte is in the log; the window shows it
     // with its next batch, at most one gap later.
-    Timed result =
-        runUntil([&] { return written && log.totalBytes(ByteDirection::Received) == bytes.size(); }, start);
+    Timed result{bench::runEventLoopUntil(
+        [&] { return written && log.totalBytes(ByteDirection::Received) == bytes.size(); }, start)};
     writer.join();
     result.complete = log.totalBytes(ByteDirection::Received) == bytes.size();
     if (viewOpen) {
         const auto received = Steady::now();
-        const Timed shown = runUntil([&] { return window.model()->rowCount() == log.rowCount(); }, received);
+        const bench::EventLoopRun shown =
+            bench::runEventLoopUntil([&] { return window.model()->rowCount() == log.rowCount(); }, received);
         result.catchUpMs = shown.seconds * 1000;
         result.longestStallMs = std::max(result.longestStallMs, shown.longestStallMs);
     }

@@ -56,23 +56,10 @@ double plainDrainSeconds(const QByteArray &bytes)
     return seconds;
 }
 
-struct Timed {
-    double seconds = 0;
-    double longestStallMs = 0;
+// How long the event loop ran, and its longest stall meanwhile.
+struct Timed : bench::EventLoopRun {
     bool readsBack = true; // the area holds what was received or loaded
 };
-
-// Runs the event loop until `done`, noting how late a 1 ms timer fires. The
-// timer also asks `done`, so the time is the moment the window is idle to
-// within about a millisecond.
-template <typename Done> Timed runUntil(Done done, Clock::time_point start)
-{
-    Timed result;
-    const bench::EventLoopRun run = bench::runEventLoopUntil(done, start);
-    result.seconds = run.seconds;
-    result.longestStallMs = run.longestStallMs;
-    return result;
-}
 
 // The area's text as reading it must give: every break CR LF.
 QString expectedText(const QByteArray &bytes)
@@ -125,12 +112,12 @@ Timed windowReceive(const QByteArray &bytes, const char *name)
         pty.write(bytes);
         written = true;
     });
-    Timed result = runUntil(
+    Timed result{bench::runEventLoopUntil(
         [&] {
             pollfd p{fd, POLLIN, 0};
             return written && view->isCaughtUp() && ::poll(&p, 1, 0) == 0;
         },
-        start);
+        start)};
     writer.join();
     ::close(fd);
     result.readsBack = window.readsBack(bytes, name);
@@ -143,7 +130,7 @@ Timed windowLoad(const QByteArray &bytes, const char *name)
     ReceiveView *view = window.view();
     const auto start = Clock::now();
     window.form.setTextAreaText(decodeCp932(bytes));
-    Timed result = runUntil([&] { return view->isCaughtUp(); }, start);
+    Timed result{bench::runEventLoopUntil([&] { return view->isCaughtUp(); }, start)};
     result.readsBack = window.readsBack(bytes, ("load " + std::string(name)).c_str());
     return result;
 }
