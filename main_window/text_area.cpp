@@ -191,6 +191,22 @@ void TextArea::insertFromMimeData(const QMimeData *source)
     QPlainTextEdit::insertFromMimeData(source);
 }
 
+bool TextArea::replaceText(int from, int to, const QString &text)
+{
+    if (isReadOnly() || from < 0 || from > to || to > textLength())
+        return false;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(documentPosition(from));
+    cursor.setPosition(documentPosition(to), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    {
+        const EditEvent edit(*this);
+        insertPlainText(text);
+    }
+    ensureCursorVisible();
+    return true;
+}
+
 void TextArea::keyPressEvent(QKeyEvent *event)
 {
     // A Tab reaches the area only where no other control can take the

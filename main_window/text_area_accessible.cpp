@@ -16,6 +16,8 @@ void *AccessibleTextArea::interface_cast(QAccessible::InterfaceType type)
 {
     if (type == QAccessible::TextInterface)
         return static_cast<QAccessibleTextInterface *>(this);
+    if (type == QAccessible::EditableTextInterface)
+        return static_cast<QAccessibleEditableTextInterface *>(this);
     return QAccessibleWidget::interface_cast(type);
 }
 
@@ -34,6 +36,14 @@ QString AccessibleTextArea::text(QAccessible::Text t) const
     if (t == QAccessible::Value)
         return text(0, characterCount());
     return QAccessibleWidget::text(t);
+}
+
+void AccessibleTextArea::setText(QAccessible::Text t, const QString &text)
+{
+    if (t == QAccessible::Value)
+        replaceText(0, characterCount(), text);
+    else
+        QAccessibleWidget::setText(t, text);
 }
 
 void AccessibleTextArea::selection(int index, int *start, int *end) const
@@ -122,6 +132,24 @@ QString AccessibleTextArea::attributes(int offset, int *start, int *end) const
     *start = offset;
     *end = offset;
     return {};
+}
+
+void AccessibleTextArea::deleteText(int start, int end)
+{
+    replaceText(start, end, QString());
+}
+
+void AccessibleTextArea::insertText(int offset, const QString &text)
+{
+    replaceText(offset, offset, text);
+}
+
+void AccessibleTextArea::replaceText(int start, int end, const QString &text)
+{
+    // An end of -1 is the end of the text, as the bus reads a range.
+    if (end == -1)
+        end = characterCount();
+    area()->replaceText(start, end, text);
 }
 
 QAccessibleInterface *accessibleTextArea(const QString &className, QObject *object)
