@@ -141,7 +141,12 @@ void AccessibleTextArea::deleteText(int start, int end)
 
 void AccessibleTextArea::insertText(int offset, const QString &text)
 {
-    replaceText(offset, offset, text);
+    // The bus's bridge lengthens the text to the length the tool gave,
+    // which tools count in bytes of UTF-8: Japanese text comes with NULs
+    // after it. A string on the bus holds no NUL, so none is the tool's;
+    // left in, they would also cut every later reading of the text short.
+    const qsizetype nul = text.indexOf(QChar::Null);
+    replaceText(offset, offset, nul < 0 ? text : text.first(nul));
 }
 
 void AccessibleTextArea::replaceText(int start, int end, const QString &text)

@@ -129,6 +129,7 @@ private slots:
     void editsAreTheOperators();
     void refused_data();
     void refused();
+    void insertStopsAtNul();
 };
 
 void TestAccessibleEdits::editsAreTheOperators_data()
@@ -220,6 +221,19 @@ void TestAccessibleEdits::refused()
     apply(f, Op(op), from, to, QStringLiteral("x"));
     QCOMPARE(f.reads(), readAs(kLongLine));
     QVERIFY(!f.area()->canUndo());
+}
+
+void TestAccessibleEdits::insertStopsAtNul()
+{
+    // Qt's bridge for the bus pads inserted text to the length the tool
+    // gave, which tools count in bytes of UTF-8.
+    OnALine f;
+    QVERIFY(f.pty.isValid() && f.port.portOpen());
+    QVERIFY(f.receive(kShortLines));
+    f.editable()->insertText(4, QStringLiteral("日本") + QString(4, QChar::Null));
+    QCOMPARE(f.reads(), QStringLiteral("one\n日本two\n"));
+    f.undo(1);
+    QCOMPARE(f.reads(), readAs(kShortLines));
 }
 
 QTEST_MAIN(TestAccessibleEdits)
