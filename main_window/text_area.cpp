@@ -1,8 +1,8 @@
 #include "main_window/text_area.h"
 
+#include "main_window/text_area_accessible.h"
+
 #include <QAccessible>
-#include <QAccessibleTextInterface>
-#include <QAccessibleWidget>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -51,113 +51,6 @@ void appendRead(QString &out, QStringView text, QStringView lineBreak)
         run = i + 1;
     }
     out += text.sliced(run);
-}
-
-// What assistive tools read of the area: its text as the program reads it,
-// offsets counted in that text.
-class AccessibleTextArea : public QAccessibleWidget, public QAccessibleTextInterface
-{
-public:
-    explicit AccessibleTextArea(TextArea *area) : QAccessibleWidget(area, QAccessible::EditableText) { }
-
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.editable = !area()->isReadOnly();
-        s.readOnly = area()->isReadOnly();
-        s.multiLine = true;
-        s.selectableText = true;
-        return s;
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return text(0, characterCount());
-        return QAccessibleWidget::text(t);
-    }
-
-    void selection(int index, int *start, int *end) const override
-    {
-        *start = *end = 0;
-        const QTextCursor cursor = area()->textCursor();
-        if (index == 0 && cursor.hasSelection()) {
-            *start = area()->textPosition(cursor.selectionStart());
-            *end = area()->textPosition(cursor.selectionEnd());
-        }
-    }
-    int selectionCount() const override { return area()->textCursor().hasSelection() ? 1 : 0; }
-    void addSelection(int start, int end) override { setSelection(0, start, end); }
-    void removeSelection(int index) override
-    {
-        if (index != 0)
-            return;
-        QTextCursor cursor = area()->textCursor();
-        cursor.clearSelection();
-        area()->setTextCursor(cursor);
-    }
-    void setSelection(int index, int start, int end) override
-    {
-        if (index != 0)
-            return;
-        QTextCursor cursor = area()->textCursor();
-        cursor.setPosition(area()->documentPosition(start));
-        cursor.setPosition(area()->documentPosition(end), QTextCursor::KeepAnchor);
-        area()->setTextCursor(cursor);
-    }
-    int cursorPosition() const override { return area()->textPosition(area()->textCursor().position()); }
-    void setCursorPosition(int position) override
-    {
-        QTextCursor cursor = area()->textCursor();
-        cursor.setPosition(area()->documentPosition(position));
-        area()->setTextCursor(cursor);
-    }
-    QString text(int start, int end) const override
-    {
-        return area()->textBetween(area()->documentPosition(start), area()->documentPosition(end), u"\n");
-    }
-    int characterCount() const override { return area()->textLength(); }
-    QRect characterRect(int offset) const override
-    {
-        QTextCursor cursor = area()->textCursor();
-        cursor.setPosition(area()->documentPosition(offset));
-        const QRect r = area()->cursorRect(cursor);
-        return QRect(area()->viewport()->mapToGlobal(r.topLeft()), r.size());
-    }
-    int offsetAtPoint(const QPoint &point) const override
-    {
-        const QPoint local = area()->viewport()->mapFromGlobal(point);
-        return area()->textPosition(area()->cursorForPosition(local).position());
-    }
-    void scrollToSubstring(int start, int end) override
-    {
-        setSelection(0, start, end);
-        area()->ensureCursorVisible();
-    }
-    QString attributes(int offset, int *start, int *end) const override
-    {
-        *start = offset;
-        *end = offset;
-        return {};
-    }
-
-private:
-    TextArea *area() const { return static_cast<TextArea *>(widget()); }
-};
-
-QAccessibleInterface *accessibleTextArea(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("TextArea"))
-        if (auto *area = qobject_cast<TextArea *>(object))
-            return new AccessibleTextArea(area);
-    return nullptr;
 }
 
 } // namespace
@@ -296,6 +189,22 @@ void TextArea::insertFromMimeData(const QMimeData *source)
 {
     const EditEvent edit(*this);
     QPlainTextEdit::insertFromMimeData(source);
+}
+
+bool TextArea::replaceText(int from, int to, const QString &text)
+{
+    if (isReadOnly() || from < 0 || from > to || to > textLength())
+        return false;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(documentPosition(from));
+    cursor.setPosition(documentPosition(to), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    {
+        const EditEvent edit(*this);
+        insertPlainText(text);
+    }
+    ensureCursorVisible();
+    return true;
 }
 
 void TextArea::keyPressEvent(QKeyEvent *event)

@@ -56,6 +56,13 @@ public:
     // Forgets the operator's edits: the program replaced the whole text.
     void forgetEdits();
 
+    // The operator replaces the text between two places of the text the
+    // area reads as with `text` ("\n" at each line break), as a paste over
+    // a selection there would: one step of the history, the cursor after
+    // it. False, and nothing done, when the area is read-only or the places
+    // are not in order within the text.
+    bool replaceText(int from, int to, const QString &text);
+
     bool canUndo() const { return m_done > 0; }
     bool canRedo() const { return m_done < m_edits.size(); }
     void undoEdit();
