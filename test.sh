@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds Korvela and runs every test: once in a normal build and once with
+# Builds Korvela and runs every test: once in a normal build, where the
+# widget tests then run again beside a busy loop on every core, and once with
 # AddressSanitizer and UndefinedBehaviorSanitizer; then builds the libFuzzer
 # targets with clang and runs each for a short while from its corpus.
 #   ./test.sh          both builds and the fuzz targets
-#   ./test.sh --quick  the normal build only
+#   ./test.sh --quick  the normal build and its widget tests under load only
 # Both first check that every tracked source is formatted as .clang-format
 # says, and end by installing the normal build into a temporary folder,
 # checking what landed, and building the Debian package.
@@ -27,6 +28,29 @@ run_build() {
 }
 
 run_build "$here/build/normal"
+
+# The widget tests (label "widgets", tests/CMakeLists.txt) twice more while
+# a busy loop keeps every core occupied: a test that waits on the model
+# instead of the view, or a fixed time instead of an event, fails here and
+# not now and then on somebody's busy machine. The loops end with the
+# script, however it ends.
+busy=()
+stop_busy() {
+    [ ${#busy[@]} -eq 0 ] || kill "${busy[@]}" 2>/dev/null || true
+    busy=()
+}
+trap stop_busy EXIT
+run_under_load() {
+    local dir=$1 core
+    for ((core = 0; core < jobs; core++)); do
+        while :; do :; done &
+        busy+=($!)
+    done
+    (cd "$dir" && ctest --output-on-failure -L widgets --repeat until-fail:2 -j"$(( jobs < 8 ? jobs : 8 ))")
+    stop_busy
+}
+run_under_load "$here/build/normal"
+
 if [ "${1:-}" != "--quick" ]; then
     # Leaks inside the system's font and display libraries are not ours.
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"

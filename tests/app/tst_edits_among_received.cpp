@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -44,6 +45,28 @@ struct OnALine {
             QTest::keyClick(area(), key, modifiers);
     }
     void type(const QString &text) { QTest::keyClicks(area(), text); }
+    void paste(const QString &text)
+    {
+        QGuiApplication::clipboard()->setText(text);
+        key(Qt::Key_V, Qt::ControlModifier);
+    }
+    // Loads a file of `bytes` through the file dialog's "入力".
+    bool load(const QByteArray &bytes)
+    {
+        QFile file(QStringLiteral("loaded.txt"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return false;
+        file.close();
+        control<QAction>(program.mainWindow(), "pc21out")->trigger();
+        FileDialog &dialog = program.fileDialog();
+        auto *files = control<QListWidget>(dialog, fileForm::kFileList);
+        const QList<QListWidgetItem *> found = files->findItems(file.fileName(), Qt::MatchExactly);
+        if (found.size() != 1)
+            return false;
+        files->setCurrentItem(found.first());
+        QTest::mouseClick(control<QPushButton>(dialog, fileForm::kLoadTextButton), Qt::LeftButton);
+        return !dialog.isVisible();
+    }
     // Sends from the far end and waits until the area shows all of it.
     bool receive(const QByteArray &bytes, qsizetype grows)
     {
@@ -144,6 +167,48 @@ const Case kCases[] = {
          return true;
      },
      repeated('b', 1022) + "c"},
+    {"a no-break space typed or pasted is a space",
+     [](OnALine &f) {
+         f.type(QStringLiteral("a\u00a0b"));
+         f.paste(QStringLiteral("\u00a0c\u00a0"));
+         return true;
+     },
+     "a b c "},
+    {"an edit after an undo ends the redo",
+     [](OnALine &f) {
+         if (!f.receive("one\r\n", 5))
+             return false;
+         f.key(Qt::Key_Home, Qt::ControlModifier);
+         f.type("ab");
+         f.key(Qt::Key_Z, Qt::ControlModifier);
+         f.type("x");
+         // The second undo has nothing left: "ab" was undone already.
+         f.key(Qt::Key_Z, Qt::ControlModifier, 2);
+         return true;
+     },
+     "one\r\n"},
+    {"typing over a selection is a step of its own",
+     [](OnALine &f) {
+         if (!f.receive("one\r\n", 5))
+             return false;
+         f.key(Qt::Key_Home, Qt::ControlModifier);
+         f.type("ab");
+         f.key(Qt::Key_Right, Qt::ShiftModifier);
+         f.type("xy");
+         // Takes back "xy" and gives back the "o" it replaced, not "ab".
+         f.key(Qt::Key_Z, Qt::ControlModifier);
+         return true;
+     },
+     "abone\r\n"},
+    {"a loaded file ends the history",
+     [](OnALine &f) {
+         f.type("abc");
+         if (!f.load("loaded\r\n"))
+             return false;
+         f.key(Qt::Key_Z, Qt::ControlModifier);
+         return true;
+     },
+     "loaded\r\n"},
 };
 
 } // namespace

@@ -919,24 +919,27 @@ void TestFileDialog::uploadEndedByExitShowsNothing()
 void TestFileDialog::uploadStoppedByTheOperator_data()
 {
     QTest::addColumn<int>("button");
-    QTest::addColumn<bool>("escape");
+    QTest::addColumn<QStringList>("asks"); // "escape" and "close", in order
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("text file, Escape")
-        << 3 << true << QStringLiteral("転送を中止しました: 3 バイト送信済み。");
-    QTest::newRow("text file, closed")
-        << 3 << false << QStringLiteral("転送を中止しました: 3 バイト送信済み。");
+    const QString bytes = QStringLiteral("転送を中止しました: 3 バイト送信済み。");
+    QTest::newRow("text file, Escape") << 3 << QStringList{"escape"} << bytes;
+    QTest::newRow("text file, closed") << 3 << QStringList{"close"} << bytes;
     QTest::newRow("data file, closed")
-        << 6 << false << QStringLiteral("転送を中止しました: 3 項目送信済み。");
+        << 6 << QStringList{"close"} << QStringLiteral("転送を中止しました: 3 項目送信済み。");
     QTest::newRow("binary file, Escape")
-        << 5 << true << QStringLiteral("転送を中止しました: 1536 バイト送信済み。");
+        << 5 << QStringList{"escape"} << QStringLiteral("転送を中止しました: 1536 バイト送信済み。");
+    // A second request may add the closing, never take it back.
+    QTest::newRow("text file, closed, then Escape") << 3 << QStringList{"close", "escape"} << bytes;
+    QTest::newRow("text file, Escape, then closed") << 3 << QStringList{"escape", "close"} << bytes;
 }
 
 void TestFileDialog::uploadStoppedByTheOperator()
 {
     QFETCH(int, button);
-    QFETCH(bool, escape);
+    QFETCH(QStringList, asks);
     QFETCH(QString, message);
+    const bool closed = asks.contains(QStringLiteral("close"));
 
     const QByteArray file = button == 6 ? QByteArray("a,b,c,d,e,f\r\n") : QByteArray(5000, 'q');
     put(path("up.dat"), file);
@@ -947,25 +950,27 @@ void TestFileDialog::uploadStoppedByTheOperator()
         if (m_port->outputs.size() != 3)
             return;
         m_duringPump = nullptr;
-        // Escape reaches the dialog from the file list, which has no use for it.
-        if (escape)
-            QTest::keyClick(control<QListWidget>(fileForm::kFileList), Qt::Key_Escape);
-        else
-            m_fileDialog->close();
-        // The dialog stays until the upload has stopped.
-        QVERIFY(m_fileDialog->isVisible());
+        for (const QString &ask : asks) {
+            // Escape reaches the dialog from the file list, which has no use for it.
+            if (ask == QLatin1String("escape"))
+                QTest::keyClick(control<QListWidget>(fileForm::kFileList), Qt::Key_Escape);
+            else
+                m_fileDialog->close();
+            // The dialog stays until the upload has stopped.
+            QVERIFY(m_fileDialog->isVisible());
+        }
     };
     command(button)->click();
 
     QCOMPARE(m_port->outputs.size(), 3);
     QCOMPARE(m_notifier->texts, QStringList{message});
     // Escape leaves the dialog open; closing it closes it once stopped.
-    QCOMPARE(m_fileDialog->isVisible(), escape);
+    QCOMPARE(m_fileDialog->isVisible(), !closed);
     QVERIFY(command(button)->isEnabled());
     checkOneUpload(button == 5 ? 1536 : 3, true);
     // Escape without an upload does nothing, and the dialog closes as usual.
     QTest::keyClick(m_fileDialog.get(), Qt::Key_Escape);
-    QCOMPARE(m_fileDialog->isVisible(), escape);
+    QCOMPARE(m_fileDialog->isVisible(), !closed);
     m_fileDialog->close();
     QVERIFY(!m_fileDialog->isVisible());
 }

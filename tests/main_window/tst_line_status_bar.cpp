@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 class TestLineStatusBar : public QObject
 {
@@ -24,6 +25,7 @@ private slots:
     void lineSummary_data();
     void lineSummary();
     void countsAndModemLines();
+    void countsMoveOnUnderSteadyTraffic();
     void stateFollowsThePort();
     void neverWidensTheWindow();
     void modemLinesAndTheLineMenu();
@@ -72,6 +74,22 @@ void TestLineStatusBar::countsAndModemLines()
     bar.setCounts(12345, 678);
     QTRY_COMPARE(control<QLabel>(bar, "lineReceived")->text(), QStringLiteral("受信 12,345 B"));
     QCOMPARE(control<QLabel>(bar, "lineSent")->text(), QStringLiteral("送信 678 B"));
+}
+
+void TestLineStatusBar::countsMoveOnUnderSteadyTraffic()
+{
+    // A read about every millisecond: the line is never quiet, and the
+    // shown count still moves on while the bytes keep coming.
+    LineStatusBar bar;
+    qint64 received = 0;
+    QTimer traffic;
+    connect(&traffic, &QTimer::timeout, &bar, [&] { bar.setCounts(++received, 0); });
+    traffic.start(1);
+    auto shown = [&] { return control<QLabel>(bar, "lineReceived")->text(); };
+    const QString before = shown();
+    QTRY_VERIFY(shown() != before);
+    const QString next = shown();
+    QTRY_VERIFY(shown() != next);
 }
 
 void TestLineStatusBar::stateFollowsThePort()

@@ -2,11 +2,14 @@
 #include "tests/support/event_turn.h"
 #include "tests/support/files.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -27,7 +30,9 @@ public:
     {
         return {backlog, [this](int fd, const char *bytes, size_t count) -> ssize_t {
                     std::unique_lock lock(m_mutex);
-                    m_released.wait(lock, [&] { return m_open; });
+                    ++m_entered;
+                    m_changed.notify_all();
+                    m_changed.wait(lock, [&] { return m_open; });
                     if (m_error != 0 && m_room <= 0) {
                         errno = m_error;
                         return -1;
@@ -50,13 +55,20 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         m_open = true;
-        m_released.notify_all();
+        m_changed.notify_all();
+    }
+    // Waits until the writer has called write(2) at least once.
+    bool waitForWrite()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_entered > 0; });
     }
 
 private:
     std::mutex m_mutex;
-    std::condition_variable m_released;
+    std::condition_variable m_changed;
     bool m_open = false;
+    int m_entered = 0;
     qsizetype m_room = 0;
     int m_error = 0;
 };
@@ -83,6 +95,8 @@ private slots:
     void failingWriteStopsOnce_data();
     void failingWriteStopsOnce();
     void flushHandsEverythingOver();
+    void backlogBoundIsExact();
+    void tricklingLineReachesTheFile();
 };
 
 void TestLineRecord::opening_data()
@@ -217,6 +231,62 @@ void TestLineRecord::flushHandsEverythingOver()
     // Without a flush, the writer hands the bytes over itself.
     QTRY_COMPARE(contents(path), sent);
     QVERIFY(record->isRunning());
+}
+
+void TestLineRecord::backlogBoundIsExact()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record"));
+    HeldWrites writes;
+    constexpr qsizetype kBacklog = 1000;
+    ResultOf<std::unique_ptr<LineRecord>> opened =
+        LineRecord::open(path, LineRecord::Opening::Replace, writes.options(kBacklog));
+    QVERIFY(opened);
+    std::unique_ptr<LineRecord> record = std::move(opened).value();
+    // A check that fails leaves no writer held for the record's stop.
+    const auto releaseAtEnd = qScopeGuard([&] { writes.release(); });
+    QSignalSpy failed(record.get(), &LineRecord::failed);
+
+    // The writer holds one byte in a write that does not return; behind it
+    // the whole backlog may wait, and one byte more stops the record.
+    record->append("a");
+    QVERIFY(writes.waitForWrite());
+    const QByteArray backlog = pattern(kBacklog);
+    record->append(backlog);
+    QVERIFY(record->isRunning());
+    record->append("b");
+    QVERIFY(!record->isRunning());
+    QCOMPARE(record->taken(), qint64(1 + kBacklog));
+
+    writes.release();
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(failed.first().at(0).value<Failure>().cause, Cause::FellBehind);
+    QCOMPARE(contents(path), "a" + backlog);
+}
+
+void TestLineRecord::tricklingLineReachesTheFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record"));
+    ResultOf<std::unique_ptr<LineRecord>> opened = LineRecord::open(path, LineRecord::Opening::Replace);
+    QVERIFY(opened);
+    std::unique_ptr<LineRecord> record = std::move(opened).value();
+
+    // A byte every millisecond or so, far more often than kHandOver and far
+    // from a large write: the first bytes reach the file while the line
+    // still trickles.
+    QByteArray sent;
+    QTimer trickle;
+    connect(&trickle, &QTimer::timeout, this, [&] {
+        const char byte = char('a' + sent.size() % 26);
+        sent += byte;
+        record->append(QByteArrayView(&byte, 1));
+    });
+    trickle.start(1);
+    QTRY_VERIFY(!contents(path).isEmpty());
+    trickle.stop();
+    const QByteArray held = contents(path);
+    QCOMPARE(held, sent.first(held.size()));
 }
 
 QTEST_GUILESS_MAIN(TestLineRecord)
