@@ -26,6 +26,23 @@ LineMenu::LineMenu(SerialPort &port, QWidget *parent) : QMenu(tr("回線"), pare
     m_portsEnd = addSeparator();
     m_other = addItem(*this, tr("その他のポート…"), "otherPort");
     addSeparator();
+    m_closePort = addItem(*this, tr("ポートを閉じる"), "closePort");
+    m_openPort = addItem(*this, tr("ポートを開く"), "openPort");
+    addSeparator();
+    m_speedMenu = addMenu(tr("速度"));
+    m_speedMenu->setObjectName(QStringLiteral("speedMenu"));
+    m_speedMenu->menuAction()->setObjectName(QStringLiteral("speedMenuTitle"));
+    for (const int baud : kSpeeds) {
+        QAction *item = addItem(*m_speedMenu, QString::number(baud), "speed", true);
+        item->setObjectName(QStringLiteral("speed%1").arg(baud));
+        item->setData(baud);
+        m_speedItems.append(item);
+    }
+    m_chosenSpeed = addItem(*m_speedMenu, QString(), "chosenSpeed", true);
+    m_speedMenu->addSeparator();
+    m_otherSpeed = addItem(*m_speedMenu, tr("その他の速度…"), "otherSpeed");
+    showSpeed(std::nullopt);
+    addSeparator();
     m_dtr = addItem(*this, QStringLiteral("DTR"), "dtr", true);
     m_rts = addItem(*this, QStringLiteral("RTS"), "rts", true);
     addSeparator();
@@ -37,6 +54,17 @@ LineMenu::LineMenu(SerialPort &port, QWidget *parent) : QMenu(tr("回線"), pare
     setRecording(false);
 
     connect(m_other, &QAction::triggered, this, &LineMenu::otherPortAsked);
+    connect(m_closePort, &QAction::triggered, this, &LineMenu::closeAsked);
+    connect(m_openPort, &QAction::triggered, this, &LineMenu::openAsked);
+    // The tick follows what the main window makes of the choice
+    // (showSpeed), not the click: a ticked item stays ticked.
+    for (QAction *item : std::as_const(m_speedItems) + QList<QAction *>{m_chosenSpeed}) {
+        connect(item, &QAction::triggered, this, [this, item] {
+            item->setChecked(!item->isChecked());
+            emit speedChosen(item->data().toInt());
+        });
+    }
+    connect(m_otherSpeed, &QAction::triggered, this, &LineMenu::otherSpeedAsked);
     connect(m_dtr, &QAction::triggered, this, [this](bool on) { emit outputLineSet(OutputLine::Dtr, on); });
     connect(m_rts, &QAction::triggered, this, [this](bool on) { emit outputLineSet(OutputLine::Rts, on); });
     connect(m_break, &QAction::triggered, this, &LineMenu::breakAsked);
@@ -91,6 +119,23 @@ void LineMenu::refresh()
     m_rts->setEnabled(rts.has_value() && !rtsOwned);
     m_rts->setChecked(rts.value_or(false));
     m_break->setEnabled(open && !m_port.breakUnderWay());
+    m_closePort->setEnabled(open || (m_returnAwaited && m_returnAwaited()));
+    m_openPort->setEnabled(!open && !m_port.deviceName().isEmpty());
+}
+
+void LineMenu::showSpeed(std::optional<int> baud)
+{
+    bool listed = false;
+    for (QAction *item : std::as_const(m_speedItems)) {
+        const bool chosen = baud && item->data().toInt() == *baud;
+        item->setChecked(chosen);
+        listed = listed || chosen;
+    }
+    const bool other = baud && !listed;
+    m_chosenSpeed->setVisible(other);
+    m_chosenSpeed->setChecked(other);
+    m_chosenSpeed->setData(other ? QVariant(*baud) : QVariant());
+    m_chosenSpeed->setText(other ? QString::number(*baud) : QString());
 }
 
 void LineMenu::setRecording(bool recording)
