@@ -109,7 +109,12 @@ void LineMenu::refresh()
         insertAction(m_portsEnd, item);
         m_portItems.append(item);
     }
+    showPortState();
+}
 
+void LineMenu::showPortState()
+{
+    const bool open = m_port.portOpen();
     const std::optional<bool> dtr = m_port.outputLine(OutputLine::Dtr);
     const std::optional<bool> rts = m_port.outputLine(OutputLine::Rts);
     const FlowControl flow = m_port.handshaking();

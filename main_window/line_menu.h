@@ -28,6 +28,11 @@ public:
     // greyed while RTS/CTS flow control owns it. Run each time the menu
     // opens.
     void refresh();
+    // The same without listing the ports again, for the main window to run
+    // whenever the port opens, closes or is lost, so that the items act as
+    // they show also where the menu is not opened (a shortcut, assistive
+    // tools).
+    void showPortState();
     // True while a lost line is waited for: "ポートを閉じる" then still acts,
     // ending the wait.
     void setReturnAwaited(std::function<bool()> awaited) { m_returnAwaited = std::move(awaited); }

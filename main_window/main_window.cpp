@@ -315,11 +315,13 @@ void MainWindow::openPort()
         const QString text = openFailureText(m_port.deviceName(), opened.failure());
         m_status->setState(PortState::CannotOpen, text);
         m_status->setModemLines(std::nullopt);
+        m_lineMenu->showPortState();
         m_notifier.message(text);
         return;
     }
     m_status->setState(PortState::Open);
     m_status->setModemLines(m_port.modemLines());
+    m_lineMenu->showPortState();
     showLine();
     noticeKeptLine();
 }
@@ -363,8 +365,9 @@ void MainWindow::closePort()
     (void)m_port.setPortOpen(false);
     m_status->setState(PortState::Closed);
     m_status->setModemLines(std::nullopt);
-    m_lineMenu->refresh();
+    // Told first: the wait for a lost line ends, and the menu shows it.
     emit portChosen();
+    m_lineMenu->showPortState();
 }
 
 void MainWindow::reopenPort()
@@ -372,7 +375,6 @@ void MainWindow::reopenPort()
     if (!lineCommandsAllowed() || m_port.portOpen())
         return;
     openPort();
-    m_lineMenu->refresh();
     emit portChosen();
 }
 
@@ -671,6 +673,7 @@ void MainWindow::lineLost(const Failure &failure)
                                                              : PortState::Closed,
                        lossReasonText(failure));
     m_status->setModemLines(std::nullopt);
+    m_lineMenu->showPortState();
     if (m_ending || (m_lossToldElsewhere && m_lossToldElsewhere()))
         return;
     m_notifier.notice(portLostText(m_port.deviceName(), failure));
@@ -680,6 +683,7 @@ void MainWindow::lineReturned()
 {
     m_status->setState(PortState::Open);
     m_status->setModemLines(m_port.modemLines());
+    m_lineMenu->showPortState();
     showLine();
     m_notifier.notice(tr("シリアルポート %1 が戻りました。前と同じ設定 (%2) で開き直しました。")
                           .arg(m_port.deviceName(), m_port.settings()));
@@ -688,5 +692,6 @@ void MainWindow::lineReturned()
 void MainWindow::lineRefused(const Failure &failure)
 {
     m_status->setState(PortState::CannotOpen, openFailureText(m_port.deviceName(), failure));
+    m_lineMenu->showPortState();
     m_notifier.notice(returnRefusedText(m_port.deviceName(), failure));
 }

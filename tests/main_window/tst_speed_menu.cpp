@@ -276,7 +276,7 @@ void TestSpeedMenu::closeAndOpenAgain()
     auto &&[pty, port, notifier, form] = OnPty();
     LineMenu &menu = form.lineMenu();
     QSignalSpy chosen(&form, &MainWindow::portChosen);
-    menu.refresh();
+    // The items act as they show without the menu opened first.
     QVERIFY(menu.closePortItem()->isEnabled());
     QVERIFY(!menu.openPortItem()->isEnabled());
     QVERIFY(lockedNow(pty.devicePath()));
