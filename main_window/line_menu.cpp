@@ -3,6 +3,7 @@
 #include "platform/port_list.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -32,13 +33,18 @@ LineMenu::LineMenu(SerialPort &port, QWidget *parent) : QMenu(tr("回線"), pare
     m_speedMenu = addMenu(tr("速度"));
     m_speedMenu->setObjectName(QStringLiteral("speedMenu"));
     m_speedMenu->menuAction()->setObjectName(QStringLiteral("speedMenuTitle"));
+    // One speed at most is ticked, and none while a designed one is chosen.
+    auto *speeds = new QActionGroup(m_speedMenu);
+    speeds->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const int baud : kSpeeds) {
         QAction *item = addItem(*m_speedMenu, QString::number(baud), "speed", true);
         item->setObjectName(QStringLiteral("speed%1").arg(baud));
         item->setData(baud);
+        speeds->addAction(item);
         m_speedItems.append(item);
     }
     m_chosenSpeed = addItem(*m_speedMenu, QString(), "chosenSpeed", true);
+    speeds->addAction(m_chosenSpeed);
     m_speedMenu->addSeparator();
     m_otherSpeed = addItem(*m_speedMenu, tr("その他の速度…"), "otherSpeed");
     showSpeed(std::nullopt);
