@@ -136,6 +136,10 @@ constexpr ButtonRow kButtons[kButtonCount] = {
 };
 
 constexpr Place kWindow{1305, 1485, 6780, 6540};
+constexpr Place kBinaryMode{240, 3840, 255, 255};
+constexpr Place kBinaryModeLabel{600, 3840, 1455, 255};
+constexpr Place kAreaLabel{240, 4200, 1935, 255};
+constexpr Place kArea{240, 4440, 6255, 1935};
 
 // Leaves a frame's group without a ticked button. An exclusive group lets a
 // button go only while it is not exclusive; exclusive again, it keeps none
@@ -147,10 +151,6 @@ void untick(QButtonGroup &group)
         button->setChecked(false);
     group.setExclusive(true);
 }
-constexpr Place kBinaryMode{240, 3840, 255, 255};
-constexpr Place kBinaryModeLabel{600, 3840, 1455, 255};
-constexpr Place kAreaLabel{240, 4200, 1935, 255};
-constexpr Place kArea{240, 4440, 6255, 1935};
 
 } // namespace
 
