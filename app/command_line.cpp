@@ -49,7 +49,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption listPorts(QStringLiteral("list-ports"));
     const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("file"));
     const QCommandLineOption language(QStringLiteral("language"), QString(), QStringLiteral("language"));
-    parser.addOptions({help, version, listPorts, record, language});
+    const QCommandLineOption speed(QStringLiteral("speed"), QString(), QStringLiteral("speed"));
+    parser.addOptions({help, version, listPorts, record, language, speed});
     for (const char *name : kQtValueOptions) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -117,6 +118,22 @@ CommandLine parseCommandLine(const QStringList &arguments)
             QCoreApplication::translate("CommandLine", "記録するファイルの名前が空です。") + seeHelp;
         return command;
     }
+    if (parser.isSet(speed)) {
+        // Any whole number of bits per second: whether the line runs at it
+        // is the line's to say once it is open.
+        bool ok = false;
+        const QString typed = parser.value(speed);
+        const int baud = typed.toInt(&ok);
+        if (!ok || baud <= 0) {
+            command.action = CommandLine::Action::Refused;
+            command.error = QCoreApplication::translate(
+                                "CommandLine", "速度 %1 は扱えません (1 以上の整数を指定してください)。")
+                                .arg(typed) +
+                seeHelp;
+            return command;
+        }
+        command.speed = baud;
+    }
     command.device = devices.value(0);
     command.record = parser.value(record);
     command.displayNamed =
@@ -144,8 +161,8 @@ QString commandLineHelpText()
 
 RS-232 シリアル回線の先にある装置一台とデータをやり取りします。
 装置 (/dev/ttyUSB0 など) を指定しないときは、システムが最初に挙げる
-シリアルポートを開きます。回線は 9600 baud、パリティ無し、8 データビット、
-1 ストップビット、フロー制御無しで始まります。
+シリアルポートを開きます。回線は 9600 baud (--speed で変えられます)、
+パリティ無し、8 データビット、1 ストップビット、フロー制御無しで始まります。
 
 オプション:
   -h, --help      この説明を表示します。
@@ -154,6 +171,9 @@ RS-232 シリアル回線の先にある装置一台とデータをやり取り�
                   選ぶ順に一行に一つずつ表示します。
   --record FILE   回線から受信したバイトをすべて、そのまま FILE に追記して
                   記録します (ポートを開くときに始まります)。
+  --speed N       回線を N ビット/秒で始めます。1 以上の整数なら何でも指定
+                  できます (115200、31250 など)。回線が受け付けない速度は、
+                  ポートを開いたときに知らせます。
   --language LANG 表示の言語を ja (日本語) か en (英語) にします。指定しない
                   ときはロケールに従います (ja と C、POSIX は日本語)。
 

@@ -15,7 +15,10 @@ struct CommandLine {
     Action action = Action::Run;
     QString device; // Run: the device named; empty for the first listed port
     QString record; // Run: --record FILE, the file a record appends to; empty for none
-    QString error;  // Refused: why, for the terminal
+    // Run: --speed N, the bits per second the line starts at; nullopt for
+    // the designed 9600.
+    std::optional<int> speed;
+    QString error; // Refused: why, for the terminal
     // --language: the language asked for; nullopt to follow the locale.
     std::optional<Language> language;
     // Run: Qt's -platform or -display says where the window is to go.

@@ -83,6 +83,12 @@ int main(int argc, char *argv[])
     Program program(port, notifier, clock, applicationEventPump());
     if (!command.record.isEmpty())
         program.recordOnStart(command.record);
+    // The speed asked for stands in the options, so the port opens with it.
+    if (command.speed) {
+        LineState line = program.mainWindow().chosenLine();
+        line.settings.baud = *command.speed;
+        program.mainWindow().chooseLine(line);
+    }
     notifier.setParent(&program.mainWindow());
     quitOnSignals(program.mainWindow());
     // The window and the port, with its lock file, come once the application

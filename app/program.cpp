@@ -80,7 +80,10 @@ Program::Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump p
                      &MainWindow::lineReturned);
     QObject::connect(m_reconnector.get(), &Reconnector::refused, m_mainWindow.get(),
                      &MainWindow::lineRefused);
-    // A loss is waited out on the port chosen last only.
+    // A line lost and waited for can still be closed, which ends the wait.
+    m_mainWindow->lineMenu().setReturnAwaited([this] { return m_reconnector->isWaiting(); });
+    // A loss is waited out on the port chosen last only, and not on a port
+    // the operator closed.
     QObject::connect(m_mainWindow.get(), &MainWindow::portChosen, m_reconnector.get(), [this] {
         m_reconnector->forget();
         if (m_mainWindow->serialPort().portOpen())

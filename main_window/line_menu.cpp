@@ -3,6 +3,7 @@
 #include "platform/port_list.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -26,6 +27,28 @@ LineMenu::LineMenu(SerialPort &port, QWidget *parent) : QMenu(tr("回線"), pare
     m_portsEnd = addSeparator();
     m_other = addItem(*this, tr("その他のポート…"), "otherPort");
     addSeparator();
+    m_closePort = addItem(*this, tr("ポートを閉じる"), "closePort");
+    m_openPort = addItem(*this, tr("ポートを開く"), "openPort");
+    addSeparator();
+    m_speedMenu = addMenu(tr("速度"));
+    m_speedMenu->setObjectName(QStringLiteral("speedMenu"));
+    m_speedMenu->menuAction()->setObjectName(QStringLiteral("speedMenuTitle"));
+    // One speed at most is ticked, and none while a designed one is chosen.
+    auto *speeds = new QActionGroup(m_speedMenu);
+    speeds->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (const int baud : kSpeeds) {
+        QAction *item = addItem(*m_speedMenu, QString::number(baud), "speed", true);
+        item->setObjectName(QStringLiteral("speed%1").arg(baud));
+        item->setData(baud);
+        speeds->addAction(item);
+        m_speedItems.append(item);
+    }
+    m_chosenSpeed = addItem(*m_speedMenu, QString(), "chosenSpeed", true);
+    speeds->addAction(m_chosenSpeed);
+    m_speedMenu->addSeparator();
+    m_otherSpeed = addItem(*m_speedMenu, tr("その他の速度…"), "otherSpeed");
+    showSpeed(std::nullopt);
+    addSeparator();
     m_dtr = addItem(*this, QStringLiteral("DTR"), "dtr", true);
     m_rts = addItem(*this, QStringLiteral("RTS"), "rts", true);
     addSeparator();
@@ -37,6 +60,17 @@ LineMenu::LineMenu(SerialPort &port, QWidget *parent) : QMenu(tr("回線"), pare
     setRecording(false);
 
     connect(m_other, &QAction::triggered, this, &LineMenu::otherPortAsked);
+    connect(m_closePort, &QAction::triggered, this, &LineMenu::closeAsked);
+    connect(m_openPort, &QAction::triggered, this, &LineMenu::openAsked);
+    // The tick follows what the main window makes of the choice
+    // (showSpeed), not the click: a ticked item stays ticked.
+    for (QAction *item : std::as_const(m_speedItems) + QList<QAction *>{m_chosenSpeed}) {
+        connect(item, &QAction::triggered, this, [this, item] {
+            item->setChecked(!item->isChecked());
+            emit speedChosen(item->data().toInt());
+        });
+    }
+    connect(m_otherSpeed, &QAction::triggered, this, &LineMenu::otherSpeedAsked);
     connect(m_dtr, &QAction::triggered, this, [this](bool on) { emit outputLineSet(OutputLine::Dtr, on); });
     connect(m_rts, &QAction::triggered, this, [this](bool on) { emit outputLineSet(OutputLine::Rts, on); });
     connect(m_break, &QAction::triggered, this, &LineMenu::breakAsked);
@@ -81,7 +115,12 @@ void LineMenu::refresh()
         insertAction(m_portsEnd, item);
         m_portItems.append(item);
     }
+    showPortState();
+}
 
+void LineMenu::showPortState()
+{
+    const bool open = m_port.portOpen();
     const std::optional<bool> dtr = m_port.outputLine(OutputLine::Dtr);
     const std::optional<bool> rts = m_port.outputLine(OutputLine::Rts);
     const FlowControl flow = m_port.handshaking();
@@ -91,6 +130,23 @@ void LineMenu::refresh()
     m_rts->setEnabled(rts.has_value() && !rtsOwned);
     m_rts->setChecked(rts.value_or(false));
     m_break->setEnabled(open && !m_port.breakUnderWay());
+    m_closePort->setEnabled(open || (m_returnAwaited && m_returnAwaited()));
+    m_openPort->setEnabled(!open && !m_port.deviceName().isEmpty());
+}
+
+void LineMenu::showSpeed(std::optional<int> baud)
+{
+    bool listed = false;
+    for (QAction *item : std::as_const(m_speedItems)) {
+        const bool chosen = baud && item->data().toInt() == *baud;
+        item->setChecked(chosen);
+        listed = listed || chosen;
+    }
+    const bool other = baud && !listed;
+    m_chosenSpeed->setVisible(other);
+    m_chosenSpeed->setChecked(other);
+    m_chosenSpeed->setData(other ? QVariant(*baud) : QVariant());
+    m_chosenSpeed->setText(other ? QString::number(*baud) : QString());
 }
 
 void LineMenu::setRecording(bool recording)

@@ -36,6 +36,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -139,6 +140,17 @@ constexpr Place kBinaryMode{240, 3840, 255, 255};
 constexpr Place kBinaryModeLabel{600, 3840, 1455, 255};
 constexpr Place kAreaLabel{240, 4200, 1935, 255};
 constexpr Place kArea{240, 4440, 6255, 1935};
+
+// Leaves a frame's group without a ticked button. An exclusive group lets a
+// button go only while it is not exclusive; exclusive again, it keeps none
+// ticked until one is.
+void untick(QButtonGroup &group)
+{
+    group.setExclusive(false);
+    for (QAbstractButton *button : group.buttons())
+        button->setChecked(false);
+    group.setExclusive(true);
+}
 
 } // namespace
 
@@ -260,6 +272,17 @@ void MainWindow::buildControls()
     connect(m_lineMenu, &LineMenu::otherPortAsked, this, &MainWindow::askOtherPort);
     connect(m_lineMenu, &LineMenu::outputLineSet, this, &MainWindow::setOutputLine);
     connect(m_lineMenu, &LineMenu::breakAsked, this, &MainWindow::sendBreak);
+    connect(m_lineMenu, &LineMenu::closeAsked, this, &MainWindow::closePort);
+    connect(m_lineMenu, &LineMenu::openAsked, this, &MainWindow::reopenPort);
+    connect(m_lineMenu, &LineMenu::speedChosen, this, &MainWindow::chooseSpeed);
+    connect(m_lineMenu, &LineMenu::otherSpeedAsked, this, &MainWindow::askOtherSpeed);
+    // A designed speed ticked takes the place of the menu's.
+    connect(m_groups[kBaud], &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (!checked)
+            return;
+        m_menuSpeed.reset();
+        m_lineMenu->showSpeed(std::nullopt);
+    });
 
     // The window is as large as its design; the menu bar sits above the
     // controls, so the client grows by its height where it would hide the
@@ -292,11 +315,13 @@ void MainWindow::openPort()
         const QString text = openFailureText(m_port.deviceName(), opened.failure());
         m_status->setState(PortState::CannotOpen, text);
         m_status->setModemLines(std::nullopt);
+        m_lineMenu->showPortState();
         m_notifier.message(text);
         return;
     }
     m_status->setState(PortState::Open);
     m_status->setModemLines(m_port.modemLines());
+    m_lineMenu->showPortState();
     showLine();
     noticeKeptLine();
 }
@@ -330,6 +355,61 @@ void MainWindow::askOtherPort()
     if (box.exec() != QDialog::Accepted)
         return;
     choosePort(box.textValue().trimmed());
+}
+
+void MainWindow::closePort()
+{
+    if (!lineCommandsAllowed())
+        return;
+    // Closing never fails.
+    (void)m_port.setPortOpen(false);
+    m_status->setState(PortState::Closed);
+    m_status->setModemLines(std::nullopt);
+    // Told first: the wait for a lost line ends, and the menu shows it.
+    emit portChosen();
+    m_lineMenu->showPortState();
+}
+
+void MainWindow::reopenPort()
+{
+    if (!lineCommandsAllowed() || m_port.portOpen())
+        return;
+    openPort();
+    emit portChosen();
+}
+
+void MainWindow::chooseSpeed(int baud)
+{
+    if (!lineCommandsAllowed() || baud <= 0)
+        return;
+    selectMenuSpeed(baud);
+    if (m_port.portOpen())
+        (void)applyLineOptions();
+}
+
+void MainWindow::askOtherSpeed()
+{
+    if (!lineCommandsAllowed())
+        return;
+    auto *box = new QInputDialog(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("otherSpeedBox"));
+    box->setWindowTitle(tr("その他の速度"));
+    box->setLabelText(tr("回線の速度 (ビット/秒、1 以上の整数):"));
+    box->setInputMode(QInputDialog::IntInput);
+    box->setIntRange(1, std::numeric_limits<int>::max());
+    box->setIntValue(chosenLine().settings.baud);
+    box->setOkButtonText(tr("OK"));
+    box->setCancelButtonText(tr("Cancel"));
+    connect(box, &QInputDialog::intValueSelected, this, &MainWindow::chooseSpeed);
+    box->open();
+}
+
+void MainWindow::selectMenuSpeed(int baud)
+{
+    untick(*m_groups[kBaud]);
+    m_menuSpeed = baud;
+    m_lineMenu->showSpeed(baud);
 }
 
 bool MainWindow::lineCommandsAllowed() const
@@ -408,6 +488,8 @@ LineState MainWindow::chosenLine() const
     LineState chosen = m_port.line();
     if (const QString baud = value(kBaud); !baud.isEmpty())
         chosen.settings.baud = baud.toInt();
+    else if (m_menuSpeed)
+        chosen.settings.baud = *m_menuSpeed;
     if (const QString bits = value(kData); !bits.isEmpty())
         chosen.settings.dataBits = bits.toInt();
     if (const QString bits = value(kStop); !bits.isEmpty())
@@ -418,6 +500,30 @@ LineState MainWindow::chosenLine() const
     if (const QString flow = value(kFlow); !flow.isEmpty())
         chosen.handshaking = FlowControl(flow.toInt());
     return chosen;
+}
+
+void MainWindow::chooseLine(const LineState &line)
+{
+    // Ticks the option of `value` in the frame; false when it has none, the
+    // frame then left without a selection.
+    auto select = [this](Group g, const QString &value) {
+        QButtonGroup *group = m_groups[g];
+        for (QAbstractButton *button : group->buttons()) {
+            if (button->property("value").toString() == value) {
+                button->setChecked(true);
+                return true;
+            }
+        }
+        untick(*group);
+        return false;
+    };
+    const LineSettings &s = line.settings;
+    if (!select(kBaud, QString::number(s.baud)))
+        selectMenuSpeed(s.baud);
+    select(kData, QString::number(s.dataBits));
+    select(kStop, QString::number(s.stopBits));
+    select(kParity, QString(QChar::fromLatin1(s.parity)));
+    select(kFlow, QString::number(int(line.handshaking)));
 }
 
 bool MainWindow::applyLineOptions()
@@ -567,6 +673,7 @@ void MainWindow::lineLost(const Failure &failure)
                                                              : PortState::Closed,
                        lossReasonText(failure));
     m_status->setModemLines(std::nullopt);
+    m_lineMenu->showPortState();
     if (m_ending || (m_lossToldElsewhere && m_lossToldElsewhere()))
         return;
     m_notifier.notice(portLostText(m_port.deviceName(), failure));
@@ -576,6 +683,7 @@ void MainWindow::lineReturned()
 {
     m_status->setState(PortState::Open);
     m_status->setModemLines(m_port.modemLines());
+    m_lineMenu->showPortState();
     showLine();
     m_notifier.notice(tr("シリアルポート %1 が戻りました。前と同じ設定 (%2) で開き直しました。")
                           .arg(m_port.deviceName(), m_port.settings()));
@@ -584,5 +692,6 @@ void MainWindow::lineReturned()
 void MainWindow::lineRefused(const Failure &failure)
 {
     m_status->setState(PortState::CannotOpen, openFailureText(m_port.deviceName(), failure));
+    m_lineMenu->showPortState();
     m_notifier.notice(returnRefusedText(m_port.deviceName(), failure));
 }

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <optional>
 
 class LineMenu;
 class LineStatusBar;
@@ -39,6 +40,30 @@ public:
     void choosePort(const QString &device);
     // The box "その他のポート…" asking for any path, then choosePort().
     void askOtherPort();
+    // "ポートを閉じる": closes the port (its lock file goes) and leaves it
+    // closed; a lost line is no longer waited for. Nothing happens while an
+    // upload runs.
+    void closePort();
+
+    // The line options as they stand: each frame's selected option, the
+    // speed chosen in the menu "速度" where no designed speed button is
+    // ticked; a frame without a selection keeps the value the line runs
+    // with.
+    LineState chosenLine() const;
+    // Sets the options to `line` without applying them: the designed
+    // button where the speed has one, else the menu's speed with no
+    // designed button ticked; a value no option of a frame has leaves the
+    // frame without a selection.
+    void chooseLine(const LineState &line);
+    // A speed from the menu "速度" or the box "その他の速度…": the designed
+    // speed buttons are left unticked and the speed applies at once, with
+    // the other options as they stand, and is read back from the line as
+    // "setting" does. With the port closed it is the speed the port opens
+    // with. Nothing happens while an upload runs.
+    void chooseSpeed(int baud);
+    // The box "その他の速度…" asking for any whole number of bits per
+    // second, then chooseSpeed().
+    void askOtherSpeed();
 
     LineStatusBar &lineStatus() { return *m_status; }
     LineMenu &lineMenu() { return *m_lineMenu; }
@@ -85,7 +110,8 @@ signals:
     void openFileDialog();
     // "データ整列": the text area's text is to be arranged.
     void arrange();
-    // The operator chose another port (open now or not).
+    // The operator chose another port (open now or not), or closed the port
+    // or opened it again: a line lost before is no longer waited for.
     void portChosen();
 
 protected:
@@ -104,8 +130,9 @@ private:
     void readInput();
     void lineLost(const Failure &failure);
     bool applyLineOptions();
-    // What the options say now, from each selected option's value.
-    LineState chosenLine() const;
+    void reopenPort();
+    // The menu's speed chosen, no designed speed button ticked.
+    void selectMenuSpeed(int baud);
     void noticeKeptLine();
     bool requirePortOpen();
     void dropReceived();
@@ -125,6 +152,9 @@ private:
     LineStatusBar *m_status = nullptr;
     LineMenu *m_lineMenu = nullptr;
     QButtonGroup *m_groups[5] = {};
+    // The speed chosen in the menu "速度"; it stands while no designed speed
+    // button is ticked.
+    std::optional<int> m_menuSpeed;
     bool m_ending = false;
     std::function<bool()> m_lossToldElsewhere;
     qsizetype m_receivedTextLimit = kReceivedTextLimit;

@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -13,28 +14,27 @@ struct BaudCode {
     speed_t code;
 };
 
+// Every rate the system has a speed code for.
 constexpr std::array kBauds{
-    BaudCode{110, B110},     BaudCode{300, B300},     BaudCode{600, B600},       BaudCode{1200, B1200},
-    BaudCode{2400, B2400},   BaudCode{4800, B4800},   BaudCode{9600, B9600},     BaudCode{19200, B19200},
-    BaudCode{38400, B38400}, BaudCode{57600, B57600}, BaudCode{115200, B115200},
+    BaudCode{50, B50},           BaudCode{75, B75},           BaudCode{110, B110},
+    BaudCode{134, B134},         BaudCode{150, B150},         BaudCode{200, B200},
+    BaudCode{300, B300},         BaudCode{600, B600},         BaudCode{1200, B1200},
+    BaudCode{1800, B1800},       BaudCode{2400, B2400},       BaudCode{4800, B4800},
+    BaudCode{9600, B9600},       BaudCode{19200, B19200},     BaudCode{38400, B38400},
+    BaudCode{57600, B57600},     BaudCode{115200, B115200},   BaudCode{230400, B230400},
+    BaudCode{460800, B460800},   BaudCode{500000, B500000},   BaudCode{576000, B576000},
+    BaudCode{921600, B921600},   BaudCode{1000000, B1000000}, BaudCode{1152000, B1152000},
+    BaudCode{1500000, B1500000}, BaudCode{2000000, B2000000}, BaudCode{2500000, B2500000},
+    BaudCode{3000000, B3000000}, BaudCode{3500000, B3500000}, BaudCode{4000000, B4000000},
 };
 
-speed_t baudCode(int baud)
+std::optional<speed_t> baudCode(int baud)
 {
     for (const BaudCode &b : kBauds) {
         if (b.baud == baud)
             return b.code;
     }
-    return B9600;
-}
-
-bool knownBaud(int baud)
-{
-    for (const BaudCode &b : kBauds) {
-        if (b.baud == baud)
-            return true;
-    }
-    return false;
+    return std::nullopt;
 }
 
 Failure refused(QStringView text, SettingField field, QStringView value = {})
@@ -62,8 +62,10 @@ ResultOf<LineSettings> parseSettings(QStringView text, const LineSettings &curre
         bool ok = false;
         switch (i) {
         case 0: {
+            // Any whole number of bits per second: whether the line takes
+            // it is the line's to say, when it is written.
             const int baud = field.toInt(&ok);
-            if (!ok || !knownBaud(baud))
+            if (!ok || baud <= 0)
                 return refused(text, SettingField::Baud, field);
             next.baud = baud;
             break;
@@ -107,8 +109,16 @@ void applyToTermios(const LineSettings &settings, FlowControl handshaking, termi
 {
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
-    cfsetispeed(&tio, baudCode(settings.baud));
-    cfsetospeed(&tio, baudCode(settings.baud));
+    // The input runs at the output's speed: no input speed of its own
+    // (CIBAUD), which another program may have left and cfsetispeed keeps.
+    tio.c_cflag &= ~CIBAUD;
+    if (const std::optional<speed_t> code = baudCode(settings.baud)) {
+        cfsetispeed(&tio, *code);
+        cfsetospeed(&tio, *code);
+    } else {
+        tio.c_cflag &= ~CBAUD;
+        tio.c_cflag |= tcflag_t(kSpeedInBits);
+    }
 
     tio.c_cflag &= ~CSIZE;
     switch (settings.dataBits) {
@@ -152,15 +162,15 @@ void applyToTermios(const LineSettings &settings, FlowControl handshaking, termi
     tio.c_cc[VTIME] = 0;
 }
 
-LineState readTermios(const termios &tio)
+bool hasSpeedCode(int baud)
+{
+    return baudCode(baud).has_value();
+}
+
+LineState readTermios(const termios &tio, int baud)
 {
     LineState state;
-    const speed_t speed = cfgetospeed(&tio);
-    state.settings.baud = 0;
-    for (const BaudCode &b : kBauds) {
-        if (b.code == speed)
-            state.settings.baud = b.baud;
-    }
+    state.settings.baud = baud;
     switch (tio.c_cflag & CSIZE) {
     case CS5:
         state.settings.dataBits = 5;

@@ -3,6 +3,7 @@
 #include "platform/file_access.h"
 #include "platform/modem_line_watch.h"
 #include "platform/port_list.h"
+#include "platform/terminal_io.h"
 
 #include <QDir>
 #include <QFile>
@@ -328,22 +329,24 @@ Result QtSerialPort::applyLine(const LineSettings &settings, FlowControl handsha
 {
     const int fd = int(m_serial->handle());
     termios tio{};
-    if (tcgetattr(fd, &tio) != 0)
-        return Result::failed(Cause::Other, systemError(errno));
+    int baud = 0;
+    if (const int error = readTerminal(fd, tio, baud); error != 0)
+        return Result::failed(Cause::Other, systemError(error));
     applyToTermios(settings, handshaking, tio);
+    // Through termios2, so that any rate goes in the same write as the rest.
     // A line that runs 8 bits without parity only (a pseudo-terminal, some
     // USB adapters) takes the speed, stop bits and flow control of a write
-    // for 7 bits or parity and keeps its own character format; the C library
-    // then returns EINVAL for some of these writes and not for others. So
-    // EINVAL is no verdict: what the line reads back afterwards is.
-    const int written = tcsetattr(fd, TCSANOW, &tio);
-    const int writeError = errno;
-    if (written != 0 && writeError != EINVAL)
+    // for 7 bits or parity and keeps its own character format; a driver
+    // that cannot make a rate runs at one it can, or keeps the one it had.
+    // Neither is an error of the write: what the line reads back afterwards
+    // says what it took, and an EINVAL is no verdict either.
+    const int writeError = writeTerminal(fd, tio, settings.baud);
+    if (writeError != 0 && writeError != EINVAL)
         return Result::failed(Cause::Other, systemError(writeError));
     termios now{};
-    if (tcgetattr(fd, &now) != 0)
-        return Result::failed(Cause::Other, systemError(errno));
-    *runs = readTermios(now);
+    if (const int error = readTerminal(fd, now, baud); error != 0)
+        return Result::failed(Cause::Other, systemError(error));
+    *runs = readTermios(now, baud);
     return {};
 }
 

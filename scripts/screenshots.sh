@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's pictures of the windows again, from the real
 # program, offscreen: docs/main-window.png, docs/line-menu.png,
-# docs/byte-view.png, docs/arranged-dump.png and docs/file-dialog.png. Run it
+# docs/line-speed-menu.png, docs/byte-view.png, docs/arranged-dump.png and
+# docs/file-dialog.png. Run it
 # after a change to the windows' looks.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,4 +14,4 @@ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j6 --target korvela-screenshots
 # The pictures show the designed Japanese whatever the locale.
 LC_ALL=C.UTF-8 LANGUAGE= QT_QPA_PLATFORM=offscreen "$build/tools/korvela-screenshots" "$here/docs"
-echo "Wrote $here/docs/main-window.png, line-menu.png, byte-view.png, arranged-dump.png and file-dialog.png."
+echo "Wrote $here/docs/main-window.png, line-menu.png, line-speed-menu.png, byte-view.png, arranged-dump.png and file-dialog.png."

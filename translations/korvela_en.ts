@@ -89,12 +89,16 @@
 Start Korvela inside a desktop that can show its window.</translation>
     </message>
     <message>
+        <source>速度 %1 は扱えません (1 以上の整数を指定してください)。</source>
+        <translation>Speed %1 cannot be used (give a whole number from 1).</translation>
+    </message>
+    <message>
         <source>使い方: korvela [オプション] [装置]
 
 RS-232 シリアル回線の先にある装置一台とデータをやり取りします。
 装置 (/dev/ttyUSB0 など) を指定しないときは、システムが最初に挙げる
-シリアルポートを開きます。回線は 9600 baud、パリティ無し、8 データビット、
-1 ストップビット、フロー制御無しで始まります。
+シリアルポートを開きます。回線は 9600 baud (--speed で変えられます)、
+パリティ無し、8 データビット、1 ストップビット、フロー制御無しで始まります。
 
 オプション:
   -h, --help      この説明を表示します。
@@ -103,6 +107,9 @@ RS-232 シリアル回線の先にある装置一台とデータをやり取り�
                   選ぶ順に一行に一つずつ表示します。
   --record FILE   回線から受信したバイトをすべて、そのまま FILE に追記して
                   記録します (ポートを開くときに始まります)。
+  --speed N       回線を N ビット/秒で始めます。1 以上の整数なら何でも指定
+                  できます (115200、31250 など)。回線が受け付けない速度は、
+                  ポートを開いたときに知らせます。
   --language LANG 表示の言語を ja (日本語) か en (英語) にします。指定しない
                   ときはロケールに従います (ja と C、POSIX は日本語)。
 
@@ -116,8 +123,8 @@ Qt の標準オプション (-platform、-style など) も使えます。
 
 Exchanges data with one device at the other end of an RS-232 serial line.
 Without a DEVICE (such as /dev/ttyUSB0) it opens the first serial port the
-system lists. The line starts at 9600 baud, no parity, 8 data bits, 1 stop
-bit and no flow control.
+system lists. The line starts at 9600 baud (--speed changes it), no parity,
+8 data bits, 1 stop bit and no flow control.
 
 Options:
   -h, --help      Show this help.
@@ -126,6 +133,9 @@ Options:
                   order one is chosen when no device is named.
   --record FILE   Record every byte received from the line into FILE as it
                   came, appending (from the moment the port opens).
+  --speed N       Start the line at N bits per second. Any whole number from
+                  1 can be given (115200, 31250, ...); a speed the line does
+                  not take is told when the port opens.
   --language LANG Show the program in ja (Japanese) or en (English); without
                   it the locale decides (ja, C and POSIX give Japanese).
 
@@ -236,6 +246,22 @@ See man korvela for more.
     <message>
         <source>受信データ表示</source>
         <translation>Show received data</translation>
+    </message>
+    <message>
+        <source>ポートを閉じる</source>
+        <translation>Close port</translation>
+    </message>
+    <message>
+        <source>ポートを開く</source>
+        <translation>Open port</translation>
+    </message>
+    <message>
+        <source>速度</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>その他の速度…</source>
+        <translation>Other speed…</translation>
     </message>
 </context>
 <context>
@@ -400,6 +426,14 @@ A record of the line (&quot;Line&quot; → &quot;Start recording…&quot;) keeps
     <message>
         <source>シリアルポート %1 が戻りました。前と同じ設定 (%2) で開き直しました。</source>
         <translation>The serial port %1 is back. It was opened again with the same settings (%2).</translation>
+    </message>
+    <message>
+        <source>その他の速度</source>
+        <translation>Other speed</translation>
+    </message>
+    <message>
+        <source>回線の速度 (ビット/秒、1 以上の整数):</source>
+        <translation>Speed of the line (bits per second, a whole number from 1):</translation>
     </message>
 </context>
 <context>

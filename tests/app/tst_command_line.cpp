@@ -19,6 +19,8 @@ private slots:
     void parse();
     void recordOption_data();
     void recordOption();
+    void speedOption_data();
+    void speedOption();
     void displayFound_data();
     void displayFound();
     void program_data();
@@ -50,7 +52,7 @@ void TestCommandLine::parse_data()
     QTest::newRow("unknown long option")
         << QStringList{"--bogus"} << Action::Refused << QString() << "--bogus";
     QTest::newRow("unknown with a value")
-        << QStringList{"--speed=9600", "/dev/ttyS0"} << Action::Refused << QString() << "--speed";
+        << QStringList{"--parity=E", "/dev/ttyS0"} << Action::Refused << QString() << "--parity";
     QTest::newRow("unknown single dash") << QStringList{"-x"} << Action::Refused << QString() << "-x";
     QTest::newRow("unknown beside --help")
         << QStringList{"--help", "--bogus"} << Action::Refused << QString() << "--bogus";
@@ -122,6 +124,51 @@ void TestCommandLine::recordOption()
     if (action == CommandLine::Action::Refused)
         QVERIFY(command.error.contains(QStringLiteral("korvela --help")));
     QVERIFY(commandLineHelpText().contains(QStringLiteral("--record FILE")));
+}
+
+void TestCommandLine::speedOption_data()
+{
+    using Action = CommandLine::Action;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<int>("speed");      // 0: none asked for
+    QTest::addColumn<QString>("device"); // Run: the device; Refused: what the refusal names
+
+    QTest::newRow("none") << QStringList{"/dev/ttyS0"} << Action::Run << 0 << "/dev/ttyS0";
+    QTest::newRow("a listed speed and a device")
+        << QStringList{"--speed", "115200", "/dev/ttyUSB0"} << Action::Run << 115200 << "/dev/ttyUSB0";
+    QTest::newRow("a designed speed") << QStringList{"--speed=2400"} << Action::Run << 2400 << QString();
+    QTest::newRow("a speed without a code")
+        << QStringList{"/dev/ttyS1", "--speed", "31250"} << Action::Run << 31250 << "/dev/ttyS1";
+    QTest::newRow("with a record") << QStringList{"--record", "l.bin", "--speed", "1", "/dev/ttyS0"}
+                                   << Action::Run << 1 << "/dev/ttyS0";
+    QTest::newRow("without its value") << QStringList{"--speed"} << Action::Refused << 0 << "speed";
+    QTest::newRow("empty") << QStringList{"--speed="} << Action::Refused << 0 << "速度";
+    QTest::newRow("zero") << QStringList{"--speed", "0"} << Action::Refused << 0 << "速度 0 ";
+    QTest::newRow("below zero") << QStringList{"--speed=-9600"} << Action::Refused << 0 << "-9600";
+    QTest::newRow("not a number") << QStringList{"--speed", "fast"} << Action::Refused << 0 << "fast";
+    QTest::newRow("not whole") << QStringList{"--speed", "9600.5"} << Action::Refused << 0 << "9600.5";
+    QTest::newRow("past an int") << QStringList{"--speed", "4294967296"} << Action::Refused << 0
+                                 << "4294967296";
+}
+
+void TestCommandLine::speedOption()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(CommandLine::Action, action);
+    QFETCH(int, speed);
+    QFETCH(QString, device);
+    arguments.prepend(QStringLiteral("korvela"));
+    const CommandLine command = parseCommandLine(arguments);
+    QCOMPARE(command.action, action);
+    QCOMPARE(command.speed.value_or(0), speed);
+    if (action == CommandLine::Action::Refused) {
+        QVERIFY2(command.error.contains(device), qPrintable(command.error));
+        QVERIFY(command.error.contains(QStringLiteral("korvela --help")));
+    } else {
+        QCOMPARE(command.device, device);
+    }
+    QVERIFY(commandLineHelpText().contains(QStringLiteral("--speed N")));
 }
 
 void TestCommandLine::displayFound_data()
@@ -216,6 +263,10 @@ void TestCommandLine::program_data()
         << QStringList{} << 1 << QString() << "korvela: No display found" << english;
     QTest::newRow("a language not spoken") << QStringList{"--language", "fr"} << 2 << QString()
                                            << "korvela: 言語 fr はありません" << QStringList{};
+    QTest::newRow("a speed refused") << QStringList{"--speed", "0", "/dev/ttyS0"} << 2 << QString()
+                                     << "korvela: 速度 0 は扱えません" << QStringList{};
+    QTest::newRow("a speed refused in English")
+        << QStringList{"--speed=fast"} << 2 << QString() << "korvela: Speed fast cannot be used" << english;
 }
 
 // Run without a display: these answers must not need one.

@@ -3,7 +3,9 @@
 // device hears is read from its log, what it says from the windows.
 
 #include "app/program.h"
+#include "app/record_command.h"
 #include "arrange/dump_window.h"
+#include "byte_view/byte_log.h"
 #include "file_dialog/file_dialog.h"
 #include "main_window/main_window.h"
 #include "platform/clock.h"
@@ -16,6 +18,7 @@
 #include "tests/support/device_log.h"
 #include "tests/support/device_process.h"
 #include "tests/support/files.h"
+#include "tests/support/line_speed.h"
 #include "tests/support/recording_notifier.h"
 
 #include <QAction>
@@ -23,6 +26,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -63,6 +67,8 @@ private slots:
     void pacedUploads_data();
     void pacedUploads();
     void blockUploadDeliversEveryByte();
+    void countsRecordAndViewAtSpeedsPastTheDesign_data();
+    void countsRecordAndViewAtSpeedsPastTheDesign();
     void binaryCaptureIsSaved();
 
 private:
@@ -223,17 +229,29 @@ void TestEndToEnd::pacedUploads_data()
     QTest::addColumn<qint64>("delayMicros");
     QTest::addColumn<QByteArrayList>("units");
     QTest::addColumn<QString>("echo");
+    QTest::addColumn<int>("baud"); // chosen in the menu "速度"; 0 for the designed 9600
 
     // A quoted item keeps its comma; every item goes with a CR of its own.
     QTest::newRow("data file, item by item")
         << QByteArray("a,b,\"c,d\"\r\n12,34\r\n") << fileForm::kUploadItemsButton << "1" << qint64(10000)
-        << QByteArrayList{"a\r", "b\r", "c,d\r", "12\r", "34\r"} << "a\r\nb\r\nc,d\r\n12\r\n34\r\n";
+        << QByteArrayList{"a\r", "b\r", "c,d\r", "12\r", "34\r"} << "a\r\nb\r\nc,d\r\n12\r\n34\r\n"
+        << 0;
+    // The pause is the same at any speed of the line.
+    QTest::newRow("data file at 921600")
+        << QByteArray("1,2,3\r\n") << fileForm::kUploadItemsButton << "1" << qint64(10000)
+        << QByteArrayList{"1\r", "2\r", "3\r"} << "1\r\n2\r\n3\r\n"
+        << 921600;
     // "あ" is two bytes in Shift_JIS, each paced on its own; the delay field
     // is read in full-width digits as the dialog's default is written.
     QTest::newRow("text file, byte by byte") << QByteArray("\x82\xA0"
                                                            "1\r\n")
                                              << fileForm::kUploadTextButton << "２" << qint64(20000)
-                                             << QByteArrayList{"\x82", "\xA0", "1", "\r", "\n"} << "あ1\r\n";
+                                             << QByteArrayList{"\x82", "\xA0", "1", "\r", "\n"} << "あ1\r\n"
+                                             << 0;
+    QTest::newRow("text file at 31250")
+        << QByteArray("xyz\r\n") << fileForm::kUploadTextButton << "1" << qint64(10000)
+        << QByteArrayList{"x", "y", "z", "\r", "\n"} << "xyz\r\n"
+        << 31250;
 }
 
 void TestEndToEnd::pacedUploads()
@@ -244,9 +262,14 @@ void TestEndToEnd::pacedUploads()
     QFETCH(qint64, delayMicros);
     QFETCH(QByteArrayList, units);
     QFETCH(QString, echo);
+    QFETCH(int, baud);
 
     put(path("upload.txt"), file);
     CHECKED(startProgram());
+    if (baud != 0) {
+        m_program->mainWindow().chooseSpeed(baud);
+        QCOMPARE(lineSpeedAt(m_device->path())->output, unsigned(baud));
+    }
     CHECKED(openDialogOnFolder());
     CHECKED(selectFile(QStringLiteral("upload.txt")));
     FileDialog &fileDialog = m_program->fileDialog();
@@ -314,6 +337,56 @@ void TestEndToEnd::blockUploadDeliversEveryByte()
     QTRY_COMPARE_WITH_TIMEOUT(m_log->count(), kSize, kWaitMs);
     CHECKED(stopDevice());
     QCOMPARE(*m_log->summary(), summaryOf(file));
+    QCOMPARE(m_notifier->texts, QStringList());
+}
+
+void TestEndToEnd::countsRecordAndViewAtSpeedsPastTheDesign_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::newRow("460800, in the menu") << 460800;
+    QTest::newRow("250000, without a speed code") << 250000;
+}
+
+void TestEndToEnd::countsRecordAndViewAtSpeedsPastTheDesign()
+{
+    QFETCH(int, baud);
+    CHECKED(startProgram());
+    MainWindow &mainWindow = m_program->mainWindow();
+    const QString record = path(QStringLiteral("line.bin"));
+    QVERIFY(m_program->recordCommand().start(record, LineRecord::Opening::Replace));
+    mainWindow.chooseSpeed(baud);
+    QCOMPARE(lineSpeedAt(m_device->path())->output, unsigned(baud));
+    QCOMPARE(control<QLabel>(mainWindow, "lineSettings")->text(),
+             QStringLiteral("%1 8N1 フロー無し").arg(baud));
+
+    // A block upload, and the device's answer to a line sent from the area.
+    const QByteArray file = QByteArray("0123456789abcdef").repeated(64) + "\r\n";
+    put(path("block.bin"), file);
+    CHECKED(openDialogOnFolder());
+    CHECKED(selectFile(QStringLiteral("block.bin")));
+    button(&m_program->fileDialog(), fileForm::kUploadBinaryButton)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(mainWindow.textAreaText(), QString::fromLatin1(file), kWaitMs);
+    const QString sentCount =
+        QStringLiteral("送信 %1 B").arg(QLocale(QLocale::English).toString(file.size()));
+    const QString receivedCount =
+        QStringLiteral("受信 %1 B").arg(QLocale(QLocale::English).toString(file.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(mainWindow, "lineSent")->text(), sentCount, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(mainWindow, "lineReceived")->text(), receivedCount, kWaitMs);
+
+    // The view's log and the record hold every byte, as at any other speed.
+    const ByteLog &log = m_program->byteLog();
+    QByteArray sent;
+    QByteArray received;
+    for (qint64 row = log.firstRow(); row < log.endRow(); ++row) {
+        const ByteRow bytes = log.row(row);
+        (bytes.direction == ByteDirection::Sent ? sent : received) += bytes.bytes;
+    }
+    QCOMPARE(sent, file);
+    QCOMPARE(received, file);
+    m_program->recordCommand().stop();
+    QCOMPARE(contents(record), file);
+    CHECKED(stopDevice());
+    QCOMPARE(m_log->values(), file);
     QCOMPARE(m_notifier->texts, QStringList());
 }
 

@@ -4,6 +4,8 @@
 
 #include "app/program.h"
 #include "file_dialog/file_dialog.h"
+#include "main_window/line_menu.h"
+#include "main_window/line_status_bar.h"
 #include "main_window/main_window.h"
 #include "main_window/message_box_notifier.h"
 #include "platform/clock.h"
@@ -17,6 +19,8 @@
 #include "tests/support/device_log.h"
 #include "tests/support/device_process.h"
 #include "tests/support/files.h"
+#include "tests/support/line_speed.h"
+#include "tests/support/lock_files.h"
 #include "tests/support/recording_notifier.h"
 
 #include <QAction>
@@ -24,6 +28,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -106,6 +111,7 @@ private slots:
     void comingAndGoingLeavesOneBox();
     void pseudoTerminalNumberIsNotReopened();
     void unopenableReturnIsReportedOnce();
+    void closedPortIsNotReopened();
     void uploadStoppedByTheLossStaysStopped_data();
     void uploadStoppedByTheLossStaysStopped();
     void exitDuringTheWait(); // last: it ends the application's event loops
@@ -428,6 +434,61 @@ void TestReconnect::unopenableReturnIsReportedOnce()
         m_notifier->notices[2].startsWith(QStringLiteral("シリアルポート %1 が戻りました。").arg(m_link)));
     QVERIFY(!m_program->reconnector().watch().isPolling());
     CHECKED(exchange(QStringLiteral("back")));
+    QCOMPARE(m_notifier->texts, QStringList());
+}
+
+void TestReconnect::closedPortIsNotReopened()
+{
+    CHECKED(startDevice());
+    CHECKED(startProgram(m_link));
+    MainWindow &mainWindow = m_program->mainWindow();
+    LineMenu &menu = mainWindow.lineMenu();
+    auto state = [&] { return control<QLabel>(mainWindow, "lineState")->text(); };
+    // A speed of the menu, which every opening after takes.
+    menu.speedItems().at(4)->trigger();
+    QCOMPARE(lineSpeedAt(m_device->path())->output, 230400u);
+
+    // Closed while open: nothing is waited for, whatever the device does.
+    menu.closePortItem()->trigger();
+    QVERIFY(!m_port->portOpen());
+    QVERIFY2(!anyExists(lockFilePaths(m_link)), qPrintable(lockFilePaths(m_link).join(' ')));
+    QVERIFY(m_device->stop());
+    CHECKED(startDeviceSeenAt(m_link));
+    QVERIFY(!m_port->portOpen());
+    QCOMPARE(state(), QStringLiteral("閉じています"));
+    menu.openPortItem()->trigger();
+    QVERIFY(m_port->portOpen());
+    CHECKED(exchange(QStringLiteral("one")));
+
+    // Lost, then closed while the device is waited for: the wait ends.
+    QVERIFY(m_device->stop());
+    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 1, kWaitMs);
+    QVERIFY(m_program->reconnector().isWaiting());
+    menu.refresh();
+    QVERIFY(menu.closePortItem()->isEnabled());
+    QVERIFY(menu.openPortItem()->isEnabled());
+    menu.closePortItem()->trigger();
+    QVERIFY(!m_program->reconnector().isWaiting());
+    QCOMPARE(state(), QStringLiteral("閉じています"));
+    menu.refresh();
+    QVERIFY(!menu.closePortItem()->isEnabled());
+    CHECKED(startDeviceSeenAt(m_link));
+    QVERIFY(!m_port->portOpen());
+    QCOMPARE(m_notifier->notices.size(), 1);
+
+    // Opened by the operator with the options as they stand; a loss after
+    // is waited for again.
+    menu.openPortItem()->trigger();
+    QVERIFY(m_port->portOpen());
+    QCOMPARE(state(), QStringLiteral("開いています"));
+    QCOMPARE(lineSpeedAt(m_device->path())->output, 230400u);
+    CHECKED(exchange(QStringLiteral("two")));
+    QVERIFY(m_device->stop());
+    QTRY_COMPARE_WITH_TIMEOUT(m_notifier->notices.size(), 2, kWaitMs);
+    QVERIFY(m_program->reconnector().isWaiting());
+    CHECKED(startDevice());
+    QTRY_VERIFY_WITH_TIMEOUT(m_port->portOpen(), kWaitMs);
+    QCOMPARE(lineSpeedAt(m_device->path())->output, 230400u);
     QCOMPARE(m_notifier->texts, QStringList());
 }
 

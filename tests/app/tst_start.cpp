@@ -1,3 +1,4 @@
+#include "tests/support/line_speed.h"
 #include "tests/support/lock_files.h"
 #include "tests/support/pty_pair.h"
 
@@ -6,17 +7,69 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// The real program started where it cannot run its window: it says why and
-// ends with status 1, with no signal and no lock file left behind.
+#include <csignal>
+
+// The real program started from its command line: at the speed asked for,
+// and where it cannot run its window, where it says why and ends with
+// status 1, with no signal and no lock file left behind.
 class TestStart : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void startsAtTheSpeedAskedFor_data();
+    void startsAtTheSpeedAskedFor();
     void tooFewDescriptors_data();
     void tooFewDescriptors();
     void recordFileCannotBeOpened();
 };
+
+void TestStart::startsAtTheSpeedAskedFor_data()
+{
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<bool>("inBits"); // a rate without a speed code of its own
+    QTest::newRow("115200") << 115200 << false;
+    QTest::newRow("31250") << 31250 << true;
+    QTest::newRow("2400, a designed one") << 2400 << false;
+}
+
+void TestStart::startsAtTheSpeedAskedFor()
+{
+    QFETCH(int, speed);
+    QFETCH(bool, inBits);
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    QVERIFY(lineSpeedOf(pty.farFd())->output != unsigned(speed));
+    const QStringList locks = lockFilePaths(pty.devicePath());
+    for (const QString &path : locks)
+        QFile::remove(path);
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(KORVELA_PROGRAM_PATH),
+                  {QStringLiteral("--speed"), QString::number(speed), pty.devicePath()});
+    QVERIFY(program.waitForStarted(5000));
+    // The device end reads the speed once the program has opened the line.
+    const bool atSpeed = QTest::qWaitFor(
+        [&] {
+            return (anyExists(locks) && lineSpeedOf(pty.farFd())->output == unsigned(speed)) ||
+                program.state() != QProcess::Running;
+        },
+        10000);
+    QVERIFY2(atSpeed && program.state() == QProcess::Running, qPrintable(program.readAllStandardError()));
+    QCOMPARE(lineSpeedOf(pty.farFd())->input, unsigned(speed));
+    QCOMPARE(lineSpeedOf(pty.farFd())->inBits, inBits);
+
+    QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(!errors.contains(QStringLiteral("korvela:")), qPrintable(errors));
+    QVERIFY2(!anyExists(locks), qPrintable(locks.join(u' ')));
+}
 
 void TestStart::tooFewDescriptors_data()
 {

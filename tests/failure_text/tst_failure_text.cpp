@@ -102,9 +102,9 @@ const std::vector<Row> &rows()
          "の四つです",
          "The line setting \"9600,N,8,1,1\" cannot be used: it has four fields: baud rate,parity,data "
          "bits,stop bits"},
-        {"refused: baud", [] { return portFailureText(kUsb, refusedSetting("9601,N,8,1")); },
-         "通信設定 \"9601,N,8,1\" は使えません: ボーレート 9601 は扱えません",
-         "The line setting \"9601,N,8,1\" cannot be used: the baud rate 9601 is not supported"},
+        {"refused: baud", [] { return portFailureText(kUsb, refusedSetting("0,N,8,1")); },
+         "通信設定 \"0,N,8,1\" は使えません: ボーレート 0 は扱えません",
+         "The line setting \"0,N,8,1\" cannot be used: the baud rate 0 is not supported"},
         {"refused: parity", [] { return portFailureText(kUsb, refusedSetting("2400,Q,8,1")); },
          "通信設定 \"2400,Q,8,1\" は使えません: パリティ Q は扱えません (N, E, O)",
          "The line setting \"2400,Q,8,1\" cannot be used: the parity Q is not supported (N, E, O)"},

@@ -31,7 +31,12 @@ void TestLineSettings::parse_data()
     QTest::newRow("all empty keeps the line") << ",,," << true << "4800,E,7,2";
     QTest::newRow("stop bits alone") << ",,,1" << true << "4800,E,7,1";
     QTest::newRow("fewer fields") << "1200" << true << "1200,E,7,2";
-    QTest::newRow("unknown baud") << "9601,N,8,1" << false << "";
+    QTest::newRow("a rate without a speed code") << "31250,N,8,1" << true << "31250,N,8,1";
+    QTest::newRow("an uneven rate") << "9601" << true << "9601,E,7,2";
+    QTest::newRow("baud zero") << "0,N,8,1" << false << "";
+    QTest::newRow("baud below zero") << "-300,N,8,1" << false << "";
+    QTest::newRow("baud past an int") << "2147483648,N,8,1" << false << "";
+    QTest::newRow("baud not a whole number") << "9600.5,N,8,1" << false << "";
     QTest::newRow("baud not a number") << "fast,N,8,1" << false << "";
     QTest::newRow("unknown parity") << "9600,X,8,1" << false << "";
     QTest::newRow("parity word") << "9600,NO,8,1" << false << "";
@@ -79,6 +84,15 @@ void TestLineSettings::termiosTranslation_data()
                                      << false << true << true;
     QTest::newRow("1200,O,6,2 none") << "1200,O,6,2" << 0 << uint(B1200) << uint(CS6) << true << true << true
                                      << false << false;
+    QTest::newRow("115200,N,8,1 none")
+        << "115200,N,8,1" << 0 << uint(B115200) << uint(CS8) << false << false << false << false << false;
+    QTest::newRow("921600,E,8,1 rts")
+        << "921600,E,8,1" << 2 << uint(B921600) << uint(CS8) << true << false << false << true << false;
+    // No code of its own: marked for a rate in bits per second.
+    QTest::newRow("31250,N,8,2 xon") << "31250,N,8,2" << 1 << uint(kSpeedInBits) << uint(CS8) << false
+                                     << false << true << false << true;
+    QTest::newRow("250000,O,7,1 none")
+        << "250000,O,7,1" << 0 << uint(kSpeedInBits) << uint(CS7) << true << true << false << false << false;
 }
 
 void TestLineSettings::termiosTranslation()
@@ -95,12 +109,15 @@ void TestLineSettings::termiosTranslation()
 
     termios tio{};
     tio.c_iflag = IXANY | ICRNL; // what a cooked line may hold before
+    tio.c_cflag = CIBAUD;        // and an input speed of its own
     tio.c_lflag = ECHO | ICANON;
     const LineSettings settings = parseSettings(text, LineSettings{}).value();
     applyToTermios(settings, FlowControl(handshaking), tio);
 
     QCOMPARE(uint(cfgetospeed(&tio)), speed);
     QCOMPARE(uint(cfgetispeed(&tio)), speed);
+    // The input runs at the output's speed.
+    QCOMPARE(uint(tio.c_cflag & CIBAUD), 0u);
     QCOMPARE(uint(tio.c_cflag & CSIZE), size);
     QCOMPARE(bool(tio.c_cflag & PARENB), parity);
     QCOMPARE(bool(tio.c_cflag & PARODD), odd);
@@ -113,7 +130,7 @@ void TestLineSettings::termiosTranslation()
     QVERIFY(!(tio.c_lflag & (ECHO | ICANON)));
     QVERIFY(tio.c_cflag & CREAD);
     // Read back, a line that took everything runs as asked.
-    QCOMPARE(readTermios(tio), (LineState{settings, FlowControl(handshaking)}));
+    QCOMPARE(readTermios(tio, settings.baud), (LineState{settings, FlowControl(handshaking)}));
 }
 
 void TestLineSettings::flowReadBack_data()
@@ -144,7 +161,7 @@ void TestLineSettings::flowReadBack()
     applyToTermios(LineSettings{}, FlowControl::None, tio);
     tio.c_iflag |= iflag;
     tio.c_cflag |= cflag;
-    QCOMPARE(readTermios(tio).handshaking, FlowControl(handshaking));
+    QCOMPARE(readTermios(tio, 9600).handshaking, FlowControl(handshaking));
 }
 
 QTEST_APPLESS_MAIN(TestLineSettings)

@@ -3,6 +3,7 @@
 #include "platform/qt_serial_port.h"
 #include "tests/support/event_turn.h"
 #include "tests/support/files.h"
+#include "tests/support/line_speed.h"
 #include "tests/support/lock_files.h"
 #include "tests/support/pty_pair.h"
 
@@ -55,6 +56,8 @@ private slots:
     void textInputKeepsASplitCharacter();
     void settingsReadBackAtTheFarEnd_data();
     void settingsReadBackAtTheFarEnd();
+    void speedsReadBackAtTheFarEnd_data();
+    void speedsReadBackAtTheFarEnd();
     void refusedFormatDoesNotLockTheLine();
     void failedLineWriteKeepsThePortTrue();
     void farEndClosingIsReportedOnce();
@@ -266,6 +269,51 @@ void TestSerialPort::settingsReadBackAtTheFarEnd()
     QCOMPARE(m_port->settings(), runs);
     QCOMPARE(m_port->handshaking(), FlowControl(handshaking));
     QCOMPARE(settingsText(m_port->askedLine().settings), settings);
+}
+
+void TestSerialPort::speedsReadBackAtTheFarEnd_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<bool>("coded"); // the system has a speed code for it
+
+    QTest::newRow("115200") << 115200 << true;
+    QTest::newRow("921600") << 921600 << true;
+    QTest::newRow("4000000") << 4000000 << true;
+    QTest::newRow("31250") << 31250 << false;
+    QTest::newRow("250000") << 250000 << false;
+    QTest::newRow("9601") << 9601 << false;
+    QTest::newRow("1") << 1 << false;
+    QTest::newRow("12000000") << 12000000 << false;
+}
+
+void TestSerialPort::speedsReadBackAtTheFarEnd()
+{
+    QFETCH(int, baud);
+    QFETCH(bool, coded);
+
+    // From a rate without a code and back, the flow control going along in
+    // the same write.
+    QVERIFY_OK(m_port->setLine({{250000, 'N', 8, 1}, FlowControl::None}));
+    QVERIFY_OK(m_port->setLine({{baud, 'N', 8, 2}, FlowControl::XonXoff}));
+    const std::optional<LineSpeed> speed = lineSpeedOf(m_pty->farFd());
+    QVERIFY(speed);
+    QCOMPARE(speed->output, unsigned(baud));
+    QCOMPARE(speed->input, unsigned(baud));
+    QCOMPARE(speed->inBits, !coded);
+    QVERIFY(farLine().c_cflag & CSTOPB);
+    QCOMPARE(farLine().c_iflag & (IXON | IXOFF), tcflag_t(IXON | IXOFF));
+    // The port reads the rate back from the line, not from what it asked.
+    QCOMPARE(m_port->line().settings.baud, baud);
+    QCOMPARE(m_port->askedLine(), m_port->line());
+    QCOMPARE(m_port->settings(), QStringLiteral("%1,N,8,2").arg(baud));
+    QVERIFY(m_port->output(QByteArrayView("at speed")));
+    QCOMPARE(m_pty->read(8, 2s), QByteArray("at speed"));
+
+    QVERIFY_OK(m_port->setLine({{9600, 'N', 8, 1}, FlowControl::None}));
+    QCOMPARE(lineSpeedOf(m_pty->farFd())->output, 9600u);
+    QVERIFY(!lineSpeedOf(m_pty->farFd())->inBits);
+    const termios back = farLine();
+    QCOMPARE(uint(cfgetospeed(&back)), uint(B9600));
 }
 
 void TestSerialPort::refusedFormatDoesNotLockTheLine()

@@ -87,6 +87,8 @@ Result PortDouble::applyLine(const LineSettings &settings, FlowControl handshaki
     if (!m_lineError.isEmpty())
         return Result::failed(Cause::Other, m_lineError);
     *runs = {settings, handshaking};
+    if (m_refusedBauds.contains(settings.baud))
+        runs->settings.baud = line().settings.baud;
     return {};
 }
 

@@ -37,6 +37,10 @@ public:
     static constexpr int kHeldAsks = 1000;
     // Line writes fail with this reason (empty: they succeed).
     void failLineWrites(const QString &reason) { m_lineError = reason; }
+    // The line cannot run at `baud`: a write asking for it is taken and the
+    // line keeps the speed it ran at, as a driver does with a rate it cannot
+    // make.
+    void refuseBaud(int baud) { m_refusedBauds << baud; }
     // Opening fails with this failure from now on.
     void failOpen(const Failure &failure) { m_openFailure.emplace(failure); }
     // The device goes away: the port closes and raises portLost, Lost with
@@ -77,6 +81,7 @@ private:
     int m_okOutputs = -1;
     qsizetype m_room = -1;
     QString m_lineError;
+    QList<int> m_refusedBauds;
     std::optional<Failure> m_openFailure;
     QByteArray m_input;
     std::optional<ModemLines> m_lines;

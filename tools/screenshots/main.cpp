@@ -110,6 +110,39 @@ bool saveWithMenu(QMainWindow &window, QMenu &menu, const QString &path)
     return false;
 }
 
+// The same with a submenu of the menu open beside it, as the operator sees
+// it when pointing at its item.
+bool saveWithSubmenu(QMainWindow &window, QMenu &menu, QMenu &submenu, const QString &path)
+{
+    const QRect title = window.menuBar()->actionGeometry(menu.menuAction());
+    menu.popup(window.menuBar()->mapToGlobal(title.bottomLeft()));
+    if (!waitFor([&] { return menu.isVisible(); }))
+        return false;
+    menu.setActiveAction(submenu.menuAction());
+    const QRect item = menu.actionGeometry(submenu.menuAction());
+    submenu.popup(menu.mapToGlobal(item.topRight()));
+    if (!waitFor([&] { return submenu.isVisible(); }))
+        return false;
+    // The submenu may reach past the window's edge, as over a desktop: the
+    // picture takes in all three, on the window's background.
+    const QRect frame(window.mapToGlobal(QPoint(0, 0)), window.size());
+    const QRect all = frame.united(menu.geometry()).united(submenu.geometry());
+    QPixmap picture(all.size());
+    picture.fill(window.palette().color(QPalette::Window));
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(frame.topLeft() - all.topLeft(), window.grab());
+        painter.drawPixmap(menu.pos() - all.topLeft(), menu.grab());
+        painter.drawPixmap(submenu.pos() - all.topLeft(), submenu.grab());
+    }
+    submenu.hide();
+    menu.hide();
+    if (picture.save(path))
+        return true;
+    std::fprintf(stderr, "korvela-screenshots: cannot write %s\n", qPrintable(path));
+    return false;
+}
+
 // A folder with a few files of the kinds the file dialog works with.
 QString sampleFolder()
 {
@@ -193,6 +226,12 @@ int main(int argc, char *argv[])
     bool ok = save(program.mainWindow(), out.filePath(QStringLiteral("main-window.png")));
     ok = saveWithMenu(program.mainWindow(), program.mainWindow().lineMenu(),
                       out.filePath(QStringLiteral("line-menu.png"))) &&
+        ok;
+    // A speed past the designed buttons runs, ticked in the submenu "速度".
+    program.mainWindow().chooseSpeed(115200);
+    ok = saveWithSubmenu(program.mainWindow(), program.mainWindow().lineMenu(),
+                         *program.mainWindow().lineMenu().speedMenu(),
+                         out.filePath(QStringLiteral("line-speed-menu.png"))) &&
         ok;
     program.mainWindow().lineMenu().byteViewItem()->trigger();
     ok = waitFor([&] {
