@@ -70,6 +70,12 @@ void RecordCommand::ask()
     if (path.isEmpty() || m_record || m_window.isEnding() || m_programEnding)
         return;
     m_lastPath = path;
+    // A file that cannot be recorded into is refused before any question
+    // about adding to it.
+    if (const Result usable = LineRecord::check(path); !usable) {
+        m_notifier.message(recordStartFailureText(path, usable.failure()));
+        return;
+    }
     LineRecord::Opening how = LineRecord::Opening::Replace;
     if (QFileInfo::exists(path)) {
         QMessageBox box(QMessageBox::NoIcon, tr("記録開始"),
@@ -103,6 +109,7 @@ Result RecordCommand::start(const QString &path, LineRecord::Opening how)
     connect(record, &LineRecord::failed, this, [this, record, path](const Failure &failure, qint64 written) {
         recordFailed(record, path, failure, written);
     });
+    connect(record, &LineRecord::recreated, this, [this, record, path] { recordRecreated(record, path); });
     m_name = QFileInfo(path).fileName();
     m_window.lineMenu().setRecording(true);
     m_window.lineStatus().setRecord(m_name, 0);
@@ -162,5 +169,19 @@ void RecordCommand::recordFailed(const LineRecord *record, const QString &path, 
         std::fprintf(stderr, "korvela: %s\n", qPrintable(text));
         return;
     }
+    m_window.lineStatus().setRecordStopped(QFileInfo(path).fileName());
     m_notifier.message(text);
+}
+
+void RecordCommand::recordRecreated(const LineRecord *record, const QString &path)
+{
+    const QString text = recordRecreatedText(path, byteCountText(record->written()));
+    if (m_programEnding || m_window.isEnding()) {
+        std::fprintf(stderr, "korvela: %s\n", qPrintable(text));
+        return;
+    }
+    if (m_record.get() == record)
+        showCount();
+    // The record goes on: the operator is told without being held up.
+    m_notifier.notice(text);
 }

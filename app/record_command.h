@@ -27,7 +27,8 @@ public:
     ~RecordCommand() override;
 
     // "記録開始…": asks for the file with the standard file dialog, and for
-    // a file that exists whether to add to it or replace it.
+    // a file that exists whether to add to it or replace it; a file that
+    // cannot be recorded into is refused before that question.
     void ask();
     // Starts a record on `path`; one already running goes on. A file that
     // cannot be opened is not told here: the caller says it where it fits.
@@ -46,6 +47,7 @@ private:
     void showCount();
     void showStopped();
     void recordFailed(const LineRecord *record, const QString &path, const Failure &failure, qint64 written);
+    void recordRecreated(const LineRecord *record, const QString &path);
 
     SerialPort &m_port;
     MainWindow &m_window;

@@ -177,6 +177,8 @@ QString fileFailureText(const QString &path, const Failure &failure)
             .arg(path, failure.detail);
     case Cause::TooLarge:
         return tooLargeText(path, failure);
+    case Cause::InUse:
+        return QCoreApplication::translate("Failure", "ファイル %1 には別の記録が書き込んでいます").arg(path);
     case Cause::Unmappable:
         return QCoreApplication::translate("Failure",
                                            "次の文字は Shift_JIS で表せないため保存しませんでした: %1")
@@ -256,12 +258,26 @@ QString recordStartFailureText(const QString &path, const Failure &failure)
 
 QString recordFailureText(const QString &path, const Failure &failure, const QString &written)
 {
+    if (failure.cause == Cause::Removed)
+        return QCoreApplication::translate(
+                   "Failure",
+                   "記録を中止しました: ファイル %1 が記録中に削除され、作り直せません: "
+                   "%2\n記録した %3 バイトはファイルとともに失われました。")
+            .arg(path, failure.detail, written);
     const QString why = failure.cause == Cause::FellBehind
         ? QCoreApplication::translate("Failure", "ファイル %1 への書き込みが受信に追いつきません。").arg(path)
         : QCoreApplication::translate("Failure", "ファイル %1 に書き込めません: %2")
               .arg(path, failure.detail);
     return QCoreApplication::translate("Failure", "記録を中止しました: %1\n%2 バイト記録済み。")
         .arg(why, written);
+}
+
+QString recordRecreatedText(const QString &path, const QString &written)
+{
+    return QCoreApplication::translate("Failure",
+                                       "ファイル %1 が記録中に削除されたため、同じ名前で作り直しました。"
+                                       "それまでの %2 バイトも入っています。記録を続けます。")
+        .arg(path, written);
 }
 
 QString keptLineText(const LineState &asked, const LineState &runs)

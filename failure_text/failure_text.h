@@ -64,3 +64,7 @@ QString recordStartFailureText(const QString &path, const Failure &failure);
 // A record that stopped; `written` is the count of bytes recorded, as the
 // status bar shows it.
 QString recordFailureText(const QString &path, const Failure &failure, const QString &written);
+
+// A record whose file was removed and made again at its path, holding the
+// `written` bytes recorded so far; the record goes on.
+QString recordRecreatedText(const QString &path, const QString &written);

@@ -57,6 +57,14 @@ QString openFailureHint(const Failure &failure)
     case Cause::PermissionDenied:
         return permissionHint(failure);
     case Cause::Busy:
+        if (failure.holderPid > 0 && !failure.holder.isEmpty())
+            return QCoreApplication::translate("Failure",
+                                               "\n\nプログラム %1 (プロセス %2) がこのポートを使っています。")
+                .arg(failure.holder)
+                .arg(failure.holderPid);
+        if (failure.holderPid > 0)
+            return QCoreApplication::translate("Failure", "\n\nプロセス %1 がこのポートを使っています。")
+                .arg(failure.holderPid);
         return QCoreApplication::translate("Failure",
                                            "\n\n別のプログラムがこのポートを使っています"
                                            " (または /run/lock に古いロックファイルが残っています)。");

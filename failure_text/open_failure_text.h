@@ -14,7 +14,8 @@ QString openFailureReason(const Failure &failure);
 
 // What the operator can do about a port that would not open, for the causes
 // that have a remedy (two blank lines first); empty for the others. For a
-// permission, it goes by the device's group as the failure names it.
+// permission, it goes by the device's group as the failure names it; for a
+// busy port, it names the program that holds it where the lock file says.
 QString openFailureHint(const Failure &failure);
 
 // A lost port's device came back but would not open; the port waits for it.

@@ -216,6 +216,12 @@ void LineStatusBar::setRecord(const QString &name, qint64 bytes)
     m_record->show();
 }
 
+void LineStatusBar::setRecordStopped(const QString &name)
+{
+    m_record->setText(tr("記録中止: %1").arg(name));
+    m_record->show();
+}
+
 void LineStatusBar::clearRecord()
 {
     m_record->hide();

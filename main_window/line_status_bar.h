@@ -43,6 +43,8 @@ public:
     // "記録: NAME  12,345 B" while a record runs (its file's name, the bytes
     // in it); nothing otherwise.
     void setRecord(const QString &name, qint64 bytes);
+    // "記録中止: NAME" after a record stopped by itself, until the next one.
+    void setRecordStopped(const QString &name);
     void clearRecord();
 
 protected:

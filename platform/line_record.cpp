@@ -22,11 +22,92 @@ QString systemReason(int error)
 // The most one write(2) is given: Linux takes at most about 2 GiB at once.
 constexpr qsizetype kMostPerWrite = qsizetype(1) << 30;
 
+// A lock on the whole file that belongs to the open file, not to the
+// process: a second record in this program conflicts with it as one in
+// another program does, and it goes when the descriptor closes.
+flock wholeFile(short type)
+{
+    flock lock{};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return lock;
+}
+
+// Takes the record's lock on `fd`: InUse when another record holds it.
+Result lockRecord(int fd)
+{
+    flock lock = wholeFile(F_WRLCK);
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+        return {};
+    if (errno == EAGAIN || errno == EACCES)
+        return Result::failed(Cause::InUse);
+    return Result::failed(Cause::CannotOpen, systemReason(errno));
+}
+
+// Copies everything `from` holds, from its start, to `to` at its offset.
+Result copyWhole(int from, int to)
+{
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(from, &at, to, nullptr, size_t(kMostPerWrite), 0);
+        if (n == 0)
+            return {};
+        if (n > 0 || errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return Result::failed(Cause::CannotWrite, systemReason(errno));
+        break;
+    }
+    // A file system that cannot copy within the kernel: through a buffer.
+    QByteArray buffer(qsizetype(1) << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::pread(from, buffer.data(), size_t(buffer.size()), at);
+        if (n == 0)
+            return {};
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Result::failed(Cause::CannotWrite, systemReason(errno));
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(to, buffer.constData() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return Result::failed(Cause::CannotWrite, systemReason(w < 0 ? errno : ENOSPC));
+            done += w;
+        }
+        at += n;
+    }
+}
+
 } // namespace
 
 ResultOf<std::unique_ptr<LineRecord>> LineRecord::open(const QString &path, Opening how)
 {
     return open(path, how, Options{});
+}
+
+Result LineRecord::check(const QString &path)
+{
+    if (path.isEmpty())
+        return Failure{Cause::NoName};
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0)
+        return {};
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        return notPlainFile(info.st_mode);
+    // Opened as the record would open it, without making or emptying it:
+    // a folder, a file the user may not write, one another record holds.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return Failure{Cause::CannotOpen, systemReason(errno)};
+    flock lock = wholeFile(F_WRLCK);
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    if (held)
+        return Failure{Cause::InUse};
+    return {};
 }
 
 ResultOf<std::unique_ptr<LineRecord>> LineRecord::open(const QString &path, Opening how, Options options)
@@ -35,15 +116,19 @@ ResultOf<std::unique_ptr<LineRecord>> LineRecord::open(const QString &path, Open
         return Failure{Cause::NoName};
     // Without O_NONBLOCK a FIFO would hold the window until a reader came;
     // it is refused below anyway. Nothing is emptied before the name is
-    // known to be a plain file.
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (how == Opening::Append ? O_APPEND : 0);
+    // known to be a plain file that no other record holds.
+    const int flags = O_CREAT | O_CLOEXEC | O_NONBLOCK | (how == Opening::Append ? O_APPEND : 0);
     const QByteArray name = QFile::encodeName(path);
     // A FIFO without a reader refuses to open at all: what stands there is
     // the better reason.
     struct stat info;
     if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
         return notPlainFile(info.st_mode);
-    const int fd = ::open(name.constData(), flags, 0666);
+    // Read too, so that a file that loses its name can be copied whole to
+    // a new one; a file the user may only write is recorded all the same.
+    int fd = ::open(name.constData(), flags | O_RDWR, 0666);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(name.constData(), flags | O_WRONLY, 0666);
     if (fd < 0)
         return Failure{Cause::CannotOpen, systemReason(errno)};
     auto fail = [fd](Failure failure) {
@@ -54,6 +139,8 @@ ResultOf<std::unique_ptr<LineRecord>> LineRecord::open(const QString &path, Open
         return fail({Cause::CannotOpen, systemReason(errno)});
     if (!S_ISREG(info.st_mode))
         return fail(notPlainFile(info.st_mode));
+    if (const Result locked = lockRecord(fd); !locked)
+        return fail(locked.failure());
     // The writer's writes wait for room as a plain file's do.
     if (::fcntl(fd, F_SETFL, how == Opening::Append ? O_APPEND : 0) != 0)
         return fail({Cause::CannotOpen, systemReason(errno)});
@@ -159,9 +246,15 @@ void LineRecord::stop()
 void LineRecord::report()
 {
     std::optional<Failure> failure;
+    int recreations = 0;
     {
         const std::lock_guard lock(m_mutex);
         failure = m_failure;
+        recreations = m_recreations;
+    }
+    while (m_toldRecreations < recreations && !m_reported) {
+        ++m_toldRecreations;
+        emit recreated();
     }
     if (!failure || m_reported)
         return;
@@ -173,21 +266,26 @@ void LineRecord::report()
 void LineRecord::run()
 {
     using std::chrono::steady_clock;
+    steady_clock::time_point nameCheck = steady_clock::now() + kNameCheck;
     std::unique_lock lock(m_mutex);
     for (;;) {
         // Sleeps until a write is due: a large one waits, the first byte
-        // waiting has waited kHandOver, a flush is asked or the record ends.
+        // waiting has waited kHandOver, a flush is asked, the record ends
+        // or the file's name is to be looked at.
         for (;;) {
             if (m_stopping || m_overflow || m_flushAsked != m_flushDone || m_pending.size() >= kLargeWrite)
                 break;
+            const steady_clock::time_point now = steady_clock::now();
+            if (now >= nameCheck)
+                break;
             if (m_pending.isEmpty()) {
-                m_wake.wait(lock);
+                m_wake.wait_until(lock, nameCheck);
                 continue;
             }
             const steady_clock::time_point due = m_firstPending + kHandOver;
-            if (steady_clock::now() >= due)
+            if (now >= due)
                 break;
-            m_wake.wait_until(lock, due);
+            m_wake.wait_until(lock, std::min(due, nameCheck));
         }
         const std::uint64_t flushing = m_flushAsked;
         // Seen before the swap, so nothing more comes after what it takes.
@@ -197,6 +295,13 @@ void LineRecord::run()
 
         Result written = writeOut(m_writing);
         m_writing.truncate(0);
+        // Looked at last before the file is closed, too: bytes in a file
+        // without a name would go with it unseen.
+        const int recreationsBefore = m_recreations;
+        if (written && (ending || steady_clock::now() >= nameCheck)) {
+            written = keepName();
+            nameCheck = steady_clock::now() + kNameCheck;
+        }
         if (written && (flushing != m_flushDone || ending) && ::fdatasync(m_fd) != 0)
             written = Result::failed(Cause::CannotWrite, systemReason(errno));
 
@@ -210,13 +315,42 @@ void LineRecord::run()
         m_flushDone = flushing;
         m_finished = m_failure || ending;
         m_done.notify_all();
-        if (m_finished) {
-            if (m_failure)
-                QMetaObject::invokeMethod(
-                    this, [this] { report(); }, Qt::QueuedConnection);
+        if (m_failure || m_recreations != recreationsBefore)
+            QMetaObject::invokeMethod(
+                this, [this] { report(); }, Qt::QueuedConnection);
+        if (m_finished)
             return;
-        }
     }
+}
+
+Result LineRecord::keepName()
+{
+    struct stat own;
+    if (::fstat(m_fd, &own) != 0)
+        return Result::failed(Cause::CannotWrite, systemReason(errno));
+    // A file renamed, or linked under another name and then removed, keeps
+    // every byte where it is now; only a file without any name loses them.
+    if (own.st_nlink > 0)
+        return {};
+    // O_EXCL: a file someone put at the name meanwhile is theirs.
+    const QByteArray name = QFile::encodeName(m_path);
+    const int fresh = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, own.st_mode & 07777);
+    if (fresh < 0)
+        return Result::failed(Cause::Removed, systemReason(errno));
+    Result made = lockRecord(fresh);
+    if (made)
+        made = copyWhole(m_fd, fresh);
+    if (made && ::fdatasync(fresh) != 0)
+        made = Result::failed(Cause::CannotWrite, systemReason(errno));
+    if (!made) {
+        ::close(fresh);
+        return Result::failed(Cause::Removed, made.detail());
+    }
+    ::close(m_fd);
+    m_fd = fresh;
+    const std::lock_guard lock(m_mutex);
+    ++m_recreations;
+    return {};
 }
 
 Result LineRecord::writeOut(const QByteArray &bytes)

@@ -29,6 +29,15 @@
 // the line brings them, once kBacklog bytes wait: the window is never held
 // up and no byte is dropped from the middle. The file then holds the first
 // written() bytes, and failed() says so once, on the window's thread.
+//
+// The record holds a lock on its file for its whole life, so that a second
+// record on the same file is refused rather than mixed in. A file removed
+// while it is open takes writes that vanish when it closes: the writer looks
+// at least every kNameCheck, and at the end, whether the file still has a
+// name. One renamed or linked elsewhere goes on where it is now; one with no
+// name left is made again at its path with everything it held (recreated()),
+// or, where that cannot be done (its folder went too), the record stops
+// with Removed.
 class LineRecord final : public QObject
 {
     Q_OBJECT
@@ -42,6 +51,8 @@ public:
     static constexpr qsizetype kLargeWrite = qsizetype(1) << 20;
     // The most that waits for the file before the record stops.
     static constexpr qsizetype kBacklog = qsizetype(32) << 20;
+    // How often the writer looks whether the file still has a name.
+    static constexpr std::chrono::milliseconds kNameCheck{500};
 
     // How the record writes; the defaults for the program, others for tests.
     struct Options {
@@ -52,10 +63,16 @@ public:
 
     // Opens `path` for a record: Append adds to what the file holds, Replace
     // empties it first; a missing file is made. Fails CannotOpen with the
-    // system's reason, or NotPlainFile (a FIFO, socket or device) naming
-    // what stands there.
+    // system's reason, NotPlainFile (a FIFO, socket or device) naming what
+    // stands there, or InUse for a file another record holds; nothing is
+    // emptied then.
     static ResultOf<std::unique_ptr<LineRecord>> open(const QString &path, Opening how);
     static ResultOf<std::unique_ptr<LineRecord>> open(const QString &path, Opening how, Options options);
+    // What open() would refuse of the file that stands at `path`, found
+    // without making or changing anything, so that the operator is asked
+    // nothing about a file that cannot be recorded into. A missing file
+    // passes.
+    static Result check(const QString &path);
     // Stops the record.
     ~LineRecord() override;
 
@@ -78,17 +95,25 @@ public:
     bool isRunning() const;
 
 signals:
-    // The record stopped itself: CannotWrite with the system's reason, or
-    // FellBehind. `written`: the bytes in the file, the first the record
-    // took. Raised once, on the window's thread; the record takes nothing
-    // more.
+    // The record stopped itself: CannotWrite with the system's reason,
+    // FellBehind, or Removed with the reason the file could not be made
+    // again (its bytes went with it). `written`: the bytes written, the
+    // first the record took. Raised once, on the window's thread; the record
+    // takes nothing more.
     void failed(const Failure &failure, qint64 written);
+    // The file lost its name and was made again at path(), holding what the
+    // old one held; the record goes on in it. Raised on the window's thread,
+    // once each time.
+    void recreated();
 
 private:
     LineRecord(QString path, int fd, Options options);
     void run();
     Result writeOut(const QByteArray &bytes);
-    // Raises failed() on the window's thread unless it was raised already.
+    // Makes the file again at its path when it has no name left.
+    Result keepName();
+    // Raises recreated() for each time not told yet, then failed() unless
+    // it was raised already; on the window's thread.
     void report();
 
     const QString m_path;
@@ -111,6 +136,10 @@ private:
     bool m_overflow = false;
     bool m_finished = false;
     std::optional<Failure> m_failure;
+    int m_recreations = 0;
+
+    // The window thread's own.
+    int m_toldRecreations = 0;
 
     // The writer's own.
     QByteArray m_writing;

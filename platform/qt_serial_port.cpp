@@ -15,6 +15,8 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -91,6 +93,72 @@ Result modemLineFailure(int error)
                                : Result::failed(Cause::Other, systemError(error));
 }
 
+// The device a path leads to, through every link: one line under two names
+// (a /dev/serial/by-id/ link beside /dev/ttyUSB0) is one device.
+QString devicePath(const QString &path)
+{
+    char *real = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!real)
+        return path;
+    const QString device = QFile::decodeName(real);
+    std::free(real);
+    return device;
+}
+
+// The name QSerialPort gives the lock file of a device, after its path as
+// given: the path without /dev/, each '/' as '_'.
+QString lockFileName(const QString &device)
+{
+    QString name = device;
+    if (name.startsWith(QLatin1String("/dev/")))
+        name.remove(0, 5);
+    name.replace(u'/', u'_');
+    return QStringLiteral("LCK..") + name;
+}
+
+// The folders where QSerialPort, and the serial programs before it, keep
+// their lock files, in QSerialPort's order.
+constexpr const char *kLockFolders[] = {"/var/lock", "/etc/locks", "/var/spool/locks",  "/var/spool/uucp",
+                                        "/tmp",      "/var/tmp",   "/var/lock/lockdev", "/run/lock"};
+
+// Who holds the device's lock file, as the file says: every writer of such
+// files puts the holder's process number first. The program's name is the
+// one the system gives that process.
+void describeHolder(const QString &device, Failure &failure)
+{
+    const QString name = lockFileName(device);
+    for (const char *folder : kLockFolders) {
+        QFile lock(QLatin1String(folder) + u'/' + name);
+        if (!lock.open(QIODevice::ReadOnly))
+            continue;
+        bool isNumber = false;
+        const qint64 pid = lock.readLine(64).trimmed().toLongLong(&isNumber);
+        if (!isNumber || pid <= 0)
+            return;
+        failure.holderPid = pid;
+        QFile program(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (program.open(QIODevice::ReadOnly))
+            failure.holder = QString::fromLocal8Bit(program.readAll().trimmed());
+        return;
+    }
+}
+
+// The cause of an open(2) of a device that failed with `error`.
+Cause openCause(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return Cause::PermissionDenied;
+    case EBUSY:
+        return Cause::Busy;
+    case ENOENT:
+        return Cause::NotFound;
+    default:
+        return Cause::Other;
+    }
+}
+
 } // namespace
 
 QtSerialPort::QtSerialPort(QString device, EventPump pump, QObject *parent)
@@ -137,13 +205,25 @@ Result QtSerialPort::openDevice()
     // Before QSerialPort puts its lock file in place for the name.
     if (std::optional<Failure> refused = refusePath())
         return *refused;
-    if (!m_serial->open(QIODevice::ReadWrite)) {
-        Failure failure{openFailureCause(), m_serial->errorString()};
-        if (failure.cause == Cause::PermissionDenied)
-            describeGroup(QFile::encodeName(m_device), failure);
-        else if (failure.cause == Cause::Other && noTerminal())
-            failure = notSerialLine(PathKind::CharDevice);
-        return failure;
+    // QSerialPort names its lock file after the path it is given, so it is
+    // given the device itself: a second program that opens the line through
+    // another link finds the same lock. The operator goes on seeing the
+    // name they chose.
+    const QString line = devicePath(m_device);
+    if (QFile::encodeName(lockFileName(line)).size() > NAME_MAX)
+        return Result::failed(Cause::Other, systemError(ENAMETOOLONG));
+    m_serial->setPortName(line);
+    errno = 0;
+    if (!m_serial->open(QIODevice::ReadWrite))
+        return openFailure(line, errno);
+    // No other open of the line succeeds while it is ours, whatever lock
+    // files the other program keeps or does not (QSerialPort of Qt 6.4 asks
+    // this too; the port does not depend on it). Root passes this check,
+    // and the lock file stops it.
+    if (::ioctl(int(m_serial->handle()), TIOCEXCL) != 0) {
+        const int error = errno;
+        m_serial->close();
+        return Result::failed(Cause::Other, systemError(error));
     }
     m_lostReported = false;
     // The event loop's poll reports a hang-up as readable, so a read watch
@@ -176,68 +256,58 @@ std::optional<Failure> QtSerialPort::refusePath() const
     struct stat node {
     };
     if (::stat(path.constData(), &node) != 0) {
+        const int error = errno;
         struct stat link {
         };
-        if (errno == ENOENT && ::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (error == ENOENT && ::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
             Failure failure{Cause::NotFound};
             failure.missingEnd = missingTarget(m_device);
             return failure;
         }
-        // Missing, not permitted: QSerialPort says so in its own words.
-        return std::nullopt;
+        // Missing, a folder on the way that may not be searched, a path
+        // too long to follow.
+        Failure failure{openCause(error), systemError(error)};
+        if (failure.cause == Cause::PermissionDenied)
+            describeGroup(path, failure);
+        return failure;
     }
     if (S_ISCHR(node.st_mode))
         return std::nullopt;
     return notSerialLine(pathKind(node.st_mode));
 }
 
-bool QtSerialPort::noTerminal() const
+Failure QtSerialPort::openFailure(const QString &line, int error) const
 {
-    struct stat node {
-    };
-    const QByteArray path = QFile::encodeName(m_device);
-    if (::stat(path.constData(), &node) != 0 || !S_ISCHR(node.st_mode))
-        return false;
-    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool terminal = ::isatty(fd) == 1;
-    ::close(fd);
-    return !terminal;
-}
-
-Cause QtSerialPort::openFailureCause() const
-{
-    switch (m_serial->error()) {
-    case QSerialPort::DeviceNotFoundError:
-        return Cause::NotFound;
-    case QSerialPort::PermissionError:
-        break;
-    default:
-        return Cause::Other;
-    }
     // QSerialPort gives PermissionError alike for a device the user may not
     // open, one another program holds exclusively and one whose lock file
-    // another program holds. Opening the device ourselves tells them apart:
-    // the system refuses the first two with their own errno, and a device
-    // that opens was refused for its lock.
-    const QByteArray path = QFile::encodeName(m_device);
+    // another program holds, and only its own sentence tells them apart.
+    // Opening the device ourselves does: the system refuses the first two
+    // with their own errno, and a line that opens was refused for its lock
+    // or for what QSerialPort asked of it afterwards.
+    const QByteArray path = QFile::encodeName(line);
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
-        return Cause::Busy;
+    if (fd < 0) {
+        const int refused = errno;
+        Failure failure{openCause(refused), systemError(refused)};
+        if (failure.cause == Cause::PermissionDenied)
+            describeGroup(path, failure);
+        else if (failure.cause == Cause::Busy)
+            describeHolder(line, failure);
+        return failure;
     }
-    switch (errno) {
-    case EACCES:
-    case EPERM:
-        return Cause::PermissionDenied;
-    case EBUSY:
-        return Cause::Busy;
-    case ENOENT:
-        return Cause::NotFound;
-    default:
-        return Cause::Other;
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    if (!terminal)
+        return notSerialLine(PathKind::CharDevice);
+    if (m_serial->error() == QSerialPort::PermissionError) {
+        Failure busy{Cause::Busy, systemError(EBUSY)};
+        describeHolder(line, busy);
+        if (busy.holderPid > 0)
+            return busy;
     }
+    // The lock could not be made (a lock folder the user may not write), or
+    // the line refused a request: the system's error left by the call.
+    return Failure{Cause::Other, systemError(error != 0 ? error : EIO)};
 }
 
 void QtSerialPort::closeDevice()
@@ -259,6 +329,7 @@ void QtSerialPort::closeDevice()
     if (m_serial->isOpen()) {
         // Unsent output would hold close() while the device keeps CTS low.
         m_serial->clear(QSerialPort::Output);
+        ::ioctl(int(m_serial->handle()), TIOCNXCL);
         m_serial->close();
     }
     // Told once the port is closed, so that a handler finds it so.
@@ -373,9 +444,9 @@ Result QtSerialPort::writeAll(QByteArrayView bytes, const std::function<bool()> 
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN) {
-            const QString reason = systemError(errno);
-            lose(Failure{Cause::Lost, reason});
-            return Result::failed(Cause::Lost, reason);
+            const Failure lost = lossOf(errno);
+            lose(lost);
+            return lost;
         }
         // The line is full (a slow line, XOFF, CTS low): keep the window
         // alive while the system makes room.
@@ -399,8 +470,48 @@ void QtSerialPort::handleError(int error)
     // Only a vanished device matters here: a pseudo-terminal answers the
     // modem-line requests of open() with UnsupportedOperationError, and open
     // failures are reported by open() itself.
-    if (error == QSerialPort::ResourceError)
-        lose(Failure{Cause::Lost, m_serial->errorString()});
+    if (error != QSerialPort::ResourceError || !m_serial->isOpen())
+        return;
+    // QSerialPort's ResourceError carries no errno, and it raises one for a
+    // read that would block as for a read that failed; on a busy line whose
+    // far end hung up it came with EAGAIN's sentence. The line itself says
+    // which it is.
+    const Failure lost = lossOf(0);
+    if (lost.hangUp || !lost.detail.isEmpty()) {
+        lose(lost);
+        return;
+    }
+    // A read that would block is no loss, but QSerialPort stopped reading:
+    // a new read buffer size has it read again.
+    m_serial->clearError();
+    m_serial->setReadBufferSize(m_serial->readBufferSize());
+}
+
+bool QtSerialPort::hungUp() const
+{
+    pollfd line{m_hangupFd, POLLIN, 0};
+    return m_hangupFd >= 0 && ::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+Failure QtSerialPort::lossOf(int error) const
+{
+    Failure lost{Cause::Lost};
+    // A far end that closed, an adapter pulled: the line is hung up,
+    // whatever the call that met it said.
+    if (hungUp()) {
+        lost.hangUp = true;
+        return lost;
+    }
+    if (error == 0 || error == EAGAIN || error == EWOULDBLOCK) {
+        termios tio{};
+        if (::tcgetattr(int(m_serial->handle()), &tio) != 0 && errno != EAGAIN && errno != EINTR)
+            error = errno;
+        else
+            error = 0;
+    }
+    if (error != 0)
+        lost.detail = systemError(error);
+    return lost;
 }
 
 void QtSerialPort::checkHangup()
@@ -408,14 +519,11 @@ void QtSerialPort::checkHangup()
     // A line whose far end hung up (a closed pseudo-terminal, a modem that
     // dropped carrier) reads as end of file without any error, and
     // QSerialPort keeps reading nothing without saying so.
-    if (!m_serial->isOpen())
+    if (!m_serial->isOpen() || !hungUp())
         return;
-    pollfd line{m_hangupFd, POLLIN, 0};
-    if (::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        Failure hungUp{Cause::Lost};
-        hungUp.hangUp = true;
-        lose(hungUp);
-    }
+    Failure hungUpLine{Cause::Lost};
+    hungUpLine.hangUp = true;
+    lose(hungUpLine);
 }
 
 void QtSerialPort::lose(const Failure &failure)

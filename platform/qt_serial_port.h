@@ -44,12 +44,18 @@ protected:
 
 private:
     void handleError(int error);
-    Cause openFailureCause() const;
+    // Why QSerialPort would not open `line` (the device the port's path
+    // leads to), in the system's terms; `error` is the errno its open left.
+    Failure openFailure(const QString &line, int error) const;
     // Why the path cannot be a line, told before anything is opened or
     // locked; nullopt when it may be one.
     std::optional<Failure> refusePath() const;
-    // A character device the line would not open: one that is no terminal.
-    bool noTerminal() const;
+    // The open line's far end hung up, or the device went.
+    bool hungUp() const;
+    // The loss of the open line that a call failing with `error` met (0: a
+    // call that gave none): a hang-up, or the system's error; no detail
+    // when the line still answers and the call would only have blocked.
+    Failure lossOf(int error) const;
     // Ends a break under way on the line; true when there was one.
     bool endBreak();
     void checkHangup();

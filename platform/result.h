@@ -22,6 +22,8 @@ enum class Cause {
     CannotRead,       // a file could not be read to its end
     CannotWrite,      // a file could not be written whole
     FellBehind,       // a file took bytes more slowly than the line brought them
+    InUse,            // another record holds the file's lock
+    Removed,          // a file lost its name while it was written and could not be made again
     NotPlainFile,     // a FIFO, socket or device has the name; the kind says which
     CannotKeepOwner,  // a file's owner, group or mode could not be kept; the detail says why
     TooLarge,         // a file holds more than the caller takes; the size and limit say how much
@@ -66,6 +68,10 @@ struct Failure {
     QString missingEnd;
     // Lost: the far end closed the line (a hang-up) rather than an error.
     bool hangUp = false;
+    // Busy: the process that holds the device's lock file (-1 when none is
+    // known) and its program's name (empty when it cannot be read).
+    qint64 holderPid = -1;
+    QString holder;
     // TooLarge, ItemTooLong: the length where one is known (else -1) and the
     // most the caller takes.
     qint64 size = -1;

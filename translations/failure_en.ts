@@ -323,5 +323,35 @@ Waiting until it can be opened.</translation>
         <source>この回線は %1で動作します (%2は使えません)。</source>
         <translation>This line runs with %1 (%2 cannot be used).</translation>
     </message>
+    <message>
+        <source>ファイル %1 には別の記録が書き込んでいます</source>
+        <translation>Another record is writing to the file %1</translation>
+    </message>
+    <message>
+        <source>記録を中止しました: ファイル %1 が記録中に削除され、作り直せません: %2
+記録した %3 バイトはファイルとともに失われました。</source>
+        <translation>The record stopped: The file %1 was removed while it was recorded into and cannot be made again: %2
+The %3 bytes recorded went with it.</translation>
+    </message>
+    <message>
+        <source>ファイル %1 が記録中に削除されたため、同じ名前で作り直しました。それまでの %2 バイトも入っています。記録を続けます。</source>
+        <translation>The file %1 was removed while it was recorded into, so it was made again under the same name. It holds the %2 bytes recorded so far, and the record goes on.</translation>
+    </message>
+    <message>
+        <source>
+
+プログラム %1 (プロセス %2) がこのポートを使っています。</source>
+        <translation>
+
+The program %1 (process %2) is using this port.</translation>
+    </message>
+    <message>
+        <source>
+
+プロセス %1 がこのポートを使っています。</source>
+        <translation>
+
+The process %1 is using this port.</translation>
+    </message>
 </context>
 </TS>

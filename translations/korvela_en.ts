@@ -302,6 +302,10 @@ See man korvela for more.
         <source>記録: %1  %2 B</source>
         <translation>Record: %1  %2 B</translation>
     </message>
+    <message>
+        <source>記録中止: %1</source>
+        <translation>Record stopped: %1</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

@@ -19,13 +19,17 @@ private slots:
     void signalEndsCleanly_data()
     {
         QTest::addColumn<int>("signalNumber");
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGINT") << SIGINT;
-        QTest::newRow("SIGHUP") << SIGHUP;
+        // The record's file removed just before: the end makes it again.
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("SIGTERM") << SIGTERM << false;
+        QTest::newRow("SIGINT") << SIGINT << false;
+        QTest::newRow("SIGHUP") << SIGHUP << false;
+        QTest::newRow("SIGTERM, the record's file removed") << SIGTERM << true;
     }
     void signalEndsCleanly()
     {
         QFETCH(int, signalNumber);
+        QFETCH(bool, removed);
         PtyPair pty;
         QVERIFY(pty.isValid());
         // The pseudo-terminal is ours alone, so a lock for its name is stale,
@@ -54,6 +58,8 @@ private slots:
         QVERIFY(pty.write("hello\r\n"));
         QTRY_COMPARE_WITH_TIMEOUT(contents(record), QByteArray("hello\r\n"), 10000);
 
+        if (removed)
+            QVERIFY(QFile::remove(record));
         QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
         QVERIFY(program.waitForFinished(10000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -67,12 +69,20 @@ struct OnALine {
     // existing file with the button captioned `answer`.
     void askRecord(const QString &path, const QString &answer)
     {
-        QTimer::singleShot(0, [path, answer] {
+        QTimer::singleShot(0, [this, path, answer] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
             dialog->selectFile(path);
-            if (!answer.isEmpty()) {
+            if (answer.isEmpty()) {
+                // No question is expected: one that comes is noted and cancelled.
+                QTimer::singleShot(0, [this] {
+                    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                        asked = true;
+                        box->reject();
+                    }
+                });
+            } else {
                 QTimer::singleShot(0, [answer] {
                     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
                     QVERIFY(box);
@@ -97,6 +107,8 @@ struct OnALine {
     PtyPair pty;
     QtSerialPort port;
     RecordingNotifier notifier;
+    // A question came where none was expected.
+    bool asked = false;
     SteadyClock clock;
     Program program{port, notifier, clock, applicationEventPump()};
 };
@@ -135,6 +147,11 @@ private slots:
     void fullDiskStopsTheRecordWithOneMessage();
     void lossFlushesAndTheRecordGoesOn();
     void fileThatCannotBeOpenedIsTold();
+    void fileThatCannotBeRecordedIntoIsRefusedBeforeAnyQuestion_data();
+    void fileThatCannotBeRecordedIntoIsRefusedBeforeAnyQuestion();
+    void fileHeldByAnotherRecordIsRefused();
+    void fileThatLosesItsNameIsToldOnce_data();
+    void fileThatLosesItsNameIsToldOnce();
     void exitFlushes(); // last: it ends the application's event loops
 };
 
@@ -230,7 +247,7 @@ void TestRecord::fullDiskStopsTheRecordWithOneMessage()
     QVERIFY2(text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(text));
     QVERIFY2(text.contains(byteCountText(held.size()) + QStringLiteral(" バイト記録済み")), qPrintable(text));
     QVERIFY(!f.record().record());
-    QVERIFY(!f.recordFieldShown());
+    QCOMPARE(f.recordField(), QStringLiteral("記録中止: full.bin"));
     QVERIFY(f.window().lineMenu().recordStartItem()->isEnabled());
     // The program and the line go on, and nothing more is told.
     QVERIFY(f.port.portOpen());
@@ -281,6 +298,111 @@ void TestRecord::fileThatCannotBeOpenedIsTold()
              qPrintable(f.notifier.texts.first()));
     QVERIFY(f.window().lineMenu().recordStartItem()->isEnabled());
     QVERIFY(!f.recordFieldShown());
+}
+
+void TestRecord::fileThatCannotBeRecordedIntoIsRefusedBeforeAnyQuestion_data()
+{
+    QTest::addColumn<QString>("name"); // in the test's folder, or absolute
+    QTest::addColumn<QString>("what"); // what the refusal says stands there
+    QTest::newRow("/dev/full") << "/dev/full"
+                               << "デバイス";
+    QTest::newRow("FIFO") << "fifo"
+                          << "FIFO (名前付きパイプ)";
+}
+
+void TestRecord::fileThatCannotBeRecordedIntoIsRefusedBeforeAnyQuestion()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, what);
+    QTemporaryDir dir;
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
+    const QString path = name.startsWith(u'/') ? name : dir.filePath(name);
+    OnALine f;
+    f.askRecord(path, QString());
+    QVERIFY(!f.asked);
+    QVERIFY(!f.record().record());
+    QCOMPARE(
+        f.notifier.texts,
+        QStringList(
+            QStringLiteral("記録を始められません: ファイル %1 は通常のファイルではないため書き込みません: %2")
+                .arg(path, what)));
+}
+
+void TestRecord::fileHeldByAnotherRecordIsRefused()
+{
+    // Two programs, each on its own line, both asked to record into one
+    // file: the second is refused, and the file holds the first line's bytes
+    // only.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.bin"));
+    OnALine first;
+    OnALine second;
+    first.askRecord(path, QString());
+    QVERIFY(first.record().record());
+    second.askRecord(path, QString());
+    QVERIFY(!second.asked);
+    QVERIFY(!second.record().record());
+    QCOMPARE(
+        second.notifier.texts,
+        QStringList(
+            QStringLiteral("記録を始められません: ファイル %1 には別の記録が書き込んでいます").arg(path)));
+    QVERIFY(!second.recordFieldShown());
+    const QByteArray sent = randomBytes(5000, 11);
+    QVERIFY(first.send(sent));
+    QVERIFY(second.send(randomBytes(5000, 12)));
+    first.record().stop();
+    QCOMPARE(contents(path), sent);
+    QCOMPARE(first.notifier.texts, QStringList());
+}
+
+void TestRecord::fileThatLosesItsNameIsToldOnce_data()
+{
+    QTest::addColumn<bool>("folderToo");
+    QTest::newRow("the file removed") << false;
+    QTest::newRow("its folder removed") << true;
+}
+
+void TestRecord::fileThatLosesItsNameIsToldOnce()
+{
+    // The file is made again with every byte and the record goes on; without
+    // its folder it cannot be, and the record stops. Either way the operator
+    // hears of it once and the status bar says where the record stands.
+    QFETCH(bool, folderToo);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("in")));
+    const QString path = dir.filePath(QStringLiteral("in/line.bin"));
+    OnALine f;
+    QVERIFY(f.record().start(path, LineRecord::Opening::Replace));
+    const QByteArray sent = randomBytes(10000, 13);
+    QVERIFY(f.send(sent.first(5000)));
+    QVERIFY(QFile::remove(path));
+    if (folderToo)
+        QVERIFY(QDir(dir.path()).rmdir(QStringLiteral("in")));
+    QVERIFY(f.send(sent.sliced(5000)));
+    if (!folderToo) {
+        QTRY_COMPARE(f.notifier.notices.size(), 1);
+        QVERIFY2(f.notifier.notices.first().contains(path), qPrintable(f.notifier.notices.first()));
+        QTRY_COMPARE(contents(path), sent);
+        QTRY_COMPARE(f.recordField(), QStringLiteral("記録: line.bin  10,000 B"));
+        QVERIFY(f.record().record());
+        QVERIFY(f.send("more"));
+        f.record().stop();
+        QCOMPARE(contents(path), sent + "more");
+        QCOMPARE(f.notifier.notices.size(), 1);
+        QCOMPARE(f.notifier.texts, QStringList());
+        return;
+    }
+    QTRY_COMPARE(f.notifier.texts.size(), 1);
+    const QString text = f.notifier.texts.first();
+    QVERIFY2(text.startsWith(QStringLiteral("記録を中止しました: ファイル %1 が記録中に削除され").arg(path)),
+             qPrintable(text));
+    QVERIFY2(text.contains(QString::fromLocal8Bit(std::strerror(ENOENT))), qPrintable(text));
+    QVERIFY(!f.record().record());
+    QCOMPARE(f.recordField(), QStringLiteral("記録中止: line.bin"));
+    QVERIFY(f.window().lineMenu().recordStartItem()->isEnabled());
+    QVERIFY(f.send("still here"));
+    QCOMPARE(f.notifier.texts.size(), 1);
+    QCOMPARE(f.notifier.notices, QStringList());
 }
 
 void TestRecord::exitFlushes()

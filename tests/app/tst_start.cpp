@@ -1,3 +1,5 @@
+#include "platform/line_record.h"
+#include "tests/support/files.h"
 #include "tests/support/line_speed.h"
 #include "tests/support/lock_files.h"
 #include "tests/support/pty_pair.h"
@@ -21,6 +23,7 @@ private slots:
     void startsAtTheSpeedAskedFor();
     void tooFewDescriptors_data();
     void tooFewDescriptors();
+    void recordFileCannotBeOpened_data();
     void recordFileCannotBeOpened();
 };
 
@@ -119,17 +122,40 @@ void TestStart::tooFewDescriptors()
     QVERIFY2(!locked, qPrintable(locks.join(u' ')));
 }
 
+void TestStart::recordFileCannotBeOpened_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason"); // after "ファイル FILE "
+    QTest::addColumn<bool>("held");      // another record holds the file
+    QTest::newRow("no such folder") << "no/such/folder/line.bin"
+                                    << "を開けません: " << false;
+    QTest::newRow("held by another record") << "line.bin"
+                                            << "には別の記録が書き込んでいます" << true;
+}
+
 // --record names a file that cannot be opened: said on the terminal before
 // any window, and the port is not opened.
 void TestStart::recordFileCannotBeOpened()
 {
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QFETCH(bool, held);
     PtyPair pty;
     QVERIFY(pty.isValid());
     const QStringList locks = lockFilePaths(pty.devicePath());
     for (const QString &path : locks)
         QFile::remove(path);
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("no/such/folder/line.bin"));
+    const QString file = dir.filePath(name);
+    // As another program's record would hold it.
+    std::unique_ptr<LineRecord> other;
+    if (held) {
+        ResultOf<std::unique_ptr<LineRecord>> opened = LineRecord::open(file, LineRecord::Opening::Replace);
+        QVERIFY(opened);
+        other = std::move(opened).value();
+        other->append("theirs");
+        other->flush();
+    }
 
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -145,10 +171,12 @@ void TestStart::recordFileCannotBeOpened()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
     const QString errors = QString::fromUtf8(program.readAllStandardError());
-    QVERIFY2(errors.contains(
-                 QStringLiteral("korvela: 記録を始められません: ファイル %1 を開けません: ").arg(file)),
-             qPrintable(errors));
+    QVERIFY2(
+        errors.contains(QStringLiteral("korvela: 記録を始められません: ファイル %1 ").arg(file) + reason),
+        qPrintable(errors));
     QVERIFY2(!anyExists(locks), qPrintable(locks.join(u' ')));
+    if (held)
+        QCOMPARE(contents(file), QByteArray("theirs"));
 }
 
 QTEST_GUILESS_MAIN(TestStart)

@@ -220,6 +220,22 @@ const std::vector<Row> &rows()
          "Cannot open serial port /dev/ttyUSB0: Device or resource busy\n\nAnother program is using this "
          "port (or "
          "an old lock file is left in /run/lock)."},
+        {"busy, the holder named",
+         [] {
+             Failure busy = with(Cause::Busy, QStringLiteral("Device or resource busy"));
+             busy.holderPid = 4321;
+             busy.holder = QStringLiteral("minicom");
+             return openFailureHint(busy);
+         },
+         "\n\nプログラム minicom (プロセス 4321) がこのポートを使っています。",
+         "\n\nThe program minicom (process 4321) is using this port."},
+        {"busy, the holder's process only",
+         [] {
+             Failure busy = with(Cause::Busy, QStringLiteral("Device or resource busy"));
+             busy.holderPid = 4321;
+             return openFailureHint(busy);
+         },
+         "\n\nプロセス 4321 がこのポートを使っています。", "\n\nThe process 4321 is using this port."},
         {"not a line: folder", [] { return openFailureReason(kind(Cause::NotSerialLine, PathKind::Folder)); },
          "シリアル回線ではなく、フォルダです。", "it is a folder, not a serial line."},
         {"not a line: file",
@@ -281,6 +297,24 @@ const std::vector<Row> &rows()
          "The record stopped: Writing to the file /tmp/a.txt cannot keep up with what is received.\n1,024 "
          "bytes "
          "recorded."},
+        {"record: held by another", [] { return recordStartFailureText(kFile, with(Cause::InUse)); },
+         "記録を始められません: ファイル /tmp/a.txt には別の記録が書き込んでいます",
+         "Cannot start the record: Another record is writing to the file /tmp/a.txt"},
+        {"record: removed",
+         [] {
+             return recordFailureText(kFile,
+                                      with(Cause::Removed, QStringLiteral("No such file or directory")),
+                                      QStringLiteral("5,000"));
+         },
+         "記録を中止しました: ファイル /tmp/a.txt が記録中に削除され、作り直せません: No such file or "
+         "directory\n記録した 5,000 バイトはファイルとともに失われました。",
+         "The record stopped: The file /tmp/a.txt was removed while it was recorded into and cannot be made "
+         "again: No such file or directory\nThe 5,000 bytes recorded went with it."},
+        {"record: made again", [] { return recordRecreatedText(kFile, QStringLiteral("5,000")); },
+         "ファイル /tmp/a.txt が記録中に削除されたため、同じ名前で作り直しました。それまでの 5,000 "
+         "バイトも入っています。記録を続けます。",
+         "The file /tmp/a.txt was removed while it was recorded into, so it was made again under the same "
+         "name. It holds the 5,000 bytes recorded so far, and the record goes on."},
         {"record: cannot write",
          [] { return recordFailureText(kFile, with(Cause::CannotWrite, kIo), QStringLiteral("0")); },
          "記録を中止しました: ファイル /tmp/a.txt に書き込めません: Input/output error\n0 バイト記録済み。",

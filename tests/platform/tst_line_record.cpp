@@ -2,6 +2,7 @@
 #include "tests/support/event_turn.h"
 #include "tests/support/files.h"
 
+#include <QDir>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -97,6 +98,9 @@ private slots:
     void flushHandsEverythingOver();
     void backlogBoundIsExact();
     void tricklingLineReachesTheFile();
+    void secondRecordOnAFileIsRefused();
+    void fileThatLosesItsNameIsMadeAgain_data();
+    void fileThatLosesItsNameIsMadeAgain();
 };
 
 void TestLineRecord::opening_data()
@@ -287,6 +291,98 @@ void TestLineRecord::tricklingLineReachesTheFile()
     trickle.stop();
     const QByteArray held = contents(path);
     QCOMPARE(held, sent.first(held.size()));
+}
+
+void TestLineRecord::secondRecordOnAFileIsRefused()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record"));
+    ResultOf<std::unique_ptr<LineRecord>> first = LineRecord::open(path, LineRecord::Opening::Replace);
+    QVERIFY(first);
+    first.value()->append("first");
+    first.value()->flush();
+    // Refused before anything is asked, and when opened either way: the
+    // file the first one holds is neither emptied nor added to.
+    QCOMPARE(LineRecord::check(path).cause(), Cause::InUse);
+    for (const LineRecord::Opening how : {LineRecord::Opening::Replace, LineRecord::Opening::Append}) {
+        ResultOf<std::unique_ptr<LineRecord>> second = LineRecord::open(path, how);
+        QVERIFY(!second);
+        QCOMPARE(second.cause(), Cause::InUse);
+    }
+    first.value()->append("|more");
+    std::move(first).value()->stop();
+    QCOMPARE(contents(path), QByteArray("first|more"));
+    // Once the first has stopped, the file is free.
+    QVERIFY(LineRecord::check(path));
+    QVERIFY(LineRecord::open(path, LineRecord::Opening::Append));
+}
+
+void TestLineRecord::fileThatLosesItsNameIsMadeAgain_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("atStop");    // the change is found by the stop, not by the writer's look
+    QTest::addColumn<QString>("holder"); // the file that holds every byte afterwards; empty: none
+    QTest::addColumn<int>("error");      // Removed with this errno; 0: the record goes on
+    QTest::newRow("removed") << "remove" << false << "in/record" << 0;
+    QTest::newRow("removed just before the stop") << "remove" << true << "in/record" << 0;
+    QTest::newRow("renamed") << "rename" << true << "in/renamed" << 0;
+    QTest::newRow("linked elsewhere, then removed") << "link and remove" << true << "in/linked" << 0;
+    QTest::newRow("folder removed") << "remove folder" << false << "" << ENOENT;
+    QTest::newRow("another file at the name") << "replace" << false << "" << EEXIST;
+}
+
+void TestLineRecord::fileThatLosesItsNameIsMadeAgain()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, atStop);
+    QFETCH(QString, holder);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("in")));
+    const QString path = dir.filePath(QStringLiteral("in/record"));
+    const QByteArray name = QFile::encodeName(path);
+    put(path, "earlier|");
+    ResultOf<std::unique_ptr<LineRecord>> opened = LineRecord::open(path, LineRecord::Opening::Append);
+    QVERIFY(opened);
+    std::unique_ptr<LineRecord> record = std::move(opened).value();
+    QSignalSpy recreated(record.get(), &LineRecord::recreated);
+    QSignalSpy failed(record.get(), &LineRecord::failed);
+    const QByteArray before = pattern(5000);
+    record->append(before);
+    record->flush();
+
+    if (change == u"remove" || change == u"remove folder" || change == u"replace") {
+        QCOMPARE(::unlink(name.constData()), 0);
+    } else if (change == u"rename") {
+        QCOMPARE(::rename(name.constData(), QFile::encodeName(dir.filePath(holder)).constData()), 0);
+    } else {
+        QCOMPARE(::link(name.constData(), QFile::encodeName(dir.filePath(holder)).constData()), 0);
+        QCOMPARE(::unlink(name.constData()), 0);
+    }
+    if (change == u"remove folder")
+        QVERIFY(QDir(dir.path()).rmdir(QStringLiteral("in")));
+    if (change == u"replace")
+        put(path, "theirs");
+    const QByteArray after = pattern(7000).sliced(2000);
+    record->append(after);
+    if (!atStop)
+        QVERIFY(error != 0 ? failed.wait(5000) : recreated.wait(5000));
+    record->stop();
+
+    QCOMPARE(recreated.size(), holder == u"in/record" ? 1 : 0);
+    QCOMPARE(failed.size(), error != 0 ? 1 : 0);
+    if (error != 0) {
+        const Failure failure = failed.first().at(0).value<Failure>();
+        QCOMPARE(failure.cause, Cause::Removed);
+        QCOMPARE(failure.detail, QString::fromLocal8Bit(std::strerror(error)));
+        QCOMPARE(contents(path), change == u"replace" ? QByteArray("theirs") : QByteArray("<missing>"));
+        return;
+    }
+    QCOMPARE(contents(dir.filePath(holder)), "earlier|" + before + after);
+    QCOMPARE(record->written(), qint64(before.size() + after.size()));
+    // A name the record no longer holds is not made again.
+    if (holder != u"in/record")
+        QVERIFY(!QFile::exists(path));
 }
 
 QTEST_GUILESS_MAIN(TestLineRecord)

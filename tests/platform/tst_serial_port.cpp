@@ -7,18 +7,23 @@
 #include "tests/support/lock_files.h"
 #include "tests/support/pty_pair.h"
 
+#include <QDir>
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <grp.h>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -29,6 +34,49 @@ namespace {
 LineState lineOf(const QString &settings, FlowControl handshaking)
 {
     return {parseSettings(settings, LineSettings{}).value(), handshaking};
+}
+
+// Runs `what` in a child process as the user nobody, which the system
+// holds to the checks root passes, and gives back what it said; nullopt
+// where that cannot be done (not root, no such user).
+std::optional<QByteArray> asNobody(const std::function<QByteArray()> &what)
+{
+    const passwd *nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody)
+        return std::nullopt;
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    int report[2];
+    if (::pipe(report) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        ::close(report[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(3);
+        const QByteArray said = what();
+        const bool written = ::write(report[1], said.constData(), size_t(said.size())) == said.size();
+        ::_exit(written ? 0 : 4);
+    }
+    ::close(report[1]);
+    QByteArray said;
+    char piece[256];
+    for (ssize_t n; (n = ::read(report[0], piece, sizeof piece)) > 0;)
+        said.append(piece, n);
+    ::close(report[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "child failed " + QByteArray::number(status);
+    return said;
+}
+
+// This process's name as the system gives it.
+QString ownName()
+{
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll().trimmed()) : QString();
 }
 
 } // namespace
@@ -63,6 +111,13 @@ private slots:
     void farEndClosingIsReportedOnce();
     void missingDeviceFailsWithTheReason();
     void lineHeldByAnotherPortIsBusy();
+    void lineHeldUnderAnotherNameIsBusy();
+    void lineHeldIsBusyForAnOrdinaryUser_data();
+    void lineHeldIsBusyForAnOrdinaryUser();
+    void longPathOpensOrSaysItsReason_data();
+    void longPathOpensOrSaysItsReason();
+    void busyLineLostToAHangUpSaysSo();
+    void resourceErrorOnALineThatAnswersIsNoLoss();
     void refusedUserIsToldTheDevicesGroup_data();
     void refusedUserIsToldTheDevicesGroup();
     void pathThatIsNoLineIsRefusedWithTheReason_data();
@@ -391,6 +446,167 @@ void TestSerialPort::lineHeldByAnotherPortIsBusy()
     QVERIFY(m_port->portOpen());
 }
 
+void TestSerialPort::lineHeldUnderAnotherNameIsBusy()
+{
+    // The port of init() holds the line; a second one on a link to it finds
+    // the same lock, and is told who holds it. The lock is named after the
+    // device, whichever name the port was given.
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("line"));
+    QVERIFY(placeLink(link, m_pty->devicePath()));
+    QVERIFY(!anyExists(lockFilePaths(link)));
+    QtSerialPort second(link, [] {});
+    const Result opened = second.setPortOpen(true);
+    QCOMPARE(opened.cause(), Cause::Busy);
+    QCOMPARE(opened.failure().holderPid, qint64(::getpid()));
+    QCOMPARE(opened.failure().holder, ownName());
+    QCOMPARE(second.deviceName(), link);
+    QVERIFY(!anyExists(lockFilePaths(link)));
+    const QString told = openFailureText(link, opened.failure());
+    QVERIFY2(told.startsWith(QStringLiteral("シリアルポート %1 を開けません: ").arg(link)), qPrintable(told));
+    QVERIFY2(told.endsWith(QStringLiteral("プログラム %1 (プロセス %2) がこのポートを使っています。")
+                               .arg(ownName())
+                               .arg(::getpid())),
+             qPrintable(told));
+    QVERIFY(m_port->portOpen());
+
+    // Opened through the link, the port keeps the link's name and locks the
+    // device; the device's own name is refused then.
+    QVERIFY(m_port->setPortOpen(false));
+    QVERIFY_OK(second.setPortOpen(true));
+    QVERIFY(anyExists(lockFilePaths(m_pty->devicePath())));
+    QCOMPARE(second.deviceName(), link);
+    QCOMPARE(m_port->setPortOpen(true).cause(), Cause::Busy);
+    QVERIFY(second.setPortOpen(false));
+    QVERIFY(!anyExists(lockFilePaths(m_pty->devicePath())));
+}
+
+void TestSerialPort::lineHeldIsBusyForAnOrdinaryUser_data()
+{
+    QTest::addColumn<bool>("lockFile");
+    // The lock file names the holder; without it (removed, or a program
+    // that keeps none), the line itself is held exclusively.
+    QTest::newRow("held by its lock file") << true;
+    QTest::newRow("held by the line alone") << false;
+}
+
+void TestSerialPort::lineHeldIsBusyForAnOrdinaryUser()
+{
+    QFETCH(bool, lockFile);
+    const QByteArray path = QFile::encodeName(m_pty->devicePath());
+    QCOMPARE(::chmod(path.constData(), 0666), 0);
+    if (!lockFile) {
+        for (const QString &lock : lockFilePaths(m_pty->devicePath()))
+            QFile::remove(lock);
+    }
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("line"));
+    QVERIFY(placeLink(link, m_pty->devicePath()));
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const std::optional<QByteArray> said = asNobody([&link] {
+        QtSerialPort second(link, [] {});
+        const Result opened = second.setPortOpen(true);
+        return opened
+            ? QByteArray("opened")
+            : QByteArray::number(int(opened.cause())) + ' ' + QByteArray::number(opened.failure().holderPid);
+    });
+    if (!said)
+        QSKIP("needs root and the user nobody");
+    QCOMPARE(*said,
+             QByteArray::number(int(Cause::Busy)) + ' ' + QByteArray::number(lockFile ? ::getpid() : -1));
+    QVERIFY(m_port->portOpen());
+}
+
+void TestSerialPort::longPathOpensOrSaysItsReason_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("reason"); // empty: it opens
+    // A lock file named after the link would be longer than a name may be.
+    QTest::newRow("a link of 266 characters") << 266 << QString();
+    QTest::newRow("a path longer than the system follows")
+        << 5000 << QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
+}
+
+void TestSerialPort::longPathOpensOrSaysItsReason()
+{
+    QFETCH(int, length);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    // Folders of 200 characters down to the length, the link last.
+    QString at = dir.path();
+    while (length - at.size() - 1 > 200) {
+        at += u'/' + QString(199, u'f');
+        if (length <= PATH_MAX)
+            QVERIFY(QDir().mkdir(at));
+    }
+    const QString link = at + u'/' + QString(length - at.size() - 1, u'l');
+    QCOMPARE(link.size(), length);
+    if (length <= PATH_MAX)
+        QVERIFY(placeLink(link, m_pty->devicePath()));
+    QVERIFY(m_port->setPortOpen(false));
+
+    QtSerialPort port(link, [] {});
+    const Result opened = port.setPortOpen(true);
+    if (reason.isEmpty()) {
+        QVERIFY_OK(opened);
+        QVERIFY(port.output(QByteArrayView("x")));
+        QCOMPARE(m_pty->read(1, 2s), QByteArray("x"));
+        return;
+    }
+    QVERIFY(!opened);
+    QCOMPARE(opened.detail(), reason);
+    QVERIFY(opened.cause() != Cause::Busy);
+    QCOMPARE(openFailureHint(opened.failure()), QString());
+}
+
+void TestSerialPort::busyLineLostToAHangUpSaysSo()
+{
+    // The far end streams bytes and closes: the loss is a hang-up, whichever
+    // call meets it first. A read that would block is no reason, and a write
+    // that meets the closed line says EIO, which is not what happened. Every
+    // other round the port is sending too, with the event loop running.
+    for (int round = 0; round < 8; ++round) {
+        const bool sending = round % 2 == 1;
+        PtyPair pty;
+        QVERIFY(pty.isValid());
+        QtSerialPort port(pty.devicePath(), [] { QCoreApplication::processEvents(); });
+        QVERIFY_OK(port.setPortOpen(true));
+        QSignalSpy lost(&port, &SerialPort::portLost);
+        std::thread device([&pty, sending] {
+            pty.write(QByteArray(256 * 1024, 'x'));
+            // Takes some of what the port sends, so that its writes go on.
+            for (int i = 0; sending && i < 20; ++i)
+                pty.read(4096, 5ms);
+            pty.closeFar();
+        });
+        for (int i = 0; sending && i < 50 && port.portOpen(); ++i)
+            (void)port.output(QByteArray(64 * 1024, 'y'));
+        const bool heard = !lost.isEmpty() || lost.wait(10000);
+        device.join();
+        QVERIFY(heard);
+        QCOMPARE(lost.size(), 1);
+        const Failure failure = lost.first().at(0).value<Failure>();
+        QCOMPARE(failure.cause, Cause::Lost);
+        QVERIFY2(failure.hangUp, qPrintable(failure.detail));
+        QCOMPARE(failure.detail, QString());
+    }
+}
+
+void TestSerialPort::resourceErrorOnALineThatAnswersIsNoLoss()
+{
+    // QSerialPort raises ResourceError for a read that would block as for a
+    // line gone; the line still answers, so the port stays open and reads.
+    auto *serial = m_port->findChild<QSerialPort *>();
+    QVERIFY(serial);
+    QSignalSpy lost(m_port.get(), &SerialPort::portLost);
+    emit serial->errorOccurred(QSerialPort::ResourceError);
+    QVERIFY(m_port->portOpen());
+    QVERIFY(m_pty->write("still"));
+    QByteArray got;
+    QTRY_COMPARE(got += m_port->inputBytes(), QByteArray("still"));
+    QCOMPARE(lost.size(), 0);
+}
+
 void TestSerialPort::refusedUserIsToldTheDevicesGroup_data()
 {
     QTest::addColumn<QString>("group");
@@ -403,48 +619,28 @@ void TestSerialPort::refusedUserIsToldTheDevicesGroup_data()
 
 void TestSerialPort::refusedUserIsToldTheDevicesGroup()
 {
-    // The line is opened by the user nobody, in a child process, and
-    // refused for the device's permissions; root would pass them.
+    // The line is opened by the user nobody and refused for the device's
+    // permissions; root would pass them.
     QFETCH(QString, group);
     QFETCH(int, mode);
     QFETCH(bool, groupMayUse);
-    const passwd *nobody = ::getpwnam("nobody");
     const ::group *owner = ::getgrnam(qPrintable(group));
-    if (::geteuid() != 0 || !nobody || !owner)
-        QSKIP("needs root, the user nobody and the group");
-    const uid_t nobodyUid = nobody->pw_uid;
-    const gid_t nobodyGid = nobody->pw_gid;
+    if (!owner)
+        QSKIP("needs the group");
     QVERIFY(m_port->setPortOpen(false));
     const QByteArray path = QFile::encodeName(m_pty->devicePath());
     QCOMPARE(::chown(path.constData(), 0, owner->gr_gid), 0);
     QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
-
-    int report[2];
-    QCOMPARE(::pipe(report), 0);
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        ::close(report[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(nobodyGid) != 0 || ::setuid(nobodyUid) != 0)
-            ::_exit(3);
+    const std::optional<QByteArray> said = asNobody([this] {
         QtSerialPort refused(m_pty->devicePath(), [] {});
         const Result opened = refused.setPortOpen(true);
-        QByteArray said = opened ? QByteArray("opened")
-                                 : QByteArray::number(int(opened.cause())) + ' ' +
+        return opened ? QByteArray("opened")
+                      : QByteArray::number(int(opened.cause())) + ' ' +
                 (opened.failure().groupMayUse ? "may " : "may-not ") + opened.failure().group.toUtf8();
-        const bool written = ::write(report[1], said.constData(), size_t(said.size())) == said.size();
-        ::_exit(written ? 0 : 4);
-    }
-    ::close(report[1]);
-    QByteArray said;
-    char piece[256];
-    for (ssize_t n; (n = ::read(report[0], piece, sizeof piece)) > 0;)
-        said.append(piece, n);
-    ::close(report[0]);
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
-    QCOMPARE(said,
+    });
+    if (!said)
+        QSKIP("needs root and the user nobody");
+    QCOMPARE(*said,
              QByteArray::number(int(Cause::PermissionDenied)) + ' ' + (groupMayUse ? "may " : "may-not ") +
                  group.toUtf8());
 }
