@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/line_settings.h"
+#include "platform/remembered_settings.h"
 #include "platform/result.h"
 
 #include <QString>
@@ -64,3 +65,12 @@ QString recordStartFailureText(const QString &path, const Failure &failure);
 // A record that stopped; `written` is the count of bytes recorded, as the
 // status bar shows it.
 QString recordFailureText(const QString &path, const Failure &failure, const QString &written);
+
+// What became of a settings file the program could not use whole, in one
+// line for the terminal: a file it could not read, or not in the form of a
+// settings file, gives the designed settings; a value it cannot use gives
+// that value as designed. Empty when every value was used.
+QString rememberedLoadText(const QString &path, const RememberedLoad &load);
+
+// The settings could not be kept in the file at `path`.
+QString rememberedSaveFailureText(const QString &path, const Failure &failure);
