@@ -420,6 +420,32 @@ LineState MainWindow::chosenLine() const
     return chosen;
 }
 
+void MainWindow::chooseLine(const LineState &line)
+{
+    // The option values of each frame, in the order of kFrames.
+    const QString values[5] = {
+        QString::number(line.settings.baud),     QString::number(line.settings.dataBits),
+        QString::number(line.settings.stopBits), QString(QChar::fromLatin1(line.settings.parity)),
+        QString::number(int(line.handshaking)),
+    };
+    for (int g = 0; g < 5; ++g) {
+        for (QAbstractButton *option : m_groups[g]->buttons()) {
+            if (option->property("value").toString() == values[g])
+                option->setChecked(true);
+        }
+    }
+}
+
+bool MainWindow::binaryMode() const
+{
+    return m_binaryMode->isChecked();
+}
+
+void MainWindow::setBinaryMode(bool on)
+{
+    m_binaryMode->setChecked(on);
+}
+
 bool MainWindow::applyLineOptions()
 {
     // One write with everything the options say now: a value the line
@@ -431,6 +457,7 @@ bool MainWindow::applyLineOptions()
         return false;
     }
     noticeKeptLine();
+    emit lineApplied();
     return true;
 }
 
@@ -479,6 +506,7 @@ void MainWindow::exitProgram()
     if (m_ending)
         return;
     m_ending = true;
+    emit ending();
     // Closing never fails.
     (void)m_port.setPortOpen(false);
     m_status->setState(PortState::Closed);

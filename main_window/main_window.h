@@ -75,6 +75,16 @@ public:
     // True once "終了" has started to end the program.
     bool isEnding() const { return m_ending; }
 
+    // What the options say now, from each selected option's value.
+    LineState chosenLine() const;
+    // Ticks the options that show `line`; a frame with no option for its
+    // value stays as it is. Nothing is written to the line until the options
+    // are applied.
+    void chooseLine(const LineState &line);
+    // The box "Binary Mode": ticked, received bytes go to the capture.
+    bool binaryMode() const;
+    void setBinaryMode(bool on);
+
     // Tell the operator, without holding up the window, that the lost device
     // is back and the port open again, or back but refusing to open.
     void lineReturned();
@@ -87,6 +97,11 @@ signals:
     void arrange();
     // The operator chose another port (open now or not).
     void portChosen();
+    // "setting", "送信" or "ＣＲ送信" wrote the options to the line.
+    void lineApplied();
+    // "終了", the window's frame or a signal ends the program: said once,
+    // while every window still stands.
+    void ending();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -104,8 +119,6 @@ private:
     void readInput();
     void lineLost(const Failure &failure);
     bool applyLineOptions();
-    // What the options say now, from each selected option's value.
-    LineState chosenLine() const;
     void noticeKeptLine();
     bool requirePortOpen();
     void dropReceived();
