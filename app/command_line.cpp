@@ -50,7 +50,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("file"));
     const QCommandLineOption language(QStringLiteral("language"), QString(), QStringLiteral("language"));
     const QCommandLineOption speed(QStringLiteral("speed"), QString(), QStringLiteral("speed"));
-    parser.addOptions({help, version, listPorts, record, language, speed});
+    const QCommandLineOption defaults(QStringLiteral("defaults"));
+    parser.addOptions({help, version, listPorts, record, language, speed, defaults});
     for (const char *name : kQtValueOptions) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -138,6 +139,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     command.record = parser.value(record);
     command.displayNamed =
         parser.isSet(QStringLiteral("platform")) || parser.isSet(QStringLiteral("display"));
+    command.defaults = parser.isSet(defaults);
     return command;
 }
 
@@ -160,9 +162,14 @@ QString commandLineHelpText()
     return QCoreApplication::translate("CommandLine", R"(使い方: korvela [オプション] [装置]
 
 RS-232 シリアル回線の先にある装置一台とデータをやり取りします。
-装置 (/dev/ttyUSB0 など) を指定しないときは、システムが最初に挙げる
-シリアルポートを開きます。回線は 9600 baud (--speed で変えられます)、
-パリティ無し、8 データビット、1 ストップビット、フロー制御無しで始まります。
+装置 (/dev/ttyUSB0 など) を指定しないときは、前回最後に使った装置を、
+それもないときはシステムが最初に挙げるシリアルポートを開きます。
+回線の設定、Binary Mode、ウィンドウの位置と大きさ、ファイルダイアログの
+フォルダとディレイ、記録のフォルダは、設定したときと終了するときに
+$XDG_CONFIG_HOME/korvela/korvela.conf (ふつうは ~/.config/korvela/korvela.conf)
+に残し、次の起動で使います。初めての起動では、回線は 9600 baud (--speed で
+変えられます)、パリティ無し、8 データビット、1 ストップビット、フロー制御無しで
+始まります。
 
 オプション:
   -h, --help      この説明を表示します。
@@ -176,6 +183,8 @@ RS-232 シリアル回線の先にある装置一台とデータをやり取り�
                   ポートを開いたときに知らせます。
   --language LANG 表示の言語を ja (日本語) か en (英語) にします。指定しない
                   ときはロケールに従います (ja と C、POSIX は日本語)。
+  --defaults      設計どおりの設定で始めます。設定ファイルは読みも
+                  書きもしません。
 
 Qt の標準オプション (-platform、-style など) も使えます。
 シリアルポートを使うには、利用者が dialout グループに入っている必要があります。

@@ -23,6 +23,9 @@ struct CommandLine {
     std::optional<Language> language;
     // Run: Qt's -platform or -display says where the window is to go.
     bool displayNamed = false;
+    // Run: --defaults, the designed settings, the settings file neither read
+    // nor written.
+    bool defaults = false;
 };
 
 // Reads the whole argument list, the program's name first. Its refusals are

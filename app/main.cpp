@@ -3,13 +3,16 @@
 #include "app/look.h"
 #include "app/program.h"
 #include "app/quit_on_signal.h"
+#include "failure_text/failure_text.h"
 #include "main_window/main_window.h"
 #include "main_window/message_box_notifier.h"
 #include "platform/clock.h"
 #include "platform/qt_serial_port.h"
+#include "platform/remembered_settings.h"
 #include "version.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QStringList>
 #include <QTimer>
 
@@ -73,14 +76,36 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QString::fromLatin1(kKorvelaVersion));
     QApplication::setDesktopFileName(QStringLiteral("korvela"));
 
-    // The device named (korvela /dev/ttyUSB0); without one, the first port
-    // the system lists.
-    const QString device = command.device.isEmpty() ? QtSerialPort::defaultDevice() : command.device;
+    // The settings of the last run, unless the designed ones are asked for
+    // (--defaults): read once the screens are known, where the windows'
+    // places must fall. A file that cannot be read is not written either.
+    std::optional<SettingsStore> store;
+    RememberedSettings remembered;
+    if (!command.defaults) {
+        store.emplace(SettingsStore::defaultPath());
+        QList<QRect> screens;
+        for (const QScreen *screen : QGuiApplication::screens())
+            screens << screen->geometry();
+        const RememberedLoad load = store->load(screens);
+        if (load.troubled())
+            std::fprintf(stderr, "korvela: %s\n", qPrintable(rememberedLoadText(store->path(), load)));
+        remembered = load.values;
+        if (load.unreadable)
+            store.reset();
+    }
+
+    // The device named (korvela /dev/ttyUSB0); without one, the device of
+    // the last run, or the first port the system lists.
+    QString device = command.device;
+    if (device.isEmpty())
+        device = remembered.device.isEmpty() ? QtSerialPort::defaultDevice() : remembered.device;
 
     QtSerialPort port(device, applicationEventPump());
     MessageBoxNotifier notifier;
     SteadyClock clock;
     Program program(port, notifier, clock, applicationEventPump());
+    if (store)
+        program.keepSettings(*store, remembered);
     if (!command.record.isEmpty())
         program.recordOnStart(command.record);
     // The speed asked for stands in the options, so the port opens with it.

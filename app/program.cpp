@@ -18,6 +18,8 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
+
 namespace {
 
 // The descriptors a start needs free: the port's three (the line, the second
@@ -28,6 +30,22 @@ namespace {
 // loss, font files.
 constexpr int kPortDescriptors = 3;
 constexpr int kWindowDescriptors = 16;
+
+void placeWindow(QWidget &window, const std::optional<WindowPlace> &place)
+{
+    if (!place)
+        return;
+    window.move(place->position);
+    if (place->size.isValid())
+        window.resize(place->size);
+}
+
+// A window that grows keeps its size too; one of a designed fixed size its
+// place only.
+WindowPlace placeOf(const QWidget &window, bool grows)
+{
+    return {window.pos(), grows ? window.size() : QSize()};
+}
 
 } // namespace
 
@@ -47,8 +65,10 @@ Program::Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump p
 
     QObject::connect(m_mainWindow.get(), &MainWindow::arrange, m_mainWindow.get(),
                      [this] { m_dumpWindow->showArranged(arrangeHex(m_mainWindow->textAreaText())); });
-    QObject::connect(m_mainWindow.get(), &MainWindow::openFileDialog, m_mainWindow.get(),
-                     [this] { m_fileDialog->openDialog(); });
+    QObject::connect(m_mainWindow.get(), &MainWindow::openFileDialog, m_mainWindow.get(), [this] {
+        m_dialogOpened = true;
+        m_fileDialog->openDialog();
+    });
 
     // The log takes every byte as it crosses the line, whether or not its
     // window is open.
@@ -57,8 +77,12 @@ Program::Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump p
     QObject::connect(&port, &SerialPort::bytesSent, m_byteLog.get(),
                      [this](const QByteArray &bytes) { m_byteLog->append(ByteDirection::Sent, bytes); });
     QObject::connect(&m_mainWindow->lineMenu(), &LineMenu::byteViewAsked, m_mainWindow.get(), [this] {
-        if (!m_byteView)
+        if (!m_byteView) {
             m_byteView = std::make_unique<ByteViewWindow>(*m_byteLog);
+            keepOnScreen(*m_byteView);
+            if (const std::optional<WindowPlace> &place = m_remembered.byteView)
+                m_byteView->setPlace(place->position, place->size);
+        }
         m_byteView->openWindow();
     });
 
@@ -117,4 +141,62 @@ bool Program::start()
     if (m_mainWindow->serialPort().portOpen())
         m_reconnector->remember();
     return true;
+}
+
+void Program::keepSettings(SettingsStore &store, const RememberedSettings &remembered)
+{
+    m_store = &store;
+    m_remembered = remembered;
+    m_mainWindow->chooseLine(remembered.line);
+    m_mainWindow->setBinaryMode(remembered.binaryMode);
+    placeWindow(*m_mainWindow, remembered.mainWindow);
+    placeWindow(*m_dumpWindow, remembered.dumpWindow);
+    // Its size stays as designed whatever the file says.
+    if (remembered.fileDialog)
+        m_fileDialog->move(remembered.fileDialog->position);
+    m_fileDialog->setStartFolder(remembered.dialogFolder);
+    m_fileDialog->setStartDelay(remembered.delay);
+    m_record->setStartFolder(remembered.recordFolder);
+
+    MainWindow *window = m_mainWindow.get();
+    QObject::connect(window, &MainWindow::lineApplied, window, [this] { saveSettings(); });
+    QObject::connect(window, &MainWindow::portChosen, window, [this] { saveSettings(); });
+    QObject::connect(window, &MainWindow::ending, window, [this] { saveSettings(); });
+}
+
+RememberedSettings Program::settingsNow() const
+{
+    RememberedSettings now = m_remembered;
+    now.device = deviceToRemember(m_mainWindow->serialPort().deviceName());
+    now.line = m_mainWindow->chosenLine();
+    now.binaryMode = m_mainWindow->binaryMode();
+    now.mainWindow = placeOf(*m_mainWindow, true);
+    now.dumpWindow = placeOf(*m_dumpWindow, true);
+    now.fileDialog = placeOf(*m_fileDialog, false);
+    if (m_byteView)
+        now.byteView = placeOf(*m_byteView, true);
+    if (m_dialogOpened) {
+        now.dialogFolder = m_fileDialog->folder();
+        now.delay = m_fileDialog->delayText();
+    }
+    now.recordFolder = m_record->startFolder();
+    return now;
+}
+
+void Program::saveSettings()
+{
+    if (!m_store)
+        return;
+    const RememberedSettings now = settingsNow();
+    if (m_saved == now)
+        return;
+    if (const Result saved = m_store->save(now); !saved) {
+        // Once: the next write would fail for the same reason.
+        if (!m_saveFailureTold)
+            std::fprintf(stderr, "korvela: %s\n",
+                         qPrintable(rememberedSaveFailureText(m_store->path(), saved.failure())));
+        m_saveFailureTold = true;
+        return;
+    }
+    m_saved = now;
 }

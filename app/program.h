@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/event_pump.h"
+#include "platform/remembered_settings.h"
 
 #include <QString>
 
@@ -17,11 +18,13 @@ class Notifier;
 class Reconnector;
 class RecordCommand;
 class SerialPort;
+class SettingsStore;
 
 // The program's three windows on one port, wired as the program runs them:
 // the main window's arrange button fills the dump window, its menu command
 // opens the file dialog, which serves the main window through a host; a lost
-// line is opened again when its device comes back.
+// line is opened again when its device comes back; the settings are kept from
+// one run to the next where the program is given a store for them.
 class Program
 {
 public:
@@ -39,6 +42,16 @@ public:
     // A record that start() begins, appending to `path`, before it opens the
     // port. A file that cannot be opened refuses the start, for the terminal.
     void recordOnStart(const QString &path) { m_startRecord = path; }
+
+    // Keeps the settings in `store` from now on, starting from `remembered`:
+    // puts them into the windows (the line options, Binary Mode, the
+    // windows' places, where the file dialog and the record's file chooser
+    // start), before start(); writes what the windows hold when a setting is
+    // applied ("setting", "送信", "ＣＲ送信", a port chosen) and when the
+    // program ends. The device is the caller's to give the port. Called once.
+    void keepSettings(SettingsStore &store, const RememberedSettings &remembered);
+    // What would be kept now.
+    RememberedSettings settingsNow() const;
 
     MainWindow &mainWindow() { return *m_mainWindow; }
     DumpWindow &dumpWindow() { return *m_dumpWindow; }
@@ -66,4 +79,16 @@ private:
     std::unique_ptr<RecordCommand> m_record;
     QString m_startRecord;
     QString m_startRefusal;
+
+    void saveSettings();
+    SettingsStore *m_store = nullptr;
+    // What was given, for what no window holds yet: the place of the window
+    // "受信データ" until it is made, the file dialog's folder and delay until
+    // it has been opened.
+    RememberedSettings m_remembered;
+    bool m_dialogOpened = false;
+    // What the store holds, once written: nothing is written again while the
+    // windows hold the same.
+    std::optional<RememberedSettings> m_saved;
+    bool m_saveFailureTold = false;
 };

@@ -64,7 +64,8 @@ void RecordCommand::ask()
 {
     if (m_record || m_window.isEnding())
         return;
-    const QString path = QFileDialog::getSaveFileName(&m_window, tr("記録するファイル"), m_lastPath,
+    const QString path = QFileDialog::getSaveFileName(&m_window, tr("記録するファイル"),
+                                                      m_lastPath.isEmpty() ? m_startFolder : m_lastPath,
                                                       QString(), nullptr, QFileDialog::DontConfirmOverwrite);
     // The program may have been ended while the dialog was up.
     if (path.isEmpty() || m_record || m_window.isEnding() || m_programEnding)
@@ -95,6 +96,11 @@ void RecordCommand::ask()
     }
     if (const Result started = start(path, how); !started)
         m_notifier.message(recordStartFailureText(path, started.failure()));
+}
+
+QString RecordCommand::startFolder() const
+{
+    return m_lastPath.isEmpty() ? m_startFolder : QFileInfo(m_lastPath).absolutePath();
 }
 
 Result RecordCommand::start(const QString &path, LineRecord::Opening how)

@@ -36,6 +36,12 @@ public:
     // "記録停止": everything taken goes to the disk and the file is closed.
     void stop();
 
+    // The folder "記録開始…" asks in first: the one of the file chosen last,
+    // or the folder given, while none was chosen; empty for the program's
+    // current folder.
+    QString startFolder() const;
+    void setStartFolder(const QString &folder) { m_startFolder = folder; }
+
     // The running record; null when there is none.
     const LineRecord *record() const { return m_record.get(); }
 
@@ -55,6 +61,7 @@ private:
     std::unique_ptr<LineRecord> m_record;
     QString m_name;
     QString m_lastPath;
+    QString m_startFolder;
     // The count in the status bar follows the record while bytes come, and
     // an idle program is not woken for it.
     QTimer m_countTimer;

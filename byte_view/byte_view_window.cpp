@@ -160,6 +160,13 @@ void ByteViewWindow::openWindow()
     activateWindow();
 }
 
+void ByteViewWindow::setPlace(QPoint position, QSize size)
+{
+    move(position);
+    resize(size);
+    m_placed = true;
+}
+
 void ByteViewWindow::place()
 {
     const QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();

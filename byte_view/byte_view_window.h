@@ -22,6 +22,9 @@ public:
     // Shows the window, placed within the screen the first time, and brings
     // it to the front.
     void openWindow();
+    // Where the window opens the first time instead: its frame's corner at
+    // `position`, its inside `size`.
+    void setPlace(QPoint position, QSize size);
 
     QTableView *table() const { return m_table; }
     ByteTableModel *model() const { return m_model; }

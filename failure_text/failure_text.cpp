@@ -306,3 +306,45 @@ QString keptLineText(const LineState &asked, const LineState &runs)
     return QCoreApplication::translate("Failure", "この回線は %1で動作します (%2は使えません)。")
         .arg(kept.join(dot), refused.join(dot));
 }
+
+QString rememberedLoadText(const QString &path, const RememberedLoad &load)
+{
+    if (const std::optional<Failure> &failure = load.unreadable) {
+        QString why;
+        switch (failure->cause) {
+        case Cause::NotPlainFile:
+            why = failure->kind == PathKind::Folder ? QCoreApplication::translate("Failure", "フォルダです")
+                                                    : specialFileText(failure->kind);
+            break;
+        case Cause::TooLarge:
+            why =
+                QCoreApplication::translate("Failure", "%1 バイトより大きいファイルです").arg(failure->limit);
+            break;
+        default:
+            why = failure->detail.isEmpty() ? QCoreApplication::translate("Failure", "開けません")
+                                            : failure->detail;
+            break;
+        }
+        return QCoreApplication::translate("Failure",
+                                           "設定ファイル %1 を読めないため、設計どおりの設定で始めます "
+                                           "(このファイルには書き込みません): %2")
+            .arg(path, why);
+    }
+    if (load.malformed)
+        return QCoreApplication::translate(
+                   "Failure", "設定ファイル %1 は設定ファイルの形式ではないため、設計どおりの設定で始めます")
+            .arg(path);
+    if (!load.refused.isEmpty())
+        return QCoreApplication::translate("Failure",
+                                           "設定ファイル %1 の次の値は使えないため、設計どおりにします: %2")
+            .arg(path, load.refused.join(QStringLiteral(", ")));
+    return {};
+}
+
+QString rememberedSaveFailureText(const QString &path, const Failure &failure)
+{
+    if (failure.detail.isEmpty())
+        return QCoreApplication::translate("Failure", "設定ファイル %1 に設定を書き込めません").arg(path);
+    return QCoreApplication::translate("Failure", "設定ファイル %1 に設定を書き込めません: %2")
+        .arg(path, failure.detail);
+}

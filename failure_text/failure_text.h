@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/line_settings.h"
+#include "platform/remembered_settings.h"
 #include "platform/result.h"
 
 #include <QString>
@@ -68,3 +69,12 @@ QString recordFailureText(const QString &path, const Failure &failure, const QSt
 // A record whose file was removed and made again at its path, holding the
 // `written` bytes recorded so far; the record goes on.
 QString recordRecreatedText(const QString &path, const QString &written);
+
+// What became of a settings file the program could not use whole, in one
+// line for the terminal: a file it could not read, or not in the form of a
+// settings file, gives the designed settings; a value it cannot use gives
+// that value as designed. Empty when every value was used.
+QString rememberedLoadText(const QString &path, const RememberedLoad &load);
+
+// The settings could not be kept in the file at `path`.
+QString rememberedSaveFailureText(const QString &path, const Failure &failure);

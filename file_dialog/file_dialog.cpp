@@ -214,10 +214,15 @@ void FileDialog::openDialog()
 
 void FileDialog::startAfresh()
 {
-    m_browser->startAfresh();
+    m_browser->startAfresh(m_startFolder);
     m_name->clear();
-    m_delay->setText(kDelayDefault);
+    m_delay->setText(m_startDelay.isEmpty() ? kDelayDefault : m_startDelay);
     m_count->clear();
+}
+
+QString FileDialog::delayText() const
+{
+    return m_delay->text();
 }
 
 QString FileDialog::folder() const

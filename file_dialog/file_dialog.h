@@ -33,6 +33,13 @@ public:
     // and count boxes empty, the delay box "８". An open dialog is only
     // brought to the front.
     void openDialog();
+    // Where each opening starts instead: the folder shown, when it can be
+    // shown, and the delay box's text; empty for the designed start.
+    void setStartFolder(const QString &folder) { m_startFolder = folder; }
+    void setStartDelay(const QString &delay) { m_startDelay = delay; }
+
+    // The delay box's text.
+    QString delayText() const;
 
     // The folder that the folder list has chosen and the file list shows.
     QString folder() const;
@@ -89,4 +96,6 @@ private:
     QPushButton *m_commands[6] = {};
     FolderBrowser *m_browser = nullptr;
     std::unique_ptr<UploadRunner> m_runner;
+    QString m_startFolder;
+    QString m_startDelay;
 };

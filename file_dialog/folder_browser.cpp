@@ -51,9 +51,15 @@ FolderBrowser::FolderBrowser(QComboBox *drives, QListWidget *folders, QListWidge
     connect(m_files, &QListWidget::itemClicked, this, &FolderBrowser::fileClicked);
 }
 
-void FolderBrowser::startAfresh()
+void FolderBrowser::startAfresh(const QString &start)
 {
     fillDrives();
+    // A folder to start in that has gone since, or may no longer be
+    // entered, gives way to the designed start without a word.
+    if (!start.isEmpty() && folderProblem(start).isEmpty()) {
+        setFolder(start);
+        return;
+    }
     // Started in a folder that no path reaches, the dialog says why and
     // shows that folder empty, or no folder when its path is not known.
     const ResultOf<QString> current = currentFolder();

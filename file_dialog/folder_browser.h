@@ -23,8 +23,9 @@ public:
     FolderBrowser(QComboBox *drives, QListWidget *folders, QListWidget *files, Notifier &notifier,
                   QObject *parent = nullptr);
 
-    // The drives listed afresh and the program's current folder shown.
-    void startAfresh();
+    // The drives listed afresh and `start` shown, or the program's current
+    // folder when `start` is empty or cannot be shown.
+    void startAfresh(const QString &start = QString());
 
     // The folder the folder list has chosen and the file list shows; empty
     // when the program's current folder was to be shown and has no path.

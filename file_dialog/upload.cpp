@@ -3,6 +3,7 @@
 #include "platform/file_access.h"
 #include "platform/item_reader.h"
 #include "platform/number_text.h"
+#include "platform/remembered_settings.h"
 #include "platform/serial_port.h"
 
 #include <algorithm>
@@ -166,6 +167,9 @@ UnitSource itemUnits(ByteSource bytes)
         return unit;
     };
 }
+
+// A delay field the program remembers is one that an upload takes.
+static_assert(kLongestDelay == std::chrono::milliseconds(10 * kLongestRememberedDelay));
 
 std::optional<Clock::Duration> delayFromHundredths(double hundredths)
 {

@@ -526,6 +526,16 @@ void MainWindow::chooseLine(const LineState &line)
     select(kFlow, QString::number(int(line.handshaking)));
 }
 
+bool MainWindow::binaryMode() const
+{
+    return m_binaryMode->isChecked();
+}
+
+void MainWindow::setBinaryMode(bool on)
+{
+    m_binaryMode->setChecked(on);
+}
+
 bool MainWindow::applyLineOptions()
 {
     // One write with everything the options say now: a value the line
@@ -537,6 +547,7 @@ bool MainWindow::applyLineOptions()
         return false;
     }
     noticeKeptLine();
+    emit lineApplied();
     return true;
 }
 
@@ -585,6 +596,7 @@ void MainWindow::exitProgram()
     if (m_ending)
         return;
     m_ending = true;
+    emit ending();
     // Closing never fails.
     (void)m_port.setPortOpen(false);
     m_status->setState(PortState::Closed);

@@ -100,6 +100,10 @@ public:
     // True once "終了" has started to end the program.
     bool isEnding() const { return m_ending; }
 
+    // The box "Binary Mode": ticked, received bytes go to the capture.
+    bool binaryMode() const;
+    void setBinaryMode(bool on);
+
     // Tell the operator, without holding up the window, that the lost device
     // is back and the port open again, or back but refusing to open.
     void lineReturned();
@@ -113,6 +117,11 @@ signals:
     // The operator chose another port (open now or not), or closed the port
     // or opened it again: a line lost before is no longer waited for.
     void portChosen();
+    // "setting", "送信" or "ＣＲ送信" wrote the options to the line.
+    void lineApplied();
+    // "終了", the window's frame or a signal ends the program: said once,
+    // while every window still stands.
+    void ending();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

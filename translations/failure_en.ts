@@ -353,5 +353,37 @@ The program %1 (process %2) is using this port.</translation>
 
 The process %1 is using this port.</translation>
     </message>
+    <message>
+        <source>フォルダです</source>
+        <translation>it is a folder</translation>
+    </message>
+    <message>
+        <source>%1 バイトより大きいファイルです</source>
+        <translation>it is larger than %1 bytes</translation>
+    </message>
+    <message>
+        <source>開けません</source>
+        <translation>it cannot be opened</translation>
+    </message>
+    <message>
+        <source>設定ファイル %1 を読めないため、設計どおりの設定で始めます (このファイルには書き込みません): %2</source>
+        <translation>Cannot read the settings file %1, so the program starts with the designed settings (and does not write that file): %2</translation>
+    </message>
+    <message>
+        <source>設定ファイル %1 は設定ファイルの形式ではないため、設計どおりの設定で始めます</source>
+        <translation>The settings file %1 is not in the form of a settings file, so the program starts with the designed settings</translation>
+    </message>
+    <message>
+        <source>設定ファイル %1 の次の値は使えないため、設計どおりにします: %2</source>
+        <translation>These values of the settings file %1 cannot be used, so they are as designed: %2</translation>
+    </message>
+    <message>
+        <source>設定ファイル %1 に設定を書き込めません</source>
+        <translation>Cannot write the settings to the settings file %1</translation>
+    </message>
+    <message>
+        <source>設定ファイル %1 に設定を書き込めません: %2</source>
+        <translation>Cannot write the settings to the settings file %1: %2</translation>
+    </message>
 </context>
 </TS>

@@ -96,9 +96,14 @@ Start Korvela inside a desktop that can show its window.</translation>
         <source>使い方: korvela [オプション] [装置]
 
 RS-232 シリアル回線の先にある装置一台とデータをやり取りします。
-装置 (/dev/ttyUSB0 など) を指定しないときは、システムが最初に挙げる
-シリアルポートを開きます。回線は 9600 baud (--speed で変えられます)、
-パリティ無し、8 データビット、1 ストップビット、フロー制御無しで始まります。
+装置 (/dev/ttyUSB0 など) を指定しないときは、前回最後に使った装置を、
+それもないときはシステムが最初に挙げるシリアルポートを開きます。
+回線の設定、Binary Mode、ウィンドウの位置と大きさ、ファイルダイアログの
+フォルダとディレイ、記録のフォルダは、設定したときと終了するときに
+$XDG_CONFIG_HOME/korvela/korvela.conf (ふつうは ~/.config/korvela/korvela.conf)
+に残し、次の起動で使います。初めての起動では、回線は 9600 baud (--speed で
+変えられます)、パリティ無し、8 データビット、1 ストップビット、フロー制御無しで
+始まります。
 
 オプション:
   -h, --help      この説明を表示します。
@@ -112,6 +117,8 @@ RS-232 シリアル回線の先にある装置一台とデータをやり取り�
                   ポートを開いたときに知らせます。
   --language LANG 表示の言語を ja (日本語) か en (英語) にします。指定しない
                   ときはロケールに従います (ja と C、POSIX は日本語)。
+  --defaults      設計どおりの設定で始めます。設定ファイルは読みも
+                  書きもしません。
 
 Qt の標準オプション (-platform、-style など) も使えます。
 シリアルポートを使うには、利用者が dialout グループに入っている必要があります。
@@ -122,9 +129,14 @@ Qt の標準オプション (-platform、-style など) も使えます。
         <translation>Usage: korvela [OPTION]... [DEVICE]
 
 Exchanges data with one device at the other end of an RS-232 serial line.
-Without a DEVICE (such as /dev/ttyUSB0) it opens the first serial port the
-system lists. The line starts at 9600 baud (--speed changes it), no parity,
-8 data bits, 1 stop bit and no flow control.
+Without a DEVICE (such as /dev/ttyUSB0) it opens the device used last, or,
+with none, the first serial port the system lists.
+The line&apos;s settings, Binary Mode, the windows&apos; places and sizes, the file
+dialog&apos;s folder and delay and the record&apos;s folder are kept, when they are
+set and when the program ends, in $XDG_CONFIG_HOME/korvela/korvela.conf
+(usually ~/.config/korvela/korvela.conf) for the next start. The first start
+runs the line at 9600 baud (--speed changes it), no parity, 8 data bits,
+1 stop bit and no flow control.
 
 Options:
   -h, --help      Show this help.
@@ -138,6 +150,8 @@ Options:
                   not take is told when the port opens.
   --language LANG Show the program in ja (Japanese) or en (English); without
                   it the locale decides (ja, C and POSIX give Japanese).
+  --defaults      Start with the designed settings; the settings file is
+                  neither read nor written.
 
 Qt&apos;s standard options (-platform, -style, ...) work too.
 Using a serial port needs the user to be in the dialout group.

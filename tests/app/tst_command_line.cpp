@@ -2,6 +2,7 @@
 #include "version.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -21,6 +22,7 @@ private slots:
     void recordOption();
     void speedOption_data();
     void speedOption();
+    void defaultsOption();
     void displayFound_data();
     void displayFound();
     void program_data();
@@ -171,6 +173,23 @@ void TestCommandLine::speedOption()
     QVERIFY(commandLineHelpText().contains(QStringLiteral("--speed N")));
 }
 
+// --defaults: the designed settings, the settings file neither read nor
+// written.
+void TestCommandLine::defaultsOption()
+{
+    auto parsed = [](QStringList arguments) {
+        arguments.prepend(QStringLiteral("korvela"));
+        return parseCommandLine(arguments);
+    };
+    CommandLine command = parsed({QStringLiteral("--defaults"), QStringLiteral("/dev/ttyS0")});
+    QCOMPARE(command.action, CommandLine::Action::Run);
+    QVERIFY(command.defaults);
+    QCOMPARE(command.device, QStringLiteral("/dev/ttyS0"));
+    QVERIFY(!parsed({QStringLiteral("/dev/ttyS0")}).defaults);
+    QCOMPARE(parsed({QStringLiteral("--defaults=no")}).action, CommandLine::Action::Refused);
+    QVERIFY(commandLineHelpText().contains(QStringLiteral("--defaults")));
+}
+
 void TestCommandLine::displayFound_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -279,9 +298,11 @@ void TestCommandLine::program()
     QFETCH(QStringList, locale);
 
     QProcess korvela;
+    QTemporaryDir config;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     for (const QString &variable : locale) {
         if (variable.contains(u'='))
             environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));

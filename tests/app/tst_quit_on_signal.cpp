@@ -1,5 +1,6 @@
 #include "tests/support/files.h"
 #include "tests/support/lock_files.h"
+#include "tests/support/program_environment.h"
 #include "tests/support/pty_pair.h"
 
 #include <QFile>
@@ -38,12 +39,10 @@ private slots:
         for (const QString &path : locks)
             QFile::remove(path);
 
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(env);
         // A record runs too: the end closes it with every byte taken in it.
         QTemporaryDir dir;
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment(dir.path()));
         const QString record = dir.filePath(QStringLiteral("line.bin"));
         program.start(KORVELA_PROGRAM_PATH, {QStringLiteral("--record"), record, pty.devicePath()});
         QVERIFY(program.waitForStarted(5000));
@@ -74,10 +73,9 @@ private slots:
     // signal still ends the program.
     void signalEndsWhileMessageWaits()
     {
+        QTemporaryDir config;
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(programEnvironment(config.path()));
         program.start(KORVELA_PROGRAM_PATH, {"/dev/korvela-no-such-device"});
         QVERIFY(program.waitForStarted(5000));
         // Long enough for the box to be up; the program must not end by itself.

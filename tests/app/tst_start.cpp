@@ -2,6 +2,7 @@
 #include "tests/support/files.h"
 #include "tests/support/line_speed.h"
 #include "tests/support/lock_files.h"
+#include "tests/support/program_environment.h"
 #include "tests/support/pty_pair.h"
 
 #include <QFile>
@@ -96,10 +97,9 @@ void TestStart::tooFewDescriptors()
     };
     removeLocks();
 
+    QTemporaryDir config;
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(programEnvironment(config.path()));
     program.start(QStringLiteral("/bin/bash"),
                   {QStringLiteral("-c"), QStringLiteral("ulimit -n %1; exec \"$0\" \"$1\"").arg(limit),
                    QStringLiteral(KORVELA_PROGRAM_PATH), pty.devicePath()});
@@ -158,9 +158,7 @@ void TestStart::recordFileCannotBeOpened()
     }
 
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(programEnvironment(dir.path()));
     program.start(QStringLiteral(KORVELA_PROGRAM_PATH), {QStringLiteral("--record"), file, pty.devicePath()});
     const bool ended = program.waitForFinished(10000);
     if (!ended) {

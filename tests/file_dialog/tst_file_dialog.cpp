@@ -166,6 +166,7 @@ private slots:
     void clickInFileListFillsName();
     void driveListMovesToItsRoot();
     void openDialogKeepsOneWindowAndResetsOnReopen();
+    void startsWhereTheProgramSays();
 
     void saveAndLoadThroughTheButtons();
     void unmappableTextIsNotSaved();
@@ -498,6 +499,26 @@ void TestFileDialog::openDialogKeepsOneWindowAndResetsOnReopen()
     QCOMPARE(control<QLineEdit>(fileForm::kNameField)->text(), QString());
     QCOMPARE(control<QLineEdit>(fileForm::kDelayField)->text(), QStringLiteral("８"));
     QCOMPARE(control<QLineEdit>(fileForm::kCountField)->text(), QString());
+}
+
+// The start the program gives (what the last run left) in place of the
+// current folder and "８"; a folder that has gone since gives way to the
+// current one without a word.
+void TestFileDialog::startsWhereTheProgramSays()
+{
+    m_fileDialog->close();
+    m_fileDialog->setStartFolder(path("sub/deeper"));
+    m_fileDialog->setStartDelay(QStringLiteral("25"));
+    m_fileDialog->openDialog();
+    QCOMPARE(m_fileDialog->folder(), path("sub/deeper"));
+    QCOMPARE(control<QLineEdit>(fileForm::kDelayField)->text(), QStringLiteral("25"));
+
+    m_fileDialog->close();
+    QVERIFY(QDir(path("sub/deeper")).removeRecursively());
+    m_fileDialog->openDialog();
+    QCOMPARE(m_fileDialog->folder(), m_dir->path());
+    QCOMPARE(texts(control<QListWidget>(fileForm::kFileList)), (QStringList{".hidden", "a.txt"}));
+    QCOMPARE(m_notifier->texts, QStringList());
 }
 
 void TestFileDialog::saveAndLoadThroughTheButtons()
