@@ -323,11 +323,16 @@ void TestMainWindow::lowerWindowTakesHeightFromTheTextArea()
     QTRY_VERIFY(scroller->verticalScrollBar()->isVisible());
     QVERIFY(scroller->horizontalScrollBar()->isVisible());
     QCOMPARE(placesOf(form), expected);
-    scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
-    // Scrolled to its end, the text area is in view from top to bottom.
-    const int top = area->mapTo(scroller->viewport(), QPoint()).y();
-    QVERIFY2(top >= 0 && top + area->height() <= scroller->viewport()->height(),
-             qPrintable(QString::number(top)));
+    // Scrolled to its end, the text area is in view from top to bottom. The
+    // end is where the form's last layout pass puts it: the bar goes there
+    // again at each look.
+    QScrollBar *bar = scroller->verticalScrollBar();
+    const auto areaInView = [&] {
+        bar->setValue(bar->maximum());
+        const int top = area->mapTo(scroller->viewport(), QPoint()).y();
+        return top >= 0 && top + area->height() <= scroller->viewport()->height();
+    };
+    QTRY_VERIFY(areaInView());
 }
 
 void TestMainWindow::tabLeavesTheTextArea()
