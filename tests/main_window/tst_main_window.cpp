@@ -652,8 +652,9 @@ bool showsEnd(const QPlainTextEdit &area)
         last.bottom() < area.viewport()->height();
 }
 
-// A hundred lines of 80 characters, each wider than the area: they wrap
-// when the area lays them out.
+// A hundred lines of 80 characters. The area holds them in paragraphs of
+// several lines, and counts each paragraph as one line until it lays the
+// paragraph out: its range grows after it took the text in.
 const QByteArray kLines = textLines(100 * 82);
 
 } // namespace
