@@ -1,6 +1,7 @@
 #include "byte_view/byte_view_window.h"
 
 #include "byte_view/byte_table_model.h"
+#include "end_follow/end_follower.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -128,16 +129,10 @@ ByteViewWindow::ByteViewWindow(ByteLog &log, QWidget *parent) : QWidget(parent, 
     layout->addWidget(m_table, 1);
 
     connect(m_clear, &QPushButton::clicked, m_model, &ByteTableModel::clear);
-    // Follows the end while the operator has not scrolled up.
-    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
-        const QScrollBar *bar = m_table->verticalScrollBar();
-        m_atEnd = bar->value() == bar->maximum();
-    });
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
-        if (m_atEnd)
-            m_table->scrollToBottom();
-    });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_table->scrollToBottom(); });
+    // Follows the end while the operator has not scrolled up: the table's
+    // range grows a turn of the event loop after the rows came, and the
+    // follower, which the table owns, goes to the end then.
+    new EndFollower(*m_table);
     connect(m_model, &ByteTableModel::caughtUp, this, &ByteViewWindow::showForgotten);
     showForgotten();
 

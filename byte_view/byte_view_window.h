@@ -47,5 +47,4 @@ private:
     QPushButton *m_clear = nullptr;
     QLabel *m_note = nullptr;
     bool m_placed = false;
-    bool m_atEnd = true;
 };

@@ -1,8 +1,8 @@
 #include "main_window/receive_view.h"
 
+#include "end_follow/end_follower.h"
 #include "main_window/text_area.h"
 
-#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -31,7 +31,8 @@ constexpr std::chrono::milliseconds kSliceTime{12};
 } // namespace
 
 ReceiveView::ReceiveView(TextArea *area, QObject *parent)
-    : QObject(parent), m_area(area), m_timer(new QTimer(this)), m_quietTimer(new QTimer(this))
+    : QObject(parent), m_area(area), m_follower(new EndFollower(*area)), m_timer(new QTimer(this)),
+      m_quietTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("receiveView"));
     m_timer->setSingleShot(true);
@@ -138,8 +139,6 @@ void ReceiveView::insertQueued(bool untilEmpty)
 
     const qsizetype sliceEnd = m_queue.size();
     const auto sliceEnds = std::chrono::steady_clock::now() + kSliceTime;
-    QScrollBar *bar = m_area->verticalScrollBar();
-    const bool following = bar->value() == bar->maximum();
     QTextCursor end(m_area->document());
     end.movePosition(QTextCursor::End);
     qsizetype length = end.block().length() - 1;
@@ -185,14 +184,8 @@ void ReceiveView::insertQueued(bool untilEmpty)
         m_queue.remove(0, m_offset);
         m_offset = 0;
     }
-    if (following) {
-        // Scrolling with the viewport showing measures the way from the old
-        // top to the new one, laying out every paragraph on it; the whole
-        // viewport is drawn anew anyway.
-        QWidget *viewport = m_area->viewport();
-        const bool updates = viewport->updatesEnabled();
-        viewport->setUpdatesEnabled(false);
-        bar->setValue(bar->maximum());
-        viewport->setUpdatesEnabled(updates);
-    }
+    // The follower knows whether the operator follows the end; it went
+    // there as the area's range grew, and the range grows again as the area
+    // lays out what it has not shown yet.
+    m_follower->keepAtEnd();
 }

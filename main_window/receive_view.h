@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+class EndFollower;
 class QTimer;
 class TextArea;
 
@@ -23,7 +24,8 @@ class TextArea;
 //
 // Text waits in a queue and goes into the area in slices between turns of
 // the event loop, so the window keeps answering whatever arrives or is
-// loaded.
+// loaded. The area shows the end of its text while the operator follows it
+// (EndFollower).
 class ReceiveView : public QObject
 {
     Q_OBJECT
@@ -58,6 +60,7 @@ private:
     void insertQueued(bool untilEmpty);
 
     TextArea *m_area = nullptr;
+    EndFollower *m_follower = nullptr;
     LineBreakJoiner m_joiner;
     // Text in the area's form (line separators and paragraph ends), from
     // m_offset on still to be inserted.

@@ -5,13 +5,16 @@
 #include "main_window/line_menu.h"
 #include "main_window/main_window.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/operator_scroll.h"
 #include "tests/support/port_double.h"
 #include "tests/support/recording_notifier.h"
 
+#include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -26,11 +29,13 @@ using namespace std::chrono_literals;
 constexpr ByteDirection R = ByteDirection::Received;
 constexpr ByteDirection S = ByteDirection::Sent;
 
-// The window over a log on a clock that moves only when asked.
+// The window over a log on a clock that moves only when asked, its model
+// watched for every change it tells the table of.
 struct WindowOnALog {
     FakeClock clock;
     ByteLog log;
     ByteViewWindow window{log};
+    QAbstractItemModelTester tester{window.model(), QAbstractItemModelTester::FailureReportingMode::Fatal};
 
     explicit WindowOnALog(qint64 bound = ByteLog::kDefaultBound)
         : log(
@@ -44,8 +49,25 @@ struct WindowOnALog {
         clock.sleepFor(200ms);
         log.append(d, bytes);
     }
+    // Rows of their own, each `size` bytes.
+    void rows(int count, int size = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            row(i % 2 ? S : R, QByteArray(size, char('a' + i % 26)));
+    }
     QTableView *table() { return window.table(); }
+    QScrollBar *bar() { return window.table()->verticalScrollBar(); }
     int shownRows() { return window.model()->rowCount(); }
+    // The table holds `rows` rows and shows its end: the bar at its end and
+    // the last row whole in sight.
+    bool showsEndOf(int rows)
+    {
+        const QScrollBar *scroll = bar();
+        if (shownRows() != rows || scroll->value() != scroll->maximum())
+            return false;
+        const QRect last = table()->visualRect(window.model()->index(rows - 1, 0));
+        return last.isValid() && last.top() >= 0 && last.bottom() < table()->viewport()->height();
+    }
 };
 
 } // namespace
@@ -57,7 +79,11 @@ class TestByteViewWindow : public QObject
 
 private slots:
     void rowsArriveInBatches();
-    void followsTheEndUnlessScrolledUp();
+    void followsTheEndThroughResizesAndClear();
+    void followsTheEndWhileRowsAreForgotten();
+    void scrollingUpStopsFollowingUntilBackAtTheEnd_data();
+    void scrollingUpStopsFollowingUntilBackAtTheEnd();
+    void selectingPastTheTopStopsFollowing();
     void clearEmptiesTheViewAndOffsetsGoOn();
     void copiesSelectedRowsAsText();
     void cellsAreAccessible();
@@ -92,6 +118,7 @@ void TestByteViewWindow::rowsArriveInBatches()
     // same batch rule: once it shows the row, a live hidden window would
     // have shown it too.
     ByteViewWindow shown{fixture.log};
+    QAbstractItemModelTester tester{shown.model(), QAbstractItemModelTester::FailureReportingMode::Fatal};
     shown.openWindow();
     QCOMPARE(shown.model()->rowCount(), 50);
     fixture.row(R, "x");
@@ -101,29 +128,142 @@ void TestByteViewWindow::rowsArriveInBatches()
     QCOMPARE(fixture.shownRows(), 51);
 }
 
-void TestByteViewWindow::followsTheEndUnlessScrolledUp()
+void TestByteViewWindow::followsTheEndThroughResizesAndClear()
 {
     WindowOnALog fixture;
     fixture.window.openWindow();
-    QScrollBar *bar = fixture.table()->verticalScrollBar();
-    for (int i = 0; i < 200; ++i)
-        fixture.row(R, "a");
-    QTRY_COMPARE(fixture.shownRows(), 200);
-    QVERIFY(bar->maximum() > 0);
-    QCOMPARE(bar->value(), bar->maximum());
+    fixture.rows(200);
+    QTRY_VERIFY(fixture.showsEndOf(200));
+    QVERIFY(fixture.bar()->maximum() > 0);
 
-    bar->setValue(10);
-    for (int i = 0; i < 50; ++i)
-        fixture.row(S, "b");
-    QTRY_COMPARE(fixture.shownRows(), 250);
-    QCOMPARE(bar->value(), 10);
+    // A resize moves the end and leaves the place where it stood.
+    const QSize designed = fixture.window.size();
+    int rows = 200;
+    for (const int height : {designed.height() / 2, designed.height() * 2}) {
+        const int maximum = fixture.bar()->maximum();
+        fixture.window.resize(designed.width(), height);
+        QTRY_VERIFY(fixture.bar()->maximum() != maximum);
+        QTRY_VERIFY(fixture.showsEndOf(rows));
+        fixture.rows(30);
+        rows += 30;
+        QTRY_VERIFY(fixture.showsEndOf(rows));
+    }
+    fixture.window.resize(designed);
 
-    bar->setValue(bar->maximum());
-    const int before = bar->maximum();
-    fixture.row(R, "c");
-    QTRY_COMPARE(fixture.shownRows(), 251);
-    QVERIFY(bar->maximum() > before);
-    QCOMPARE(bar->value(), bar->maximum());
+    // "消去" empties the view; rows that come after it are followed.
+    QTest::mouseClick(fixture.window.clearButton(), Qt::LeftButton);
+    fixture.rows(200);
+    QTRY_VERIFY(fixture.showsEndOf(200));
+    QVERIFY(fixture.bar()->maximum() > 0);
+}
+
+void TestByteViewWindow::followsTheEndWhileRowsAreForgotten()
+{
+    // Sixty rows held: each batch forgets as many at the top as it brings.
+    WindowOnALog fixture(60 * ByteLog::kRowBytes);
+    fixture.window.openWindow();
+    fixture.rows(100, ByteLog::kRowBytes);
+    QTRY_VERIFY(fixture.showsEndOf(60));
+    // The operator goes to the first row held and back to the end. The table
+    // keeps its current row in sight: when that row is forgotten, it scrolls
+    // to the row after it, far above the end.
+    QTableView *table = fixture.table();
+    table->setFocus();
+    scrollAsOperator(*table, OperatorScroll::CtrlHomeKey);
+    QCOMPARE(table->currentIndex().row(), 0);
+    scrollAsOperator(*table, OperatorScroll::SliderDraggedToEnd);
+    QTRY_VERIFY(fixture.showsEndOf(60));
+
+    const QString last = fixture.window.model()->index(59, ByteTableModel::OffsetColumn).data().toString();
+    fixture.rows(10, ByteLog::kRowBytes);
+    QTRY_VERIFY(fixture.window.model()->index(59, ByteTableModel::OffsetColumn).data().toString() != last);
+    QTRY_VERIFY(fixture.showsEndOf(60));
+}
+
+void TestByteViewWindow::scrollingUpStopsFollowingUntilBackAtTheEnd_data()
+{
+    QTest::addColumn<OperatorScroll>("up");
+    QTest::addColumn<OperatorScroll>("back");
+
+    QTest::newRow("wheel") << OperatorScroll::WheelUp << OperatorScroll::WheelToEnd;
+    QTest::newRow("page up key, ctrl+end") << OperatorScroll::PageUpKey << OperatorScroll::CtrlEndKey;
+    QTest::newRow("ctrl+home, slider") << OperatorScroll::CtrlHomeKey << OperatorScroll::SliderDraggedToEnd;
+    QTest::newRow("trough") << OperatorScroll::TroughAboveSlider << OperatorScroll::WheelToEnd;
+    QTest::newRow("slider") << OperatorScroll::SliderDraggedUp << OperatorScroll::SliderDraggedToEnd;
+}
+
+void TestByteViewWindow::scrollingUpStopsFollowingUntilBackAtTheEnd()
+{
+    QFETCH(OperatorScroll, up);
+    QFETCH(OperatorScroll, back);
+
+    WindowOnALog fixture;
+    fixture.window.openWindow();
+    QTableView *table = fixture.table();
+    QScrollBar *bar = fixture.bar();
+    fixture.rows(200);
+    QTRY_VERIFY(fixture.showsEndOf(200));
+    // The keys move from the current row, the last one here.
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
+    QTRY_VERIFY(fixture.showsEndOf(200));
+
+    scrollAsOperator(*table, up);
+    QVERIFY(bar->value() < bar->maximum());
+    const int left = bar->value();
+    fixture.rows(50);
+    QTRY_COMPARE(bar->maximum(), 250 - bar->pageStep());
+    QCOMPARE(bar->value(), left);
+    // Neither a resize nor "消去" turns following on again.
+    const QSize designed = fixture.window.size();
+    const int maximum = bar->maximum();
+    fixture.window.resize(designed.width(), designed.height() / 2);
+    QTRY_VERIFY(bar->maximum() > maximum);
+    QCOMPARE(bar->value(), left);
+    fixture.window.resize(designed);
+    QTRY_COMPARE(bar->maximum(), maximum);
+    QTest::mouseClick(fixture.window.clearButton(), Qt::LeftButton);
+    QTRY_COMPARE(bar->maximum(), 0);
+    fixture.rows(100);
+    QTRY_COMPARE(bar->maximum(), 100 - bar->pageStep());
+    QCOMPARE(bar->value(), 0);
+
+    // The keys move from the current row: the operator clicks one first.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(10, 2));
+    scrollAsOperator(*table, back);
+    QTRY_VERIFY(fixture.showsEndOf(100));
+    fixture.rows(50);
+    QTRY_VERIFY(fixture.showsEndOf(150));
+}
+
+void TestByteViewWindow::selectingPastTheTopStopsFollowing()
+{
+    WindowOnALog fixture;
+    fixture.window.openWindow();
+    QScrollBar *bar = fixture.bar();
+    fixture.rows(200);
+    QTRY_VERIFY(fixture.showsEndOf(200));
+    const int end = bar->maximum();
+
+    // A drag that selects rows scrolls the table up while the pointer rests
+    // at its top edge (the table reads the pointer's place from the cursor),
+    // and rows go on arriving meanwhile.
+    QWidget *viewport = fixture.table()->viewport();
+    const QPoint edge(10, 5);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(10, 30));
+    QCursor::setPos(viewport->mapToGlobal(edge));
+    QTest::mouseMove(viewport, edge);
+    QTest::mouseMove(viewport, edge + QPoint(0, 1));
+    fixture.rows(20);
+    QTRY_COMPARE(bar->maximum(), end + 20);
+    QTRY_VERIFY(bar->value() < end - 2);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, edge);
+    QVERIFY(fixture.table()->selectionModel()->selectedRows().size() > 2);
+
+    const int left = bar->value();
+    fixture.rows(20);
+    QTRY_COMPARE(bar->maximum(), end + 40);
+    QCOMPARE(bar->value(), left);
 }
 
 void TestByteViewWindow::clearEmptiesTheViewAndOffsetsGoOn()

@@ -6,9 +6,11 @@
 #include "tests/support/controls.h"
 #include "tests/support/designer_names.h"
 #include "tests/support/event_turn.h"
+#include "tests/support/operator_scroll.h"
 #include "tests/support/port_double.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_notifier.h"
+#include "tests/support/sample_bytes.h"
 #include "version.h"
 
 #include <QAccessible>
@@ -32,6 +34,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <functional>
 #include <random>
 
 #include <termios.h>
@@ -133,7 +136,9 @@ private slots:
     void typicalExchangeOverALine();
     void receivedTextIsAppended_data();
     void receivedTextIsAppended();
-    void viewFollowsOnlyWhenAtTheEnd();
+    void viewFollowsTheEndThroughResizesAndFonts();
+    void scrollingUpStopsFollowingUntilBackAtTheEnd_data();
+    void scrollingUpStopsFollowingUntilBackAtTheEnd();
     void longTextReadsBackUnchanged_data();
     void longTextReadsBackUnchanged();
     void randomBytesReadBackExactly();
@@ -318,11 +323,16 @@ void TestMainWindow::lowerWindowTakesHeightFromTheTextArea()
     QTRY_VERIFY(scroller->verticalScrollBar()->isVisible());
     QVERIFY(scroller->horizontalScrollBar()->isVisible());
     QCOMPARE(placesOf(form), expected);
-    scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
-    // Scrolled to its end, the text area is in view from top to bottom.
-    const int top = area->mapTo(scroller->viewport(), QPoint()).y();
-    QVERIFY2(top >= 0 && top + area->height() <= scroller->viewport()->height(),
-             qPrintable(QString::number(top)));
+    // Scrolled to its end, the text area is in view from top to bottom. The
+    // end is where the form's last layout pass puts it: the bar goes there
+    // again at each look.
+    QScrollBar *bar = scroller->verticalScrollBar();
+    const auto areaInView = [&] {
+        bar->setValue(bar->maximum());
+        const int top = area->mapTo(scroller->viewport(), QPoint()).y();
+        return top >= 0 && top + area->height() <= scroller->viewport()->height();
+    };
+    QTRY_VERIFY(areaInView());
 }
 
 void TestMainWindow::tabLeavesTheTextArea()
@@ -628,27 +638,114 @@ void TestMainWindow::receivedTextIsAppended()
     QCOMPARE(form.textAreaText(), area);
 }
 
-void TestMainWindow::viewFollowsOnlyWhenAtTheEnd()
+namespace {
+
+// The text area shows the end of a text longer than it: the bar at its end
+// and the last line whole in sight.
+bool showsEnd(const QPlainTextEdit &area)
+{
+    const QScrollBar *bar = area.verticalScrollBar();
+    QTextCursor end(area.document());
+    end.movePosition(QTextCursor::End);
+    const QRect last = area.cursorRect(end);
+    return bar->maximum() > 0 && bar->value() == bar->maximum() && last.top() >= 0 &&
+        last.bottom() < area.viewport()->height();
+}
+
+// A hundred lines of 80 characters. The area holds them in paragraphs of
+// several lines, and counts each paragraph as one line until it lays the
+// paragraph out: its range grows after it took the text in.
+const QByteArray kLines = textLines(100 * 82);
+
+} // namespace
+
+void TestMainWindow::viewFollowsTheEndThroughResizesAndFonts()
 {
     auto &&[port, notifier, form] = OnDouble(Start::ShownAndOpened);
-    QByteArray lines;
-    for (int i = 0; i < 200; ++i)
-        lines += "line " + QByteArray::number(i) + "\r\n";
-    port.receive(lines);
+    auto *area = control<QPlainTextEdit>(form, mainForm::kTextArea);
+    const QScrollBar *bar = area->verticalScrollBar();
+    port.receive(kLines);
     form.textAreaText(); // takes in what is waiting
-    QScrollBar *bar = control<QPlainTextEdit>(form, mainForm::kTextArea)->verticalScrollBar();
-    QVERIFY(bar->maximum() > 0);
-    QCOMPARE(bar->value(), bar->maximum());
+    QTRY_VERIFY(showsEnd(*area));
 
-    port.receive(lines);
-    form.textAreaText();
-    QCOMPARE(bar->value(), bar->maximum());
+    // Each moves the end and leaves the place where it stood.
+    const QSize designed = form.size();
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"shorter", [&] { form.resize(designed.width(), designed.height() - area->height() / 2); }},
+        {"taller", [&] { form.resize(designed.width(), designed.height() + area->height()); }},
+        {"larger font",
+         [&] {
+             QFont font = area->font();
+             font.setPointSizeF(font.pointSizeF() * 1.5);
+             area->setFont(font);
+         }},
+    };
+    for (const auto &[what, change] : changes) {
+        const int maximum = bar->maximum();
+        change();
+        QTRY_VERIFY2(bar->maximum() != maximum, what);
+        QTRY_VERIFY2(showsEnd(*area), what);
+        port.receive(kLines);
+        form.textAreaText();
+        QTRY_VERIFY2(showsEnd(*area), what);
+    }
+}
 
-    // The operator scrolled back to read: new text does not pull the view away.
-    bar->setValue(10);
-    port.receive(lines);
+void TestMainWindow::scrollingUpStopsFollowingUntilBackAtTheEnd_data()
+{
+    QTest::addColumn<OperatorScroll>("up");
+    QTest::addColumn<OperatorScroll>("back");
+
+    QTest::newRow("wheel") << OperatorScroll::WheelUp << OperatorScroll::WheelToEnd;
+    QTest::newRow("page up key, ctrl+end") << OperatorScroll::PageUpKey << OperatorScroll::CtrlEndKey;
+    QTest::newRow("ctrl+home, slider") << OperatorScroll::CtrlHomeKey << OperatorScroll::SliderDraggedToEnd;
+    QTest::newRow("trough") << OperatorScroll::TroughAboveSlider << OperatorScroll::CtrlEndKey;
+    QTest::newRow("slider") << OperatorScroll::SliderDraggedUp << OperatorScroll::WheelToEnd;
+}
+
+void TestMainWindow::scrollingUpStopsFollowingUntilBackAtTheEnd()
+{
+    QFETCH(OperatorScroll, up);
+    QFETCH(OperatorScroll, back);
+
+    auto &&[port, notifier, form] = OnDouble(Start::ShownAndOpened);
+    auto *area = control<QPlainTextEdit>(form, mainForm::kTextArea);
+    const QScrollBar *bar = area->verticalScrollBar();
+    port.receive(kLines);
     form.textAreaText();
-    QCOMPARE(bar->value(), 10);
+    QTRY_VERIFY(showsEnd(*area));
+    // The keys move the operator's cursor, at the end here; going there
+    // leaves the view following.
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
+    port.receive(kLines);
+    form.textAreaText();
+    QTRY_VERIFY(showsEnd(*area));
+
+    scrollAsOperator(*area, up);
+    QVERIFY(bar->value() < bar->maximum());
+    const int left = bar->value();
+    int maximum = bar->maximum();
+    port.receive(kLines);
+    form.textAreaText();
+    QTRY_VERIFY(bar->maximum() > maximum);
+    QCOMPARE(bar->value(), left);
+    // A resize does not turn following on again.
+    const QSize designed = form.size();
+    const int height = area->height();
+    form.resize(designed.width(), designed.height() + height);
+    QTRY_VERIFY(area->height() > height);
+    maximum = bar->maximum();
+    port.receive(kLines);
+    form.textAreaText();
+    QTRY_VERIFY(bar->maximum() > maximum);
+    QCOMPARE(bar->value(), left);
+
+    scrollAsOperator(*area, back);
+    QTRY_VERIFY(showsEnd(*area));
+    port.receive(kLines);
+    form.textAreaText();
+    QTRY_VERIFY(showsEnd(*area));
 }
 
 namespace {
