@@ -18,7 +18,11 @@ void ParagraphLayout::documentChanged(int from, int removed, int added)
     const QTextBlock last = doc->findBlock(std::max(0, from + removed + added - 1));
     QTextLayout *layout = block.isValid() ? block.layout() : nullptr;
     const bool wraps = doc->defaultTextOption().wrapMode() != QTextOption::NoWrap;
-    if (!wraps || block != last || doc->blockCount() != m_blockCount || !layout || layout->lineCount() == 0) {
+    // A new font, margin or text option reports the whole document, the
+    // paragraph end after the last paragraph too, which no edit adds.
+    const bool edit = added < doc->characterCount();
+    if (!wraps || !edit || block != last || doc->blockCount() != m_blockCount || !layout ||
+        layout->lineCount() == 0) {
         QPlainTextDocumentLayout::documentChanged(from, removed, added);
         m_blockCount = doc->blockCount();
         return;
