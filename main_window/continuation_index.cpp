@@ -88,6 +88,13 @@ void ContinuationIndex::marked(const QTextBlock &block)
         m_blocks.erase(at);
 }
 
+bool ContinuationIndex::continuedBefore(const QTextBlock &block) const
+{
+    if (m_stale)
+        return m_continues(block);
+    return std::binary_search(m_blocks.begin(), m_blocks.end(), block.blockNumber());
+}
+
 void ContinuationIndex::readAll() const
 {
     m_blocks.clear();

@@ -45,6 +45,11 @@ public:
     void editEnded();
     // The paragraph's mark was just set or cleared.
     void marked(const QTextBlock &block);
+    // Whether the paragraph continued when the index last took the document
+    // in. Asked in the report of a change before the Change is made, of the
+    // paragraph the change starts in: whether it continued before the
+    // change, which the document may have taken its mark from.
+    bool continuedBefore(const QTextBlock &block) const;
 
     int textPosition(int documentPosition) const;
     int documentPosition(int textPosition) const;

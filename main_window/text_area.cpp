@@ -179,14 +179,20 @@ TextArea::TextArea(QWidget *parent) : QPlainTextEdit(parent)
     // The index takes each change in before anything here reads a place
     // or marks a paragraph.
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        const bool unannounced = m_programEdits == 0 && m_events == 0;
+        // A selection taken away from a paragraph's start leaves the mark
+        // of the paragraph after it: the index still knows the one before.
+        const bool startContinued =
+            unannounced && m_continuations.continuedBefore(document()->findBlock(position));
         const ContinuationIndex::Change change(m_continuations, position, added);
         if (m_programEdits > 0)
             return;
         if (m_events == 0) {
-            // An edit that came without an event the area knows: its new
-            // paragraph ends are line breaks, and there is nothing to undo.
+            // An edit that came without an event the area knows: the
+            // paragraph it started in keeps its mark, its new paragraph
+            // ends are line breaks, and there is nothing to undo.
             const ProgramEdit marking(*this);
-            markEdited(position, added, continues(document()->findBlock(position)));
+            markEdited(position, added, startContinued);
             forgetEdits();
             return;
         }
