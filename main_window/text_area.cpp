@@ -65,22 +65,44 @@ TextArea::TextArea(QWidget *parent) : QPlainTextEdit(parent)
     // Tab and Shift+Tab move the focus on through the window, as they do
     // from every other control, instead of typing a tab.
     setTabChangesFocus(true);
+    setDocument(m_document);
     // The document's own history would hold received text too, and it does
     // not give a continuation's mark back exactly; the area keeps its own.
     document()->setUndoRedoEnabled(false);
+    // The index takes each change in before anything here reads a place
+    // or marks a paragraph.
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        const bool unannounced = m_programEdits == 0 && m_events == 0;
+        // A selection taken away from a paragraph's start leaves the mark
+        // of the paragraph after it: the index still knows the one before.
+        const bool startContinued =
+            unannounced && m_continuations.continuedBefore(document()->findBlock(position));
+        const ContinuationIndex::Change change(m_continuations, position, added);
         if (m_programEdits > 0)
             return;
         if (m_events == 0) {
-            // An edit that came without an event the area knows: its new
-            // paragraph ends are line breaks, and there is nothing to undo.
+            // An edit that came without an event the area knows: the
+            // paragraph it started in keeps its mark, its new paragraph
+            // ends are line breaks, and there is nothing to undo.
             const ProgramEdit marking(*this);
-            markEdited(position, added, continues(document()->findBlock(position)));
+            markEdited(position, added, startContinued);
             forgetEdits();
             return;
         }
         m_changed = true;
     });
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_continuations.editEnded(); });
+}
+
+QTextDocument *TextArea::ownDocument(TextArea *area)
+{
+    // Set up as QPlainTextEdit sets up its own, laid out by a layout whose
+    // cost for an edit is what the edit touches.
+    auto *document = new QTextDocument(area);
+    document->setDocumentLayout(new ParagraphLayout(document));
+    document->documentLayout()->setPaintDevice(area->viewport());
+    document->setDefaultFont(area->font());
+    return document;
 }
 
 bool TextArea::continues(const QTextBlock &block)
@@ -125,31 +147,17 @@ QString TextArea::rawBetween(int from, int to) const
 
 int TextArea::textPosition(int documentPosition) const
 {
-    int skipped = 0;
-    for (QTextBlock block = document()->begin().next();
-         block.isValid() && block.position() <= documentPosition; block = block.next())
-        skipped += continues(block);
-    return documentPosition - skipped;
+    return m_continuations.textPosition(documentPosition);
 }
 
 int TextArea::documentPosition(int textPosition) const
 {
-    int skipped = 0;
-    for (QTextBlock block = document()->begin().next(); block.isValid(); block = block.next()) {
-        if (!continues(block))
-            continue;
-        // The text position where this paragraph starts, which is also
-        // where the one before it ends.
-        if (block.position() - 1 - skipped >= textPosition)
-            break;
-        ++skipped;
-    }
-    return std::min(textPosition + skipped, document()->characterCount() - 1);
+    return m_continuations.documentPosition(textPosition);
 }
 
 int TextArea::textLength() const
 {
-    return textPosition(document()->characterCount() - 1);
+    return m_continuations.textLength();
 }
 
 void TextArea::forgetEdits()
@@ -483,11 +491,13 @@ void TextArea::markEdited(int start, int length, bool startContinues)
     // edit put in is a line break.
     QTextBlock block = document()->findBlock(start);
     QTextCursor cursor(document());
-    auto mark = [&cursor](const QTextBlock &at, bool on) {
+    auto mark = [this, &cursor](const QTextBlock &at, bool on) {
         if (continues(at) == on)
             return;
         cursor.setPosition(at.position());
         setContinues(cursor, on);
+        // Inside the handling of a change the document reports no other.
+        m_continuations.marked(at);
     };
     mark(block, block.blockNumber() > 0 && startContinues);
     for (block = block.next(); block.isValid() && block.position() <= start + length; block = block.next())

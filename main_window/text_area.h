@@ -1,5 +1,8 @@
 #pragma once
 
+#include "main_window/continuation_index.h"
+#include "main_window/paragraph_layout.h"
+
 #include <QList>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -20,6 +23,10 @@
 // undoable while the line delivers, and no undo takes received text back.
 // Text that replaces the whole (loaded text, the capture status, "text
 // Clear") ends the history.
+//
+// An edit costs what it touches, however much the area holds: places map
+// through a ContinuationIndex, and the area's own document is laid out by
+// a ParagraphLayout.
 class TextArea : public QPlainTextEdit
 {
     Q_OBJECT
@@ -120,6 +127,11 @@ private:
     QString rawBetween(int from, int to) const;
     void stepOverContinuation(QKeyEvent *event);
 
+    static QTextDocument *ownDocument(TextArea *area);
+
+    // The area's document, made before the index that reads it.
+    QTextDocument *m_document = ownDocument(this);
+    ContinuationIndex m_continuations{m_document, &TextArea::continues};
     Before m_before;
     QList<Edit> m_edits;
     qsizetype m_done = 0;

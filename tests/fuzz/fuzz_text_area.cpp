@@ -3,7 +3,9 @@
 // the accessible text) equals a model of what the operator and the line did;
 // undo takes back one or more of the operator's last edits and redo makes
 // them again, received text staying as it came; a copy holds exactly the
-// selection.
+// selection. The area's places of the document and of its text map as a walk
+// over every paragraph maps them, and the paragraph at the cursor is laid out
+// as the plain text layout lays it out.
 
 #include "main_window/receive_view.h"
 #include "main_window/text_area.h"
@@ -16,14 +18,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QPlainTextDocumentLayout>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -66,6 +71,90 @@ qsizetype logicalOf(const QTextDocument *document, int position)
     for (QTextBlock b = document->begin().next(); b.isValid() && b.position() <= position; b = b.next())
         skipped += TextArea::continues(b);
     return position - skipped;
+}
+
+// The area's mapping of places against a walk over every paragraph: a
+// document position reads as itself less the continuations that start at or
+// before it, and a text position maps back to the document position before
+// the first continuation that starts at it or after it.
+void checkPlaces(const TextArea *area, int step, const QString &action)
+{
+    const QTextDocument *document = area->document();
+    const int count = document->characterCount();
+    int skipped = 0;
+    // Where each continuation starts, in the text.
+    std::vector<int> starts;
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+        const int start = b.position();
+        if (start > 0 && TextArea::continues(b)) {
+            starts.push_back(start - 1 - skipped);
+            ++skipped;
+        }
+        const int end = start + b.length() - 1;
+        for (const int at : {start, std::min(start + 1, end), end})
+            FUZZ_CHECK(area->textPosition(at) == at - skipped,
+                       "after step %d (%s) document position %d reads as %d, a walk says %d", step,
+                       qPrintable(action), at, area->textPosition(at), at - skipped);
+    }
+    FUZZ_CHECK(area->textLength() == count - 1 - skipped,
+               "after step %d (%s) the text is %d long, a walk says %d", step, qPrintable(action),
+               area->textLength(), count - 1 - skipped);
+    for (const int at : {count, count + 3})
+        FUZZ_CHECK(area->textPosition(at) == at - skipped,
+                   "after step %d (%s) document position %d past the end reads as %d, a walk says %d", step,
+                   qPrintable(action), at, area->textPosition(at), at - skipped);
+    std::vector<int> texts = {0, count - 1 - skipped, count - skipped};
+    for (const int start : starts)
+        texts.insert(texts.end(), {start - 1, start, start + 1});
+    for (const int at : texts) {
+        if (at < 0)
+            continue;
+        const auto before = std::lower_bound(starts.begin(), starts.end(), at) - starts.begin();
+        const int expected = std::min(at + int(before), count - 1);
+        FUZZ_CHECK(area->documentPosition(at) == expected,
+                   "after step %d (%s) text position %d maps to document position %d, a walk says %d", step,
+                   qPrintable(action), at, area->documentPosition(at), expected);
+    }
+}
+
+// One laid-out line as the view draws it.
+struct Line {
+    int start;
+    int length;
+    qreal y;
+    qreal height;
+    qreal width;
+    bool operator==(const Line &) const = default;
+};
+
+std::vector<Line> linesOf(const QTextBlock &block)
+{
+    std::vector<Line> lines;
+    const QTextLayout *layout = block.layout();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        lines.push_back({line.textStart(), line.textLength(), line.y(), line.height(), line.width()});
+    }
+    return lines;
+}
+
+// The paragraph at the cursor, laid out as the area left it, against the
+// plain text layout's own layout of it.
+void checkLayout(TextArea *area, int step, const QString &action)
+{
+    QTextBlock block = area->textCursor().block();
+    if (block.layout()->lineCount() == 0)
+        return;
+    const std::vector<Line> kept = linesOf(block);
+    const int keptCount = block.lineCount();
+    auto *layout = qobject_cast<QPlainTextDocumentLayout *>(area->document()->documentLayout());
+    FUZZ_CHECK(layout, "the area's document has no plain text layout%s", "");
+    block.clearLayout();
+    layout->ensureBlockLayout(block);
+    FUZZ_CHECK(linesOf(block) == kept && block.lineCount() == keptCount,
+               "after step %d (%s) the paragraph at the cursor has %d lines (%zu laid out), the plain text "
+               "layout gives %d (%zu)",
+               step, qPrintable(action), keptCount, kept.size(), block.lineCount(), linesOf(block).size());
 }
 
 // Typing, as a keyboard or an input method delivers each character.
@@ -187,7 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         auto replaceSelection = [&](const QString &with) { edit(from, to - from, with); };
         QString action;
 
-        switch (input.ConsumeIntegralInRange(0, 22)) {
+        switch (input.ConsumeIntegralInRange(0, 24)) {
         case 0: {
             const QString piece = receivedPiece(input);
             action = QStringLiteral("receive %1").arg(piece.size());
@@ -365,6 +454,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 replaceSelection(typed);
             }
             break;
+        case 23:
+            // "text Clear".
+            action = QStringLiteral("clear");
+            f.view->setText(QString());
+            model.clear();
+            line = LineModel();
+            replaced();
+            break;
+        case 24: {
+            // Text put in by a call, with no event the area knows: its
+            // paragraph ends are line breaks, and nothing is left to undo.
+            static const QString texts[] = {QStringLiteral("i"), QStringLiteral("j\nk"),
+                                            run(u'h', 1100) + QStringLiteral("\n")};
+            const QString text = texts[input.ConsumeIntegralInRange(0, 2)];
+            action = QStringLiteral("program inserts %1").arg(text.size());
+            area->insertPlainText(text);
+            replaceSelection(text);
+            replaced();
+            break;
+        }
         default:
             // Tab leaves the area as it stands and moves the focus on.
             action = QStringLiteral("Tab");
@@ -391,6 +500,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const QString heard = text->text(0, text->characterCount()).replace(QChar::LineSeparator, u'\n');
         FUZZ_CHECK(heard == model, "after step %d (%s) a screen reader hears, and the operator made, %s",
                    step, qPrintable(action), parting(heard, model).constData());
+        checkPlaces(area, step, action);
+        checkLayout(area, step, action);
     }
     return 0;
 }
