@@ -350,8 +350,6 @@ void MainWindow::askOtherPort()
     box.setWindowTitle(tr("その他のポート"));
     box.setLabelText(tr("開くポートのパス (疑似端末、リンクも可):"));
     box.setTextValue(m_port.deviceName());
-    box.setOkButtonText(tr("OK"));
-    box.setCancelButtonText(tr("Cancel"));
     if (box.exec() != QDialog::Accepted)
         return;
     choosePort(box.textValue().trimmed());
@@ -399,8 +397,6 @@ void MainWindow::askOtherSpeed()
     box->setInputMode(QInputDialog::IntInput);
     box->setIntRange(1, std::numeric_limits<int>::max());
     box->setIntValue(chosenLine().settings.baud);
-    box->setOkButtonText(tr("OK"));
-    box->setCancelButtonText(tr("Cancel"));
     connect(box, &QInputDialog::intValueSelected, this, &MainWindow::chooseSpeed);
     box->open();
 }
