@@ -1,6 +1,7 @@
 #include "app/on_screen.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMargins>
 #include <QPointer>
 #include <QScreen>
@@ -14,7 +15,10 @@ namespace {
 
 // Fits its window onto the screen once it is shown, and again when the
 // frame's size becomes known: on X11 the window manager adds the frame after
-// the window is mapped, and Qt reports it with the move that follows.
+// the window is mapped. Qt reports it with the move that follows where the
+// manager moves the window into its frame; where the window stays put (a
+// window moved while it had no frame yet), only its exposure in the frame
+// says so.
 class ScreenKeeper final : public QObject
 {
 public:
@@ -25,10 +29,19 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (watched == m_handle) {
+            if (event->type() == QEvent::Expose && m_window.isVisible() && frameMargins() != m_margins)
+                fit();
+            return false;
+        }
         if (watched != &m_window)
             return false;
         switch (event->type()) {
         case QEvent::Show:
+            if (QWindow *handle = m_window.windowHandle(); handle && handle != m_handle) {
+                m_handle = handle;
+                handle->installEventFilter(this);
+            }
             // Not yet: a window placed before it was first shown has its
             // frame put there only after this event, so its geometry does
             // not say yet where the frame will stand.
@@ -52,23 +65,38 @@ private:
         return handle ? handle->frameMargins() : QMargins();
     }
 
+    // Before the window manager has framed the window, the frame of another
+    // of the program's windows stands in for its own: the same manager
+    // gives them the same frame, so the first fit is already the right one.
+    QMargins frameEstimate() const
+    {
+        for (const QWindow *other : QGuiApplication::topLevelWindows()) {
+            if (other != m_window.windowHandle() && other->isVisible() && other->type() == Qt::Window &&
+                !other->frameMargins().isNull())
+                return other->frameMargins();
+        }
+        return {};
+    }
+
     void fit()
     {
         m_margins = frameMargins();
         const QScreen *screen = m_window.screen();
         if (!m_window.isVisible() || !screen)
             return;
-        const QRect frame = m_window.frameGeometry();
+        const QMargins margins = m_margins.isNull() ? frameEstimate() : m_margins;
+        const QRect frame = m_window.geometry().marginsAdded(margins);
         const QRect placed = frameOnScreen(frame, screen->availableGeometry());
         if (placed == frame)
             return;
-        const QSize client = placed.marginsRemoved(m_margins).size();
+        const QSize client = placed.marginsRemoved(margins).size();
         m_window.setMinimumSize(m_window.minimumSize().boundedTo(client));
         m_window.resize(client);
         m_window.move(placed.topLeft());
     }
 
     QWidget &m_window;
+    QPointer<QWindow> m_handle;
     QMargins m_margins;
 };
 
@@ -119,5 +147,10 @@ void keepOnScreen(QWidget &window)
 
 void keepAbove(QWidget &window, QWidget &owner)
 {
+    // The X11 platform tells the window manager of a transient parent
+    // (WM_TRANSIENT_FOR) only for a dialog's kind of window; a plain window
+    // would be raised when shown and fall behind its owner at the owner's
+    // next activation.
+    window.setWindowFlags((window.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     new AboveKeeper(window, owner);
 }
