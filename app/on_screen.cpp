@@ -1,7 +1,6 @@
 #include "app/on_screen.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QMargins>
 #include <QPointer>
 #include <QScreen>
@@ -65,31 +64,17 @@ private:
         return handle ? handle->frameMargins() : QMargins();
     }
 
-    // Before the window manager has framed the window, the frame of another
-    // of the program's windows stands in for its own: the same manager
-    // gives them the same frame, so the first fit is already the right one.
-    QMargins frameEstimate() const
-    {
-        for (const QWindow *other : QGuiApplication::topLevelWindows()) {
-            if (other != m_window.windowHandle() && other->isVisible() && other->type() == Qt::Window &&
-                !other->frameMargins().isNull())
-                return other->frameMargins();
-        }
-        return {};
-    }
-
     void fit()
     {
         m_margins = frameMargins();
         const QScreen *screen = m_window.screen();
         if (!m_window.isVisible() || !screen)
             return;
-        const QMargins margins = m_margins.isNull() ? frameEstimate() : m_margins;
-        const QRect frame = m_window.geometry().marginsAdded(margins);
+        const QRect frame = m_window.frameGeometry();
         const QRect placed = frameOnScreen(frame, screen->availableGeometry());
         if (placed == frame)
             return;
-        const QSize client = placed.marginsRemoved(margins).size();
+        const QSize client = placed.marginsRemoved(m_margins).size();
         m_window.setMinimumSize(m_window.minimumSize().boundedTo(client));
         m_window.resize(client);
         m_window.move(placed.topLeft());

@@ -178,11 +178,13 @@ void ByteViewWindow::place()
     // On a screen too small for the designed size the window takes what
     // the screen leaves, and its table scrolls to every column.
     const QMargins frame = frameEstimate();
-    const QRect room = where->availableGeometry().marginsRemoved(frame);
+    const QRect available = where->availableGeometry();
+    const QRect room = available.marginsRemoved(frame);
     resize(std::min(width(), room.width()), std::min(height(), room.height()));
-    QRect inside(QPoint(), size());
-    inside.moveCenter(room.center());
-    move(inside.topLeft() - QPoint(frame.left(), frame.top()));
+    // A window's position is its frame's.
+    QRect framed(QPoint(), size().grownBy(frame));
+    framed.moveCenter(available.center());
+    move(framed.topLeft());
 }
 
 QMargins ByteViewWindow::frameEstimate() const

@@ -240,9 +240,13 @@ void TestDesktop::windowsFitTheScreen()
     const QSize designedMain = d.window().size();
     const QSize designedDialog = d.dialog().size();
     QVERIFY(d.program.start());
+    // The others open as the operator opens them, once the main window has
+    // its frame: a window placed with the frames known, and one placed
+    // before its own was put around it.
+    QTRY_VERIFY(framedWindow(d.window()).isValid());
+    d.window().lineMenu().byteViewItem()->trigger();
     d.dialog().openDialog();
     d.program.dumpWindow().showArranged(QStringLiteral("01,02,"));
-    d.window().lineMenu().byteViewItem()->trigger();
     QVERIFY(d.program.byteViewWindow());
     ByteViewWindow &bytes = *d.program.byteViewWindow();
     QWidget *const windows[] = {&d.window(), &d.dialog(), &d.program.dumpWindow(), &bytes};
