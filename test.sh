@@ -11,9 +11,12 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scripts/packages.sh"
-need_packages build-essential cmake qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-l10n-tools fonts-noto-cjk fonts-vlgothic
+need_packages build-essential cmake qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-l10n-tools fonts-noto-cjk fonts-vlgothic qt6-translations-l10n
 need_packages desktop-file-utils appstream man-db groff-base libxml2-utils lintian
 need_packages clang-format
+# The window tests that place, raise and close windows run on a desktop of
+# their own (scripts/desktop_session.sh): an X server and a window manager.
+need_packages xvfb openbox x11-utils
 
 # Every tracked source is as the checked-in .clang-format writes it; a
 # difference names the file and line. Fix with clang-format -i.
@@ -177,7 +180,7 @@ check_install() {
     contents=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./||' | sort)
     [ "$contents" = "$expected" ] || fail "the package holds other files:"$'\n'"$(diff <(echo "$expected") <(echo "$contents"))"
     info=$(dpkg-deb --info "$deb")
-    for f in "Package: korvela" "Version: $version" fonts-noto-cjk fonts-vlgothic qt6-qpa-plugins libqt6widgets6 libqt6serialport6; do
+    for f in "Package: korvela" "Version: $version" fonts-noto-cjk fonts-vlgothic qt6-qpa-plugins qt6-translations-l10n libqt6widgets6 libqt6serialport6; do
         echo "$info" | grep -q -- "$f" || fail "the package's control lacks $f"
     done
 

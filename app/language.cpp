@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 #include <algorithm>
@@ -76,22 +77,31 @@ std::optional<Language> languageNamed(const QString &name)
 
 Translations::Translations(Language language)
 {
-    if (language == Language::Japanese)
+    if (language == Language::Japanese) {
+        // Missing (the package not installed), the toolkit's dialogs stay
+        // English and the program's own texts Japanese.
+        install(QDir(QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+                    .absoluteFilePath(QStringLiteral("qtbase_ja.qm")));
         return;
+    }
     const QStringList filter{QStringLiteral("*_en.qm")};
     const QString installed = installedFolder();
     QDir folder(installed.isEmpty() ? QStringLiteral(":/i18n") : installed);
     if (folder.entryList(filter, QDir::Files).isEmpty())
         folder.setPath(QStringLiteral(":/i18n"));
     const QStringList names = folder.entryList(filter, QDir::Files, QDir::Name);
-    for (const QString &name : names) {
-        auto translator = std::make_unique<QTranslator>();
-        if (!translator->load(folder.absoluteFilePath(name)))
-            continue;
-        QCoreApplication::installTranslator(translator.get());
-        m_translators.push_back(std::move(translator));
-        m_names << name;
-    }
+    for (const QString &name : names)
+        install(folder.absoluteFilePath(name));
+}
+
+void Translations::install(const QString &path)
+{
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(path))
+        return;
+    QCoreApplication::installTranslator(translator.get());
+    m_translators.push_back(std::move(translator));
+    m_names << QFileInfo(path).fileName();
 }
 
 Translations::~Translations()

@@ -33,9 +33,13 @@ Language languageOf(const LocaleVariables &locale);
 std::optional<Language> languageNamed(const QString &name);
 
 // The translations of one language, installed on the running application for
-// as long as this lives. Japanese needs none. Every "*_en.qm" the program
-// has is loaded: from the installed folder beside the program when it is
-// there, otherwise from the copies built into the program.
+// as long as this lives. The program's own texts are Japanese as designed;
+// in English every "*_en.qm" the program has is loaded: from the installed
+// folder beside the program when it is there, otherwise from the copies
+// built into the program. The toolkit's own dialogs (the file chooser, the
+// input and message boxes' standard buttons) are English unless told
+// otherwise: in Japanese the toolkit's Japanese catalogue is loaded from
+// Qt's translations folder (Debian's qt6-translations-l10n).
 class Translations
 {
 public:
@@ -44,10 +48,12 @@ public:
     Translations(const Translations &) = delete;
     Translations &operator=(const Translations &) = delete;
 
-    // The files loaded, by name (korvela_en.qm, ...).
+    // The files loaded, by name (korvela_en.qm, ..., or qtbase_ja.qm).
     QStringList loaded() const { return m_names; }
 
 private:
+    void install(const QString &path);
+
     std::vector<std::unique_ptr<QTranslator>> m_translators;
     QStringList m_names;
 };

@@ -3,11 +3,17 @@
 #include "platform/twips.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QFileDialog>
 #include <QFont>
+#include <QHeaderView>
+#include <QLocale>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStyleOption>
+#include <QTreeView>
 #include <QWidget>
 #include <qdrawutil.h>
 
@@ -122,6 +128,66 @@ public:
     }
 };
 
+// Gives the toolkit's own file chooser room for what its columns show: Qt
+// sizes the size and date columns for short English texts, and cuts a
+// size in bytes or a date in the middle ("1,…es"). Each chooser is fitted
+// as it is shown, its columns only ever widened (the operator may have
+// widened them further, and the toolkit keeps that), the chooser as much
+// wider as they grew, within its screen.
+class ChooserRoom final : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *chooser = qobject_cast<QFileDialog *>(watched))
+                fit(*chooser);
+        }
+        return false;
+    }
+
+private:
+    static void fit(QFileDialog &chooser)
+    {
+        auto *details = chooser.findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (!details)
+            return;
+        QHeaderView *header = details->header();
+        const QFontMetrics metrics(details->font());
+        const QLocale locale = QLocale::system();
+        // The longest texts of each column, as QFileSystemModel writes them:
+        // sizes below the next unit, a date late in a year.
+        const QStringList sizes{locale.formattedDataSize(1023), locale.formattedDataSize(1023 * 1024 + 1000),
+                                locale.formattedDataSize(qint64(999) * 1024 * 1024 * 1024)};
+        const QDateTime late(QDate(2000, 12, 28), QTime(23, 58, 58));
+        const QStringList dates{locale.toString(late, QLocale::ShortFormat)};
+        // The room a cell takes around its text: the margins and the
+        // header's sort indicator.
+        const int pad = 4 * metrics.horizontalAdvance(u'0');
+        int grown = 0;
+        for (const auto &[column, texts] : {std::pair{1, sizes}, std::pair{3, dates}}) {
+            if (column >= header->count())
+                continue;
+            int wanted =
+                metrics.horizontalAdvance(details->model()->headerData(column, Qt::Horizontal).toString()) +
+                pad;
+            for (const QString &text : texts)
+                wanted = std::max(wanted, metrics.horizontalAdvance(text) + pad);
+            const int now = header->sectionSize(column);
+            if (now < wanted) {
+                header->resizeSection(column, wanted);
+                grown += wanted - now;
+            }
+        }
+        const QScreen *screen = chooser.screen();
+        const int widest = screen ? screen->availableGeometry().width() : chooser.width() + grown;
+        chooser.resize(std::min(chooser.width() + grown, std::max(chooser.width(), widest)),
+                       chooser.height());
+    }
+};
+
 } // namespace
 
 QFont interfaceFont()
@@ -139,4 +205,5 @@ void installClassicLook()
 {
     QApplication::setStyle(new ClassicStyle);
     QApplication::setFont(interfaceFont());
+    qApp->installEventFilter(new ChooserRoom(qApp));
 }

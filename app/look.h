@@ -5,7 +5,8 @@ class QFont;
 // The look every window of the program shares: frames drawn the classic way
 // (the designed rectangle is the border, the caption sits on its top line),
 // indicators that fit the options' designed heights, push-button captions
-// that wrap when they do not fit, and one 9-point Japanese Gothic font.
+// that wrap when they do not fit, one 9-point Japanese Gothic font, and the
+// toolkit's file chooser with room in its columns for their texts.
 // Installed on the application once, before any window is built.
 void installClassicLook();
 

@@ -4,6 +4,7 @@
 #include "app/program.h"
 #include "app/quit_on_signal.h"
 #include "failure_text/failure_text.h"
+#include "file_dialog/file_dialog.h"
 #include "main_window/main_window.h"
 #include "main_window/message_box_notifier.h"
 #include "platform/clock.h"
@@ -101,9 +102,12 @@ int main(int argc, char *argv[])
         device = remembered.device.isEmpty() ? QtSerialPort::defaultDevice() : remembered.device;
 
     QtSerialPort port(device, applicationEventPump());
+    // Each box comes up over the window it speaks for, and the focus goes
+    // back there when it is dismissed.
     MessageBoxNotifier notifier;
+    MessageBoxNotifier dialogNotifier;
     SteadyClock clock;
-    Program program(port, notifier, clock, applicationEventPump());
+    Program program(port, notifier, clock, applicationEventPump(), &dialogNotifier);
     if (store)
         program.keepSettings(*store, remembered);
     if (!command.record.isEmpty())
@@ -115,6 +119,7 @@ int main(int argc, char *argv[])
         program.mainWindow().chooseLine(line);
     }
     notifier.setParent(&program.mainWindow());
+    dialogNotifier.setParent(&program.fileDialog());
     quitOnSignals(program.mainWindow());
     // The window and the port, with its lock file, come once the application
     // is up and its event loop runs.

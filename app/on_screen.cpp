@@ -14,7 +14,10 @@ namespace {
 
 // Fits its window onto the screen once it is shown, and again when the
 // frame's size becomes known: on X11 the window manager adds the frame after
-// the window is mapped, and Qt reports it with the move that follows.
+// the window is mapped. Qt reports it with the move that follows where the
+// manager moves the window into its frame; where the window stays put (a
+// window moved while it had no frame yet), only its exposure in the frame
+// says so.
 class ScreenKeeper final : public QObject
 {
 public:
@@ -25,10 +28,19 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (watched == m_handle) {
+            if (event->type() == QEvent::Expose && m_window.isVisible() && frameMargins() != m_margins)
+                fit();
+            return false;
+        }
         if (watched != &m_window)
             return false;
         switch (event->type()) {
         case QEvent::Show:
+            if (QWindow *handle = m_window.windowHandle(); handle && handle != m_handle) {
+                m_handle = handle;
+                handle->installEventFilter(this);
+            }
             // Not yet: a window placed before it was first shown has its
             // frame put there only after this event, so its geometry does
             // not say yet where the frame will stand.
@@ -69,6 +81,7 @@ private:
     }
 
     QWidget &m_window;
+    QPointer<QWindow> m_handle;
     QMargins m_margins;
 };
 
@@ -119,5 +132,10 @@ void keepOnScreen(QWidget &window)
 
 void keepAbove(QWidget &window, QWidget &owner)
 {
+    // The X11 platform tells the window manager of a transient parent
+    // (WM_TRANSIENT_FOR) only for a dialog's kind of window; a plain window
+    // would be raised when shown and fall behind its owner at the owner's
+    // next activation.
+    window.setWindowFlags((window.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     new AboveKeeper(window, owner);
 }

@@ -16,6 +16,8 @@ QRect frameOnScreen(const QRect &frame, const QRect &available);
 // size where it must; a window whose form cannot give way scrolls it.
 void keepOnScreen(QWidget &window);
 
-// Keeps `window` above `owner` while it is open: each time it is shown, the
-// owner's window becomes its transient parent. Neither window owns the other.
+// Keeps `window` above `owner` while it is open, whichever of the two is
+// active: it becomes a dialog's kind of window, and each time it is shown
+// the owner's window becomes its transient parent. Neither window owns the
+// other.
 void keepAbove(QWidget &window, QWidget &owner);

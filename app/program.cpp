@@ -49,11 +49,12 @@ WindowPlace placeOf(const QWidget &window, bool grows)
 
 } // namespace
 
-Program::Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump pump)
+Program::Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump pump, Notifier *dialogNotifier)
     : m_reconnector(std::make_unique<Reconnector>(port)), m_byteLog(std::make_unique<ByteLog>(clock)),
       m_mainWindow(std::make_unique<MainWindow>(port, notifier)),
       m_dumpWindow(std::make_unique<DumpWindow>()), m_host(std::make_unique<MainWindowHost>(*m_mainWindow)),
-      m_fileDialog(std::make_unique<FileDialog>(port, notifier, *m_host, clock, std::move(pump))),
+      m_fileDialog(std::make_unique<FileDialog>(port, dialogNotifier ? *dialogNotifier : notifier, *m_host,
+                                                clock, std::move(pump))),
       m_record(std::make_unique<RecordCommand>(port, *m_mainWindow, notifier))
 {
     // Each window opens on the screen, however small; the file dialog stays

@@ -28,7 +28,11 @@ class SettingsStore;
 class Program
 {
 public:
-    Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump pump);
+    // `notifier` tells for the main window and the record; `dialogNotifier`,
+    // when given, for the file dialog, so that its boxes come up over it and
+    // give it back the focus (null: `notifier` tells for it too).
+    Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump pump,
+            Notifier *dialogNotifier = nullptr);
     ~Program();
 
     // Shows the main window and opens the port. Refused when too few file

@@ -131,6 +131,12 @@ void RecordCommand::stop()
     const std::unique_ptr<LineRecord> record = std::move(m_record);
     showStopped();
     record->stop();
+    // Where the record was kept and how much, unless the last writes failed
+    // (their message says what the file holds) or the program is ending.
+    if (!m_programEnding && !m_window.isEnding() && record->written() == record->taken())
+        m_window.lineStatus().showNote(
+            tr("記録を止めました (%1 B):\n%2")
+                .arg(byteCountText(record->written()), QFileInfo(record->path()).absoluteFilePath()));
 }
 
 void RecordCommand::take(const QByteArray &bytes)

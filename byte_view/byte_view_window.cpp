@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -167,11 +168,29 @@ void ByteViewWindow::place()
     const QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!where)
         return;
-    const QRect room = where->availableGeometry();
+    // The window manager's frame and title are counted before the window
+    // has one of its own: another of the program's windows has the same.
+    // On a screen too small for the designed size the window takes what
+    // the screen leaves, and its table scrolls to every column.
+    const QMargins frame = frameEstimate();
+    const QRect available = where->availableGeometry();
+    const QRect room = available.marginsRemoved(frame);
     resize(std::min(width(), room.width()), std::min(height(), room.height()));
-    QRect frame(QPoint(), size());
-    frame.moveCenter(room.center());
-    move(frame.topLeft());
+    // A window's position is its frame's.
+    QRect framed(QPoint(), size().grownBy(frame));
+    framed.moveCenter(available.center());
+    move(framed.topLeft());
+}
+
+QMargins ByteViewWindow::frameEstimate() const
+{
+    if (const QWindow *own = windowHandle(); own && !own->frameMargins().isNull())
+        return own->frameMargins();
+    for (const QWindow *other : QGuiApplication::topLevelWindows()) {
+        if (other->isVisible() && other->type() == Qt::Window && !other->frameMargins().isNull())
+            return other->frameMargins();
+    }
+    return {};
 }
 
 void ByteViewWindow::copySelection()

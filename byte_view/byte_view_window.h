@@ -41,6 +41,9 @@ protected:
 private:
     void showForgotten();
     void place();
+    // The frame the window manager puts around the window: its own once it
+    // has one, else that of another window of the program, else none.
+    QMargins frameEstimate() const;
 
     ByteTableModel *m_model = nullptr;
     QTableView *m_table = nullptr;

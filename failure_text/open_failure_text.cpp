@@ -99,6 +99,12 @@ QString openFailureText(const QString &device, const Failure &failure)
         openFailureHint(failure);
 }
 
+QString otherPortRefusedText(const QString &device, const Failure &failure, const QString &kept)
+{
+    return openFailureText(device, failure) +
+        QCoreApplication::translate("Failure", "\n\nシリアルポート %1 は開いたままです。").arg(kept);
+}
+
 QString returnRefusedText(const QString &device, const Failure &failure)
 {
     return QCoreApplication::translate("Failure", "シリアルポート %1 が戻りましたが、開けません: %2")

@@ -18,5 +18,9 @@ QString openFailureReason(const Failure &failure);
 // busy port, it names the program that holds it where the lock file says.
 QString openFailureHint(const Failure &failure);
 
+// Another port was chosen but would not open: the port that was open, `kept`,
+// stays open.
+QString otherPortRefusedText(const QString &device, const Failure &failure, const QString &kept);
+
 // A lost port's device came back but would not open; the port waits for it.
 QString returnRefusedText(const QString &device, const Failure &failure);

@@ -360,8 +360,13 @@ void FileDialog::closeEvent(QCloseEvent *event)
 
 void FileDialog::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && m_runner->isRunning()) {
-        m_runner->requestStop(false);
+    // Escape closes the dialog as it closes any dialog; during an upload it
+    // stops the upload and the dialog stays, showing what was sent.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (m_runner->isRunning())
+            m_runner->requestStop(false);
+        else
+            close();
         event->accept();
         return;
     }

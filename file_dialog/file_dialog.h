@@ -58,9 +58,9 @@ public:
     UploadRunner &upload() { return *m_runner; }
 
 protected:
-    // Closing the dialog, from its frame or with Escape, while an upload runs
-    // stops the upload after the unit in flight, or in it when the line holds
-    // it back.
+    // Closing the dialog from its frame while an upload runs stops the upload
+    // after the unit in flight, or in it when the line holds it back; Escape
+    // does the same, and closes the dialog when no upload runs.
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 

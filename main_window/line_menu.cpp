@@ -18,12 +18,21 @@ QAction *addItem(QMenu &menu, const QString &text, const char *name, bool checka
     return item;
 }
 
+// An item that cannot act now is greyed and says why in its tooltip; one
+// that can has none.
+void allow(QAction *item, const QString &whyNot)
+{
+    item->setEnabled(whyNot.isEmpty());
+    item->setToolTip(whyNot);
+}
+
 } // namespace
 
 LineMenu::LineMenu(SerialPort &port, QWidget *parent) : QMenu(tr("回線"), parent), m_port(port)
 {
     setObjectName(QStringLiteral("lineMenu"));
     menuAction()->setObjectName(QStringLiteral("lineMenuTitle"));
+    setToolTipsVisible(true);
     m_portsEnd = addSeparator();
     m_other = addItem(*this, tr("その他のポート…"), "otherPort");
     addSeparator();
@@ -78,7 +87,7 @@ LineMenu::LineMenu(SerialPort &port, QWidget *parent) : QMenu(tr("回線"), pare
     connect(m_recordStop, &QAction::triggered, this, &LineMenu::recordStopAsked);
     connect(m_byteView, &QAction::triggered, this, &LineMenu::byteViewAsked);
     connect(this, &QMenu::aboutToShow, this, &LineMenu::refresh);
-    connect(&m_port, &SerialPort::breakEnded, this, [this] { m_break->setEnabled(m_port.portOpen()); });
+    connect(&m_port, &SerialPort::breakEnded, this, &LineMenu::showPortState);
     refresh();
 }
 
@@ -125,13 +134,22 @@ void LineMenu::showPortState()
     const std::optional<bool> rts = m_port.outputLine(OutputLine::Rts);
     const FlowControl flow = m_port.handshaking();
     const bool rtsOwned = flow == FlowControl::RtsCts || flow == FlowControl::RtsCtsXonXoff;
-    m_dtr->setEnabled(dtr.has_value());
+    const QString closed = tr("ポートが閉じています。");
+    const QString noLines = tr("この回線にはモデム制御線がありません (疑似端末など)。");
     m_dtr->setChecked(dtr.value_or(false));
-    m_rts->setEnabled(rts.has_value() && !rtsOwned);
+    allow(m_dtr, !open ? closed : !dtr ? noLines : QString());
     m_rts->setChecked(rts.value_or(false));
-    m_break->setEnabled(open && !m_port.breakUnderWay());
-    m_closePort->setEnabled(open || (m_returnAwaited && m_returnAwaited()));
-    m_openPort->setEnabled(!open && !m_port.deviceName().isEmpty());
+    allow(m_rts,
+          !open          ? closed
+              : !rts     ? noLines
+              : rtsOwned ? tr("RTS は RTS/CTS フロー制御が使っています。")
+                         : QString());
+    allow(m_break, !open ? closed : m_port.breakUnderWay() ? tr("ブレークを送信しています。") : QString());
+    allow(m_closePort, open || (m_returnAwaited && m_returnAwaited()) ? QString() : closed);
+    allow(m_openPort,
+          open                                ? tr("ポートは開いています。")
+              : m_port.deviceName().isEmpty() ? tr("開くポートが指定されていません。")
+                                              : QString());
 }
 
 void LineMenu::showSpeed(std::optional<int> baud)
@@ -151,6 +169,11 @@ void LineMenu::showSpeed(std::optional<int> baud)
 
 void LineMenu::setRecording(bool recording)
 {
-    m_recordStart->setEnabled(!recording);
-    m_recordStop->setEnabled(recording);
+    allow(m_recordStart, recording ? tr("記録中です。先に「記録停止」で止めてください。") : QString());
+    allow(m_recordStop, recording ? QString() : tr("記録していません。"));
+}
+
+void LineMenu::setUploadRunning(bool running)
+{
+    allow(menuAction(), running ? tr("ファイルの転送中は使えません。") : QString());
 }

@@ -25,8 +25,8 @@ public:
     // Lists the ports afresh and shows the port's state: the open port
     // checked, "ポートを閉じる" and "ポートを開く" greyed where they cannot act,
     // DTR and RTS as the line has them, greyed where the line has none, RTS
-    // greyed while RTS/CTS flow control owns it. Run each time the menu
-    // opens.
+    // greyed while RTS/CTS flow control owns it. Each greyed item says why
+    // in its tooltip. Run each time the menu opens.
     void refresh();
     // The same without listing the ports again, for the main window to run
     // whenever the port opens, closes or is lost, so that the items act as
@@ -59,6 +59,8 @@ public:
     QAction *byteViewItem() const { return m_byteView; }
     // Whether a record runs: "記録開始…" and "記録停止" follow it.
     void setRecording(bool recording);
+    // While an upload runs the whole menu is greyed, and its title says why.
+    void setUploadRunning(bool running);
     // The items of the listed ports, as the last refresh made them; each
     // item's data is the path it opens.
     QList<QAction *> portItems() const { return m_portItems; }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
 
@@ -70,6 +71,36 @@ protected:
         const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
         style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(), shown,
                               foregroundRole());
+    }
+};
+
+// A note over the bar's rows: a line of its text to a row, each shortened in
+// its middle (a path keeps its file's name) where it does not fit.
+class NoteLabel final : public QLabel
+{
+public:
+    explicit NoteLabel(QWidget *parent) : QLabel(parent)
+    {
+        setObjectName(QStringLiteral("lineNote"));
+        // The rows' height is the fields'; a note never makes the bar grow.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect room = contentsRect();
+        const QStringList lines = text().split(u'\n');
+        const int spacing = fontMetrics().lineSpacing();
+        int top = room.top() + std::max(0, (room.height() - int(lines.size()) * spacing) / 2);
+        for (const QString &line : lines) {
+            const QRect row(room.left(), top, room.width(), spacing);
+            style()->drawItemText(&painter, row, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
+                                  fontMetrics().elidedText(line, Qt::ElideMiddle, room.width()),
+                                  foregroundRole());
+            top += spacing;
+        }
     }
 };
 
@@ -142,8 +173,21 @@ LineStatusBar::LineStatusBar(QWidget *parent) : QStatusBar(parent)
     m_record = addField(*fields, *traffic, "lineRecord", true);
     m_record->hide();
     traffic->addStretch(1);
-    addWidget(fields, 1);
+    m_fields = fields;
+    m_note = new NoteLabel(this);
+    m_pages = new QStackedWidget(this);
+    m_pages->addWidget(fields);
+    m_pages->addWidget(m_note);
+    addWidget(m_pages, 1);
     fields->installEventFilter(this);
+    m_noteTimer = new QTimer(this);
+    m_noteTimer->setSingleShot(true);
+    m_noteTimer->setInterval(kNoteTime);
+    connect(m_noteTimer, &QTimer::timeout, this, [this] {
+        m_pages->setCurrentWidget(m_fields);
+        m_note->clear();
+        m_note->setToolTip(QString());
+    });
     m_countTimer = new QTimer(this);
     m_countTimer->setSingleShot(true);
     m_countTimer->setInterval(kCountIntervalMs);
@@ -226,4 +270,22 @@ void LineStatusBar::clearRecord()
 {
     m_record->hide();
     m_record->clear();
+}
+
+void LineStatusBar::showNote(const QString &text)
+{
+    m_note->setText(text);
+    m_note->setToolTip(text);
+    m_pages->setCurrentWidget(m_note);
+    m_noteTimer->start();
+}
+
+QString LineStatusBar::note() const
+{
+    return m_pages->currentWidget() == m_note ? m_note->text() : QString();
+}
+
+void LineStatusBar::setNoteTime(std::chrono::milliseconds time)
+{
+    m_noteTimer->setInterval(time);
 }

@@ -5,9 +5,11 @@
 
 #include <QStatusBar>
 
+#include <chrono>
 #include <optional>
 
 class QLabel;
+class QStackedWidget;
 class QTimer;
 
 // How the port stands, as the status bar says it.
@@ -47,6 +49,17 @@ public:
     void setRecordStopped(const QString &name);
     void clearRecord();
 
+    // What an action just did ("ブレークを送信しました (250 ms)"), shown in
+    // place of the fields for noteTime() or until the next note: each line
+    // of `text` on a row of its own, shortened in its middle where it does
+    // not fit, whole in its tooltip. The fields go on being kept up to date
+    // under it.
+    void showNote(const QString &text);
+    // The note shown now; empty when none is.
+    QString note() const;
+    static constexpr std::chrono::milliseconds kNoteTime{8000};
+    void setNoteTime(std::chrono::milliseconds time);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -61,6 +74,10 @@ private:
     QLabel *m_sent = nullptr;
     QLabel *m_modem = nullptr;
     QLabel *m_record = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    QWidget *m_fields = nullptr;
+    QLabel *m_note = nullptr;
+    QTimer *m_noteTimer = nullptr;
     QTimer *m_countTimer = nullptr;
     qint64 m_receivedCount = 0;
     qint64 m_sentCount = 0;

@@ -169,6 +169,13 @@ MainWindow::MainWindow(SerialPort &port, Notifier &notifier, QWidget *parent)
     connect(&m_port, &SerialPort::countsChanged, this,
             [this] { m_status->setCounts(m_port.receivedBytes(), m_port.sentBytes()); });
     connect(&m_port, &SerialPort::modemLinesChanged, m_status, &LineStatusBar::setModemLines);
+    // A break the operator sent is told once it is over; one that a close or
+    // a loss cut short is not, as they tell of themselves.
+    connect(&m_port, &SerialPort::breakEnded, this, [this] {
+        if (m_breakSent && m_port.portOpen())
+            m_status->showNote(tr("ブレークを送信しました (%1 ms)").arg(kBreakMs));
+        m_breakSent = false;
+    });
     m_status->setDevice(m_port.deviceName());
 }
 
@@ -332,6 +339,15 @@ void MainWindow::choosePort(const QString &device)
         return;
     if (m_port.portOpen() && portNode(device) == portNode(m_port.deviceName()))
         return;
+    // A working port is given up only for one that can be opened: a
+    // mistyped path, another program's line or one the user may not open
+    // leaves it open.
+    if (m_port.portOpen()) {
+        if (const Result usable = m_port.checkDevice(device); !usable) {
+            m_notifier.message(otherPortRefusedText(device, usable.failure(), m_port.deviceName()));
+            return;
+        }
+    }
     // Closing never fails.
     (void)m_port.setPortOpen(false);
     m_port.setDeviceName(device);
@@ -350,8 +366,6 @@ void MainWindow::askOtherPort()
     box.setWindowTitle(tr("その他のポート"));
     box.setLabelText(tr("開くポートのパス (疑似端末、リンクも可):"));
     box.setTextValue(m_port.deviceName());
-    box.setOkButtonText(tr("OK"));
-    box.setCancelButtonText(tr("Cancel"));
     if (box.exec() != QDialog::Accepted)
         return;
     choosePort(box.textValue().trimmed());
@@ -399,8 +413,6 @@ void MainWindow::askOtherSpeed()
     box->setInputMode(QInputDialog::IntInput);
     box->setIntRange(1, std::numeric_limits<int>::max());
     box->setIntValue(chosenLine().settings.baud);
-    box->setOkButtonText(tr("OK"));
-    box->setCancelButtonText(tr("Cancel"));
     connect(box, &QInputDialog::intValueSelected, this, &MainWindow::chooseSpeed);
     box->open();
 }
@@ -435,9 +447,10 @@ void MainWindow::sendBreak()
 {
     if (!lineCommandsAllowed() || !requirePortOpen())
         return;
-    constexpr int kBreakMs = 250;
     if (const Result sent = m_port.sendBreak(kBreakMs); !sent)
         m_notifier.message(lineControlFailureText(m_port.deviceName(), sent.failure()));
+    else
+        m_breakSent = true;
     m_lineMenu->refresh();
 }
 
@@ -455,7 +468,8 @@ void MainWindow::setTextAreaText(QString text)
 void MainWindow::setFileCommandEnabled(bool enabled)
 {
     m_fileCommand->setEnabled(enabled);
-    m_lineMenu->menuAction()->setEnabled(enabled);
+    m_fileCommand->setToolTip(enabled ? QString() : tr("ファイルの転送中です。"));
+    m_lineMenu->setUploadRunning(!enabled);
 }
 
 bool MainWindow::fileCommandEnabled() const

@@ -35,8 +35,10 @@ public:
     // opened is reported and stays closed.
     void openPort();
     // Closes the port (its lock file goes) and opens `device` instead, as
-    // openPort() does; one that cannot be opened leaves the program on no
-    // port. Nothing happens while an upload runs.
+    // openPort() does. An open port is kept, and the operator told why,
+    // where `device` is found unfit before it is closed (SerialPort::
+    // checkDevice()); one that still cannot be opened leaves the program on
+    // no port. Nothing happens while an upload runs.
     void choosePort(const QString &device);
     // The box "その他のポート…" asking for any path, then choosePort().
     void askOtherPort();
@@ -170,4 +172,8 @@ private:
     // Received characters not shown since the area reached its bound.
     qint64 m_notShown = 0;
     KeptLineNotice m_keptNotice;
+    // How long "ブレーク送信" holds the line in a break.
+    static constexpr int kBreakMs = 250;
+    // A break the operator sent is under way.
+    bool m_breakSent = false;
 };

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -159,6 +160,35 @@ Cause openCause(int error)
     }
 }
 
+// What the system says to an opening of `line` (a device, links followed)
+// that takes nothing: permission denied, held exclusively by another
+// program, no terminal; nullopt when it opens as a terminal.
+std::optional<Failure> refuseLine(const QString &line)
+{
+    const QByteArray path = QFile::encodeName(line);
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int refused = errno;
+        Failure failure{openCause(refused), systemError(refused)};
+        if (failure.cause == Cause::PermissionDenied)
+            describeGroup(path, failure);
+        else if (failure.cause == Cause::Busy)
+            describeHolder(line, failure);
+        return failure;
+    }
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    if (!terminal)
+        return notSerialLine(PathKind::CharDevice);
+    return std::nullopt;
+}
+
+// A process that runs, whoever's it is.
+bool processRuns(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
 } // namespace
 
 QtSerialPort::QtSerialPort(QString device, EventPump pump, QObject *parent)
@@ -192,6 +222,26 @@ void QtSerialPort::setDeviceName(const QString &device)
     m_serial->setPortName(m_device);
 }
 
+Result QtSerialPort::checkDevice(const QString &device) const
+{
+    if (device.isEmpty())
+        return Result::failed(Cause::NoDevice);
+    if (std::optional<Failure> refused = refusePath(device))
+        return *refused;
+    const QString line = devicePath(device);
+    if (QFile::encodeName(lockFileName(line)).size() > NAME_MAX)
+        return Result::failed(Cause::Other, systemError(ENAMETOOLONG));
+    // A lock file left by a program that has ended is no hold: the opening
+    // takes it over.
+    Failure locked{Cause::Busy, systemError(EBUSY)};
+    describeHolder(line, locked);
+    if (locked.holderPid != ::getpid() && processRuns(locked.holderPid))
+        return locked;
+    if (std::optional<Failure> refused = refuseLine(line))
+        return *refused;
+    return {};
+}
+
 QString QtSerialPort::defaultDevice()
 {
     const QList<ListedPort> ports = listPorts();
@@ -203,7 +253,7 @@ Result QtSerialPort::openDevice()
     if (m_device.isEmpty())
         return Result::failed(Cause::NoDevice);
     // Before QSerialPort puts its lock file in place for the name.
-    if (std::optional<Failure> refused = refusePath())
+    if (std::optional<Failure> refused = refusePath(m_device))
         return *refused;
     // QSerialPort names its lock file after the path it is given, so it is
     // given the device itself: a second program that opens the line through
@@ -250,9 +300,9 @@ Result QtSerialPort::openDevice()
     return {};
 }
 
-std::optional<Failure> QtSerialPort::refusePath() const
+std::optional<Failure> QtSerialPort::refusePath(const QString &device)
 {
-    const QByteArray path = QFile::encodeName(m_device);
+    const QByteArray path = QFile::encodeName(device);
     struct stat node {
     };
     if (::stat(path.constData(), &node) != 0) {
@@ -261,7 +311,7 @@ std::optional<Failure> QtSerialPort::refusePath() const
         };
         if (error == ENOENT && ::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
             Failure failure{Cause::NotFound};
-            failure.missingEnd = missingTarget(m_device);
+            failure.missingEnd = missingTarget(device);
             return failure;
         }
         // Missing, a folder on the way that may not be searched, a path
@@ -284,21 +334,8 @@ Failure QtSerialPort::openFailure(const QString &line, int error) const
     // Opening the device ourselves does: the system refuses the first two
     // with their own errno, and a line that opens was refused for its lock
     // or for what QSerialPort asked of it afterwards.
-    const QByteArray path = QFile::encodeName(line);
-    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int refused = errno;
-        Failure failure{openCause(refused), systemError(refused)};
-        if (failure.cause == Cause::PermissionDenied)
-            describeGroup(path, failure);
-        else if (failure.cause == Cause::Busy)
-            describeHolder(line, failure);
-        return failure;
-    }
-    const bool terminal = ::isatty(fd) == 1;
-    ::close(fd);
-    if (!terminal)
-        return notSerialLine(PathKind::CharDevice);
+    if (std::optional<Failure> refused = refuseLine(line))
+        return *refused;
     if (m_serial->error() == QSerialPort::PermissionError) {
         Failure busy{Cause::Busy, systemError(EBUSY)};
         describeHolder(line, busy);

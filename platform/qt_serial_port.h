@@ -21,6 +21,12 @@ public:
 
     QString deviceName() const override { return m_device; }
     void setDeviceName(const QString &device) override;
+    // Looks at the path as the opening does, then opens the line for a
+    // moment, without taking it, as the system's verdict on the permission
+    // and on a program holding it exclusively (a line with modem lines sees
+    // DTR raised and dropped, as at any opening); a lock file another
+    // running program holds for the line refuses it too.
+    Result checkDevice(const QString &device) const override;
 
     // The device to open when none is named: the first port the system lists.
     static QString defaultDevice();
@@ -49,7 +55,7 @@ private:
     Failure openFailure(const QString &line, int error) const;
     // Why the path cannot be a line, told before anything is opened or
     // locked; nullopt when it may be one.
-    std::optional<Failure> refusePath() const;
+    static std::optional<Failure> refusePath(const QString &device);
     // The open line's far end hung up, or the device went.
     bool hungUp() const;
     // The loss of the open line that a call failing with `error` met (0: a

@@ -38,6 +38,11 @@ Result SerialPort::setPortOpen(bool open)
     return {};
 }
 
+Result SerialPort::checkDevice(const QString &device) const
+{
+    return device.isEmpty() ? Result::failed(Cause::NoDevice) : Result();
+}
+
 Result SerialPort::setLine(const LineState &asked)
 {
     if (isDeviceOpen())

@@ -41,6 +41,13 @@ public:
     Result setPortOpen(bool open);
     bool portOpen() const { return isDeviceOpen(); }
     virtual QString deviceName() const = 0;
+    // What an opening of `device` would refuse, found before anything is
+    // given up for it: nothing stands at the path, it is no serial line, the
+    // user may not open it, another program holds it. Passing is no promise
+    // that the opening succeeds (the device may go in between). The port and
+    // its own line are left as they are; `device` is another line than the
+    // port's.
+    virtual Result checkDevice(const QString &device) const;
     // The device the next opening opens (a path, a link to one); taken only
     // while the port is closed.
     virtual void setDeviceName(const QString &device) = 0;

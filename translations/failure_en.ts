@@ -385,5 +385,13 @@ The process %1 is using this port.</translation>
         <source>設定ファイル %1 に設定を書き込めません: %2</source>
         <translation>Cannot write the settings to the settings file %1: %2</translation>
     </message>
+    <message>
+        <source>
+
+シリアルポート %1 は開いたままです。</source>
+        <translation>
+
+The serial port %1 stays open.</translation>
+    </message>
 </context>
 </TS>

@@ -277,6 +277,42 @@ See man korvela for more.
         <source>その他の速度…</source>
         <translation>Other speed…</translation>
     </message>
+    <message>
+        <source>ポートが閉じています。</source>
+        <translation>The port is closed.</translation>
+    </message>
+    <message>
+        <source>この回線にはモデム制御線がありません (疑似端末など)。</source>
+        <translation>This line has no modem control lines (a pseudo-terminal, for one).</translation>
+    </message>
+    <message>
+        <source>RTS は RTS/CTS フロー制御が使っています。</source>
+        <translation>RTS belongs to RTS/CTS flow control.</translation>
+    </message>
+    <message>
+        <source>ブレークを送信しています。</source>
+        <translation>A break is being sent.</translation>
+    </message>
+    <message>
+        <source>ポートは開いています。</source>
+        <translation>The port is open.</translation>
+    </message>
+    <message>
+        <source>開くポートが指定されていません。</source>
+        <translation>No port has been named to open.</translation>
+    </message>
+    <message>
+        <source>記録中です。先に「記録停止」で止めてください。</source>
+        <translation>A record is running. Stop it first with "Stop recording".</translation>
+    </message>
+    <message>
+        <source>記録していません。</source>
+        <translation>No record is running.</translation>
+    </message>
+    <message>
+        <source>ファイルの転送中は使えません。</source>
+        <translation>Not while a file is being uploaded.</translation>
+    </message>
 </context>
 <context>
     <name>LineStatusBar</name>
@@ -412,14 +448,6 @@ See man korvela for more.
         <translation>Path of the port to open (a pseudo-terminal or a link will do):</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
         <source>Korvela Ver%1<byte value="xd"/>
 作者: Korvela 開発チーム<byte value="xd"/>
 制作 Qt %2    2002/10</source>
@@ -452,6 +480,14 @@ A record of the line (&quot;Line&quot; → &quot;Start recording…&quot;) keeps
     <message>
         <source>回線の速度 (ビット/秒、1 以上の整数):</source>
         <translation>Speed of the line (bits per second, a whole number from 1):</translation>
+    </message>
+    <message>
+        <source>ブレークを送信しました (%1 ms)</source>
+        <translation>Break sent (%1 ms)</translation>
+    </message>
+    <message>
+        <source>ファイルの転送中です。</source>
+        <translation>A file is being uploaded.</translation>
     </message>
 </context>
 <context>
@@ -488,6 +524,12 @@ Raise the limit to %3 or more with ulimit -n, then start again.</translation>
     <message>
         <source>キャンセル</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>記録を止めました (%1 B):
+%2</source>
+        <translation>Recording stopped (%1 B):
+%2</translation>
     </message>
 </context>
 </TS>

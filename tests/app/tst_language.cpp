@@ -1,5 +1,6 @@
 #include "app/language.h"
 #include "arrange/dump_window.h"
+#include "main_window/line_menu.h"
 #include "main_window/main_window.h"
 #include "tests/support/port_double.h"
 #include "tests/support/recording_notifier.h"
@@ -7,11 +8,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGroupBox>
+#include <QInputDialog>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 Q_DECLARE_METATYPE(Language)
 Q_DECLARE_METATYPE(LocaleVariables)
@@ -27,6 +33,8 @@ private slots:
     void languageNamed();
     void captions_data();
     void captions();
+    void toolkitDialogs_data();
+    void toolkitDialogs();
 };
 
 void TestLanguage::languageOfLocale_data()
@@ -104,7 +112,10 @@ void TestLanguage::captions()
     QFETCH(QStringList, expected);
 
     const Translations translations(language);
-    QCOMPARE(translations.loaded().isEmpty(), language == Language::Japanese);
+    // The toolkit's own Japanese for its dialogs, in Japanese only.
+    const QStringList loaded = translations.loaded();
+    QCOMPARE(loaded.contains(QStringLiteral("korvela_en.qm")), language == Language::English);
+    QCOMPARE(loaded.contains(QStringLiteral("qtbase_ja.qm")), language == Language::Japanese);
     PortDouble port;
     RecordingNotifier notifier;
     MainWindow window(port, notifier);
@@ -133,6 +144,54 @@ void TestLanguage::captions()
     QVERIFY2(notifier.texts.first().startsWith(
                  QStringLiteral("Korvela Ver%1\r\n").arg(QLatin1String(kKorvelaVersion))),
              qPrintable(notifier.texts.first()));
+}
+
+void TestLanguage::toolkitDialogs_data()
+{
+    QTest::addColumn<Language>("language");
+    QTest::addColumn<QStringList>("expected"); // what the boxes and the file chooser show
+
+    QTest::newRow("Japanese")
+        << Language::Japanese
+        << QStringList{"OK",       "キャンセル", "アドレス:", "ファイル名(&N):", "ファイルの種類:",
+                       "保存(&S)", "キャンセル"};
+    QTest::newRow("English") << Language::English
+                             << QStringList{"OK",    "Cancel", "Look in:", "File &name:", "Files of type:",
+                                            "&Save", "Cancel"};
+}
+
+// The toolkit's own boxes and file chooser speak the program's language:
+// the box "その他のポート…" and the record's file chooser as the operator
+// meets them.
+void TestLanguage::toolkitDialogs()
+{
+    QFETCH(Language, language);
+    QFETCH(QStringList, expected);
+
+    const Translations translations(language);
+    PortDouble port;
+    RecordingNotifier notifier;
+    MainWindow window(port, notifier);
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        for (QPushButton *button : box->findChildren<QPushButton *>())
+            shown << button->text();
+        box->reject();
+    });
+    window.lineMenu().otherPortItem()->trigger();
+    QCOMPARE(shown.size(), 2);
+
+    QFileDialog chooser(&window);
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    for (const char *label : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+        shown << chooser.findChild<QLabel *>(QString::fromLatin1(label))->text();
+    const auto *buttons = chooser.findChild<QDialogButtonBox *>();
+    shown << buttons->button(QDialogButtonBox::Save)->text()
+          << buttons->button(QDialogButtonBox::Cancel)->text();
+    QCOMPARE(shown, expected);
 }
 
 QTEST_MAIN(TestLanguage)

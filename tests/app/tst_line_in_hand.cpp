@@ -1,6 +1,7 @@
 // The line in view and in hand, as the program runs it on real lines: the
 // status bar says which device is open, how it stands and what it runs as;
-// the menu "回線" moves the exchange to another port, freeing the first.
+// the menu "回線" moves the exchange to another port, freeing the first, and
+// keeps the first where the other cannot be opened.
 
 #include "app/program.h"
 #include "main_window/line_menu.h"
@@ -31,6 +32,7 @@
 #include <chrono>
 
 #include <termios.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -76,7 +78,7 @@ class TestLineInHand : public QObject
 private slots:
     void switchingMovesTheExchangeAndFreesTheFirst();
     void statusReadsBackWhatTheLineTook();
-    void noSerialLineLeavesTheProgramOnNoPort();
+    void aPortThatCannotOpenKeepsTheWorkingOne();
     void anUploadGreysTheMenu();
 };
 
@@ -154,7 +156,7 @@ void TestLineInHand::statusReadsBackWhatTheLineTook()
     QVERIFY(!f.window().lineMenu().rtsItem()->isEnabled());
 }
 
-void TestLineInHand::noSerialLineLeavesTheProgramOnNoPort()
+void TestLineInHand::aPortThatCannotOpenKeepsTheWorkingOne()
 {
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("plain")));
@@ -163,22 +165,56 @@ void TestLineInHand::noSerialLineLeavesTheProgramOnNoPort()
     const QString dangling = dir.filePath(QStringLiteral("dangling"));
     QVERIFY(QFile::link(dir.filePath(QStringLiteral("nothing")), dangling));
 
-    for (const QString &path : {dir.path(), file.fileName(), QStringLiteral("/dev/null"), dangling}) {
+    // path, or "locked": the second line, whose lock file a running
+    // program holds; and what the message says of it.
+    const std::pair<QString, QString> rows[] = {
+        {dir.path(), QStringLiteral("フォルダ")},
+        {file.fileName(), QStringLiteral("通常のファイル")},
+        {QStringLiteral("/dev/null"), QStringLiteral("端末以外の文字デバイス")},
+        {dangling, dir.filePath(QStringLiteral("nothing"))},
+        {dir.filePath(QStringLiteral("mistyped")), QStringLiteral("No such file or directory")},
+        {QStringLiteral("locked"), QStringLiteral("がこのポートを使っています")},
+    };
+    for (const auto &[row, told] : rows) {
         OnTwoLines f;
+        const QString path = row == u"locked" ? f.second.devicePath() : row;
+        QFile lock(lockFilePaths(f.second.devicePath()).first());
+        if (row == u"locked") {
+            // The test's parent runs as long as the test does.
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write(QByteArray::number(qint64(::getppid())).rightJustified(10) + '\n');
+            lock.close();
+        }
         f.chooseOther(path);
-        QVERIFY2(!f.port.portOpen(), qPrintable(path));
-        QVERIFY(!anyExists(lockFilePaths(f.first.devicePath())));
+        lock.remove();
+        QVERIFY2(f.port.portOpen(), qPrintable(path));
+        QCOMPARE(f.port.deviceName(), f.first.devicePath());
+        QVERIFY(anyExists(lockFilePaths(f.first.devicePath())));
         QCOMPARE(f.notifier.texts.size(), 1);
-        QVERIFY2(f.notifier.texts.first().contains(path), qPrintable(f.notifier.texts.first()));
-        QCOMPARE(f.field("lineDevice"), path);
-        QCOMPARE(f.field("lineState"), QStringLiteral("開けません"));
-        QCOMPARE(f.stateReason(), f.notifier.texts.first());
-        // The program stays on no port: the far end of the first line hears
-        // nothing of a send.
+        const QString text = f.notifier.texts.first();
+        QVERIFY2(text.contains(path) && text.contains(told), qPrintable(text));
+        QVERIFY2(
+            text.endsWith(QStringLiteral("シリアルポート %1 は開いたままです。").arg(f.first.devicePath())),
+            qPrintable(text));
+        QCOMPARE(f.field("lineDevice"), f.first.devicePath());
+        QCOMPARE(f.field("lineState"), QStringLiteral("開いています"));
+        // The exchange goes on on the first line.
         f.click(mainForm::kSendCrButton);
-        QCOMPARE(f.notifier.texts.size(), 2);
-        QCOMPARE(f.first.readAvailable(), QByteArray());
+        QCOMPARE(f.first.read(1, 5s), QByteArray("\r"));
+        QVERIFY(f.first.write("still"));
+        QVERIFY(f.areaShows(QStringLiteral("still")));
+        QCOMPARE(f.notifier.texts.size(), 1);
     }
+
+    // With no port open there is none to keep: the path chosen stands, and
+    // the program is on no port.
+    OnTwoLines f;
+    f.window().lineMenu().closePortItem()->trigger();
+    f.chooseOther(file.fileName());
+    QVERIFY(!f.port.portOpen());
+    QCOMPARE(f.field("lineDevice"), file.fileName());
+    QCOMPARE(f.field("lineState"), QStringLiteral("開けません"));
+    QCOMPARE(f.stateReason(), f.notifier.texts.value(0));
 }
 
 void TestLineInHand::anUploadGreysTheMenu()
@@ -186,6 +222,7 @@ void TestLineInHand::anUploadGreysTheMenu()
     OnTwoLines f;
     f.window().setFileCommandEnabled(false);
     QVERIFY(!f.window().lineMenu().menuAction()->isEnabled());
+    QCOMPARE(f.window().lineMenu().menuAction()->toolTip(), QStringLiteral("ファイルの転送中は使えません。"));
     // A request that reaches the window anyway changes nothing.
     f.window().choosePort(f.second.devicePath());
     QCOMPARE(f.port.deviceName(), f.first.devicePath());

@@ -11,8 +11,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMap>
@@ -21,7 +24,9 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStyleOption>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <memory>
 
@@ -234,6 +239,7 @@ private slots:
     void captionsFit();
     void nothingDrawnOverAnything();
     void framesBorderedByTheirRectangles();
+    void fileChooserColumnsFit();
 
 private:
     // Every control's place in the system's plain look, before the
@@ -253,7 +259,8 @@ void TestLook::init()
 {
     QFETCH_GLOBAL(Language, language);
     m_translations = std::make_unique<Translations>(language);
-    QCOMPARE(m_translations->loaded().isEmpty(), language == Language::Japanese);
+    QCOMPARE(m_translations->loaded().contains(QStringLiteral("korvela_en.qm")),
+             language == Language::English);
 }
 
 void TestLook::cleanup()
@@ -407,6 +414,35 @@ void TestLook::framesBorderedByTheirRectangles()
         QVERIFY2(image.pixel(box->width() - 1, box->height() / 2) != background, qPrintable(name));
         QVERIFY2(image.pixel(caption.right() + 3, y) != background, qPrintable(name));
         QVERIFY2(image.pixel(caption.left() + 1, y) == background, qPrintable(name));
+    }
+}
+
+// The toolkit's file chooser (the record's) shows each file's size and date
+// whole, in either language.
+void TestLook::fileChooserColumnsFit()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const auto &[name, size] : {std::pair{"small", 1023}, std::pair{"large", 1023 * 1024 + 1000}}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+    }
+    QFileDialog chooser(nullptr, QString(), folder.path());
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+    auto *details = chooser.findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(details && details->isVisible());
+    QAbstractItemModel *model = details->model();
+    QTRY_COMPARE(model->rowCount(details->rootIndex()), 2);
+    const QFontMetrics metrics(details->font());
+    for (int row = 0; row < 2; ++row) {
+        for (const int column : {1, 3}) {
+            const QString text = model->index(row, column, details->rootIndex()).data().toString();
+            QVERIFY2(metrics.horizontalAdvance(text) < details->header()->sectionSize(column),
+                     qPrintable(text));
+        }
     }
 }
 

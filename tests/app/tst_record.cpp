@@ -174,6 +174,8 @@ void TestRecord::recordHoldsExactlyTheLinesBytes()
     f.askRecord(path, QString());
     QVERIFY(f.record().record());
     QVERIFY(!f.window().lineMenu().recordStartItem()->isEnabled());
+    QCOMPARE(f.window().lineMenu().recordStartItem()->toolTip(),
+             QStringLiteral("記録中です。先に「記録停止」で止めてください。"));
     QVERIFY(f.window().lineMenu().recordStopItem()->isEnabled());
     QVERIFY(f.recordFieldShown());
     QCOMPARE(f.recordField(), QStringLiteral("記録: line.bin  0 B"));
@@ -192,6 +194,9 @@ void TestRecord::recordHoldsExactlyTheLinesBytes()
     QVERIFY(!f.record().record());
     QVERIFY(!f.recordFieldShown());
     QVERIFY(f.window().lineMenu().recordStartItem()->isEnabled());
+    QCOMPARE(f.window().lineMenu().recordStopItem()->toolTip(), QStringLiteral("記録していません。"));
+    // The status bar says where the record was kept, and how much it holds.
+    QCOMPARE(f.window().lineStatus().note(), QStringLiteral("記録を止めました (200,000 B):\n%1").arg(path));
     // Nothing goes into it after the stop.
     QVERIFY(f.send("after"));
     QCOMPARE(contents(path), sent);

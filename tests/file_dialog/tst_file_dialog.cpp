@@ -989,10 +989,15 @@ void TestFileDialog::uploadStoppedByTheOperator()
     QCOMPARE(m_fileDialog->isVisible(), !closed);
     QVERIFY(command(button)->isEnabled());
     checkOneUpload(button == 5 ? 1536 : 3, true);
-    // Escape without an upload does nothing, and the dialog closes as usual.
+    // Escape without an upload closes the dialog, as in any dialog, from
+    // whichever control has the focus; it is then no stop of anything.
+    if (!closed) {
+        QTest::keyClick(control<QListWidget>(fileForm::kFileList), Qt::Key_Escape);
+        QVERIFY(!m_fileDialog->isVisible());
+        QCOMPARE(m_notifier->texts, QStringList{message});
+    }
+    m_fileDialog->openDialog();
     QTest::keyClick(m_fileDialog.get(), Qt::Key_Escape);
-    QCOMPARE(m_fileDialog->isVisible(), !closed);
-    m_fileDialog->close();
     QVERIFY(!m_fileDialog->isVisible());
 }
 

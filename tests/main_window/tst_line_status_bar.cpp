@@ -1,6 +1,7 @@
 // The status bar under the main window: the line's short form, the counts,
-// the modem lines, and how the port stands through an open, a loss and a
-// refusal.
+// the modem lines, how the port stands through an open, a loss and a
+// refusal, and the notes of what an action did; the line menu's items as
+// the line has them, and why a greyed one is greyed.
 
 #include "main_window/line_menu.h"
 #include "main_window/line_status_bar.h"
@@ -29,6 +30,7 @@ private slots:
     void stateFollowsThePort();
     void neverWidensTheWindow();
     void modemLinesAndTheLineMenu();
+    void notesGiveWayToTheFields();
 };
 
 void TestLineStatusBar::lineSummary_data()
@@ -179,20 +181,72 @@ void TestLineStatusBar::modemLinesAndTheLineMenu()
     QTest::mouseClick(control<QPushButton>(form, mainForm::kSettingButton), Qt::LeftButton);
     menu.refresh();
     QVERIFY(!menu.rtsItem()->isEnabled());
+    // Each greyed item says why in its tooltip; one that acts says nothing
+    // more than its caption.
+    QVERIFY(menu.toolTipsVisible());
+    QCOMPARE(menu.rtsItem()->toolTip(), QStringLiteral("RTS は RTS/CTS フロー制御が使っています。"));
+    QCOMPARE(menu.dtrItem()->toolTip(), QStringLiteral("DTR"));
+    QCOMPARE(menu.openPortItem()->toolTip(), QStringLiteral("ポートは開いています。"));
 
-    // A break: greyed while it lasts.
+    // A break: greyed while it lasts, then the status bar says it was sent.
     menu.breakItem()->trigger();
     QVERIFY(port.calls.contains(QStringLiteral("break 250")));
     QVERIFY(!menu.breakItem()->isEnabled());
+    QCOMPARE(menu.breakItem()->toolTip(), QStringLiteral("ブレークを送信しています。"));
     QTRY_VERIFY(menu.breakItem()->isEnabled());
+    QCOMPARE(form.lineStatus().note(), QStringLiteral("ブレークを送信しました (250 ms)"));
     QCOMPARE(notifier.texts, QStringList());
 
-    // A lost line has no modem lines to show.
+    // A lost line has no modem lines to show; a break cut short by the loss
+    // is not told as sent.
+    menu.breakItem()->trigger();
+    form.lineStatus().showNote(QString());
     port.loseLine(QStringLiteral("Input/output error"));
     QCOMPARE(modem(), QStringLiteral("—"));
     menu.refresh();
     QVERIFY(!menu.dtrItem()->isEnabled());
     QVERIFY(!menu.breakItem()->isEnabled());
+    QCOMPARE(form.lineStatus().note(), QString());
+    for (QAction *item : {menu.dtrItem(), menu.rtsItem(), menu.breakItem(), menu.closePortItem()})
+        QCOMPARE(item->toolTip(), QStringLiteral("ポートが閉じています。"));
+
+    // A line without modem lines, as a pseudo-terminal.
+    port.setModemLines(std::nullopt);
+    form.openPort();
+    menu.refresh();
+    for (QAction *item : {menu.dtrItem(), menu.rtsItem()}) {
+        QVERIFY(!item->isEnabled());
+        QCOMPARE(item->toolTip(), QStringLiteral("この回線にはモデム制御線がありません (疑似端末など)。"));
+    }
+}
+
+void TestLineStatusBar::notesGiveWayToTheFields()
+{
+    PortDouble port;
+    RecordingNotifier notifier;
+    MainWindow form{port, notifier};
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    LineStatusBar &bar = form.lineStatus();
+    auto *note = control<QLabel>(bar, "lineNote");
+    auto *state = control<QLabel>(bar, "lineState");
+    const int height = bar.height();
+
+    const QString text =
+        QStringLiteral("記録を止めました (1 B):\n/a/path/that/is/much/longer/than/the/bar/is/wide/"
+                       "and/longer/still/record.bin");
+    bar.showNote(text);
+    QVERIFY(note->isVisible() && !state->isVisible());
+    QCOMPARE(note->toolTip(), text);
+    QCOMPARE(bar.height(), height);
+    // The fields return after a while, kept up to date under the note.
+    bar.setNoteTime(std::chrono::milliseconds(1));
+    bar.setState(PortState::Open);
+    bar.showNote(QStringLiteral("ブレークを送信しました (250 ms)"));
+    QTRY_VERIFY(state->isVisible());
+    QVERIFY(!note->isVisible());
+    QCOMPARE(bar.note(), QString());
+    QCOMPARE(state->text(), QStringLiteral("開いています"));
 }
 
 QTEST_MAIN(TestLineStatusBar)

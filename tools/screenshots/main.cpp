@@ -2,7 +2,12 @@
 // README, made from the real windows on a real line. A pseudo-terminal stands
 // in for the serial line; a sample hexadecimal dump arrives on it as a device
 // would send it, is arranged, and the file dialog is opened on a folder of
-// sample files. Run offscreen; each window is saved with QWidget::grab().
+// sample files. On a desktop with a window manager (scripts/screenshots.sh
+// runs it under scripts/desktop_session.sh) each window is taken from the
+// screen with its frame, and a menu with the window it opens over; with
+// --whole-screen the whole screen is saved last too (screen.png), every
+// window as it is stacked. Elsewhere (offscreen) each window is drawn
+// without a frame (QWidget::grab()).
 
 #include "app/language.h"
 #include "app/look.h"
@@ -27,8 +32,11 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
+#include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <pty.h>
@@ -79,11 +87,38 @@ bool waitFor(const std::function<bool()> &done)
     return true;
 }
 
+// On a desktop: a window manager frames the windows, and the screen shows
+// them as the operator sees them.
+bool onDesktop()
+{
+    return QGuiApplication::platformName() == u"xcb";
+}
+
+// What the screen shows in `area` (the program's coordinates), once the
+// windows in it have been framed and drawn.
+QPixmap screenArea(const QList<QWidget *> &windows, const QRect &area)
+{
+    waitFor([&] {
+        return std::all_of(windows.cbegin(), windows.cend(), [](const QWidget *w) {
+            return w->windowHandle() && w->windowHandle()->isExposed() &&
+                (w->windowType() == Qt::Popup || !w->windowHandle()->frameMargins().isNull());
+        });
+    });
+    // A few turns for the painting that the exposure asked for.
+    const QDeadlineTimer settle(300);
+    while (!settle.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QScreen *screen = windows.first()->screen();
+    return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+}
+
 bool save(QWidget &window, const QString &path)
 {
     window.raise();
+    window.activateWindow();
     QApplication::processEvents();
-    if (window.grab().save(path))
+    const QPixmap picture = onDesktop() ? screenArea({&window}, window.frameGeometry()) : window.grab();
+    if (picture.save(path))
         return true;
     std::fprintf(stderr, "korvela-screenshots: cannot write %s\n", qPrintable(path));
     return false;
@@ -98,8 +133,11 @@ bool saveWithMenu(QMainWindow &window, QMenu &menu, const QString &path)
     menu.popup(window.menuBar()->mapToGlobal(title.bottomLeft()));
     if (!waitFor([&] { return menu.isVisible(); }))
         return false;
-    QPixmap picture = window.grab();
-    {
+    QPixmap picture;
+    if (onDesktop()) {
+        picture = screenArea({&window, &menu}, window.frameGeometry().united(menu.geometry()));
+    } else {
+        picture = window.grab();
         QPainter painter(&picture);
         painter.drawPixmap(window.mapFromGlobal(menu.pos()), menu.grab());
     }
@@ -129,7 +167,10 @@ bool saveWithSubmenu(QMainWindow &window, QMenu &menu, QMenu &submenu, const QSt
     const QRect all = frame.united(menu.geometry()).united(submenu.geometry());
     QPixmap picture(all.size());
     picture.fill(window.palette().color(QPalette::Window));
-    {
+    if (onDesktop()) {
+        picture = screenArea({&window, &menu, &submenu},
+                             window.frameGeometry().united(menu.geometry()).united(submenu.geometry()));
+    } else {
         QPainter painter(&picture);
         painter.drawPixmap(frame.topLeft() - all.topLeft(), window.grab());
         painter.drawPixmap(menu.pos() - all.topLeft(), menu.grab());
@@ -171,9 +212,10 @@ int main(int argc, char *argv[])
     const Translations translations(languageOf(localeVariables()));
     installClassicLook();
     QApplication::setApplicationName(QStringLiteral("Korvela"));
-    const QStringList arguments = QApplication::arguments();
+    QStringList arguments = QApplication::arguments();
+    const bool wholeScreen = arguments.removeAll(QStringLiteral("--whole-screen")) > 0;
     if (arguments.size() != 2) {
-        std::fprintf(stderr, "Usage: korvela-screenshots FOLDER (run with QT_QPA_PLATFORM=offscreen)\n");
+        std::fprintf(stderr, "Usage: korvela-screenshots [--whole-screen] FOLDER\n");
         return 2;
     }
     const QDir out(arguments[1]);
@@ -249,6 +291,23 @@ int main(int argc, char *argv[])
     program.fileDialog().openDialog();
     ok = waitFor([&] { return program.fileDialog().isVisible(); }) && ok;
     ok = save(program.fileDialog(), out.filePath(QStringLiteral("file-dialog.png"))) && ok;
+    if (wholeScreen) {
+        // Every window open, as the manager stacks them: the file dialog
+        // over the main window it serves.
+        if (program.byteViewWindow())
+            program.byteViewWindow()->show();
+        program.fileDialog().raise();
+        program.fileDialog().activateWindow();
+        QList<QWidget *> shown{&program.mainWindow(), &program.dumpWindow(), &program.fileDialog()};
+        if (program.byteViewWindow())
+            shown << program.byteViewWindow();
+        QScreen *screen = program.mainWindow().screen();
+        const QPixmap all = onDesktop() ? screenArea(shown, screen->geometry()) : QPixmap();
+        if (all.isNull() || !all.save(out.filePath(QStringLiteral("screen.png")))) {
+            std::fprintf(stderr, "korvela-screenshots: cannot take the whole screen\n");
+            ok = false;
+        }
+    }
 
     ::close(line);
     ::close(device);
