@@ -51,6 +51,10 @@
         <source>これより前の %1 バイトは消えました (保持するのは最新の %2 までです)</source>
         <translation>The %1 bytes before these are gone (only the latest %2 are kept)</translation>
     </message>
+    <message>
+        <source>表示していた行は消えました。残っている最も古い行を表示しています。これより前の %1 バイトは消えました (保持するのは最新の %2 までです)</source>
+        <translation>The rows shown before are gone; the oldest row kept is shown. The %1 bytes before it are gone (only the latest %2 are kept)</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
