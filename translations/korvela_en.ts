@@ -324,6 +324,14 @@ See man korvela for more.
         <source>記録中止: %1</source>
         <translation>Record stopped: %1</translation>
     </message>
+    <message>
+        <source>送受信テキストエリアが上限に達してから表示しなかった受信文字の数 (text Clear で表示を再開します)</source>
+        <translation>Received characters not shown since the text area reached its limit (&quot;Clear text&quot; shows received text again)</translation>
+    </message>
+    <message>
+        <source>未表示 %1 文字</source>
+        <translation>Not shown %1 chars</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -440,12 +448,6 @@ Made with Qt %2    2002/10</translation>
         <translation>  The buffer is full: %1 bytes were dropped</translation>
     </message>
     <message>
-        <source>送受信テキストエリアが上限 (%1 文字) に達したため、これより後の受信テキストを表示していません (表示しなかった文字: %2)。
-回線の記録 (「回線」→「記録開始…」) は受信したすべてのバイトを残します。text Clear で表示を再開します。</source>
-        <translation>The text area has reached its limit (%1 characters), so received text after it is not shown (characters not shown: %2).
-A record of the line (&quot;Line&quot; → &quot;Start recording…&quot;) keeps every byte received. &quot;Clear text&quot; shows received text again.</translation>
-    </message>
-    <message>
         <source>シリアルポート %1 が戻りました。前と同じ設定 (%2) で開き直しました。</source>
         <translation>The serial port %1 is back. It was opened again with the same settings (%2).</translation>
     </message>
@@ -456,6 +458,12 @@ A record of the line (&quot;Line&quot; → &quot;Start recording…&quot;) keeps
     <message>
         <source>回線の速度 (ビット/秒、1 以上の整数):</source>
         <translation>Speed of the line (bits per second, a whole number from 1):</translation>
+    </message>
+    <message>
+        <source>送受信テキストエリアが上限 (%1 文字) に達したため、受信 %2 B の時点で受信テキストの表示を止めました。表示しなかった文字の数はステータスバーの「未表示」に出ます。
+回線の記録 (「回線」→「記録開始…」) は受信したすべてのバイトを残します。text Clear で表示を再開します。</source>
+        <translation>The text area has reached its limit (%1 characters), so received text stopped being shown at received %2 B. The status bar&apos;s &quot;Not shown&quot; counts the characters not shown.
+A record of the line (&quot;Line&quot; → &quot;Start recording…&quot;) keeps every byte received. &quot;Clear text&quot; shows received text again.</translation>
     </message>
 </context>
 <context>
