@@ -139,18 +139,14 @@ void ByteTableModel::takeIn()
     if (m_first == m_end) {
         // An empty table starts where the log holds.
         m_first = m_end = first;
-    } else if (first >= m_end) {
-        // Nothing shown is held any more: the log was cleared or moved on
-        // past the whole table.
-        beginResetModel();
-        m_first = first;
-        m_end = end;
-        endResetModel();
-        return;
     }
     if (first > m_first) {
-        beginRemoveRows({}, 0, int(first - m_first) - 1);
+        // Rows the log forgot go from the top, so that the rows left keep
+        // their places in the view; when the log moved on past the whole
+        // table, all of them go and the table starts again where it holds.
+        beginRemoveRows({}, 0, int(std::min(first, m_end) - m_first) - 1);
         m_first = first;
+        m_end = std::max(m_end, first);
         endRemoveRows();
     }
     // The last row shown may have grown.
@@ -166,7 +162,13 @@ void ByteTableModel::takeIn()
 
 void ByteTableModel::clear()
 {
+    // Emptied, not forgotten: the table starts afresh, with nothing of it
+    // to keep in place.
+    beginResetModel();
     m_log.clear();
+    m_first = m_end = m_log.firstRow();
+    m_cachedNumber = -1;
+    endResetModel();
     catchUp();
 }
 

@@ -36,7 +36,8 @@ public:
     // How long the table took to paint after the last batch: the batches
     // are spaced by it.
     void notePaintTime(std::chrono::nanoseconds spent);
-    // Empties the log and the table.
+    // Empties the log and the table, which resets. Rows the log forgets go
+    // from the table's top as removed rows, never as a reset.
     void clear();
 
     const ByteLog &log() const { return m_log; }

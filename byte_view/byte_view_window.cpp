@@ -21,15 +21,27 @@
 
 #include <algorithm>
 
-namespace {
-
-// A table whose copy takes whole rows, every column, as text.
-class ByteTable final : public QTableView
+// A table whose copy takes whole rows, every column, as text, and whose
+// place a forgotten current row does not move.
+class ByteViewWindow::ByteTable final : public QTableView
 {
 public:
     explicit ByteTable(ByteViewWindow &window) : QTableView(&window), m_window(window) { }
 
+    // Rows forgotten at the top are being removed.
+    void setForgetting(bool forgetting) { m_forgetting = forgetting; }
+
 protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override
+    {
+        // A current row the log forgot gives way to the oldest row held:
+        // that moves the current row, not the operator's place.
+        const bool scrolls = hasAutoScroll();
+        if (m_forgetting)
+            setAutoScroll(false);
+        QTableView::currentChanged(current, previous);
+        setAutoScroll(scrolls);
+    }
     void paintEvent(QPaintEvent *event) override
     {
         QElapsedTimer spent;
@@ -49,7 +61,10 @@ protected:
 
 private:
     ByteViewWindow &m_window;
+    bool m_forgetting = false;
 };
+
+namespace {
 
 QString countText(qint64 count)
 {
@@ -79,11 +94,20 @@ ByteViewWindow::ByteViewWindow(ByteLog &log, QWidget *parent) : QWidget(parent, 
 
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("forgottenNote"));
+    // A long note takes two lines rather than widening the window.
+    m_note->setWordWrap(true);
     m_clear = new QPushButton(tr("消去"), this);
     m_clear->setObjectName(QStringLiteral("clearButton"));
 
     m_table = new ByteTable(*this);
     m_table->setObjectName(QStringLiteral("byteTable"));
+    // The bar's steps are rows: rows forgotten at the top move the place by
+    // as many steps.
+    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // Heard before the table's selection, which moves a forgotten current
+    // row as the rows go.
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this] { m_table->setForgetting(true); });
     m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -133,7 +157,17 @@ ByteViewWindow::ByteViewWindow(ByteLog &log, QWidget *parent) : QWidget(parent, 
     // Follows the end while the operator has not scrolled up: the table's
     // range grows a turn of the event loop after the rows came, and the
     // follower, which the table owns, goes to the end then.
-    new EndFollower(*m_table);
+    m_follower = new EndFollower(*m_table);
+    // Heard after the table took the rows away.
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ByteViewWindow::rowsForgotten);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_placeGone = false; });
+    connect(m_table->verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this] {
+        // The place moved since its rows went: the note no longer says so.
+        if (m_keepingPlace || !m_placeGone)
+            return;
+        m_placeGone = false;
+        showForgotten();
+    });
     connect(m_model, &ByteTableModel::caughtUp, this, &ByteViewWindow::showForgotten);
     showForgotten();
 
@@ -143,6 +177,11 @@ ByteViewWindow::ByteViewWindow(ByteLog &log, QWidget *parent) : QWidget(parent, 
                margins.right(),
            kRowsShown * rowHeight + columns->sizeHint().height() + frame + m_clear->sizeHint().height() +
                layout->spacing() + margins.top() + margins.bottom());
+}
+
+QTableView *ByteViewWindow::table() const
+{
+    return m_table;
 }
 
 void ByteViewWindow::openWindow()
@@ -203,6 +242,18 @@ void ByteViewWindow::copySelection()
     QGuiApplication::clipboard()->setText(m_model->rowsText(rows));
 }
 
+void ByteViewWindow::rowsForgotten(const QModelIndex &, int first, int last)
+{
+    m_table->setForgetting(false);
+    // The bar's value is the row at the top of the view.
+    const int gone = last - first + 1;
+    if (!m_follower->following() && m_table->verticalScrollBar()->value() < gone)
+        m_placeGone = true;
+    m_keepingPlace = true;
+    m_follower->contentGoneAbove(gone);
+    m_keepingPlace = false;
+}
+
 void ByteViewWindow::showForgotten()
 {
     const ByteLog &log = m_model->log();
@@ -210,8 +261,11 @@ void ByteViewWindow::showForgotten()
         m_note->clear();
         return;
     }
-    m_note->setText(tr("これより前の %1 バイトは消えました (保持するのは最新の %2 までです)")
-                        .arg(countText(log.forgottenBytes()), boundText(log.bound())));
+    const QString note = m_placeGone
+        ? tr("表示していた行は消えました。残っている最も古い行を表示しています。"
+             "これより前の %1 バイトは消えました (保持するのは最新の %2 までです)")
+        : tr("これより前の %1 バイトは消えました (保持するのは最新の %2 までです)");
+    m_note->setText(note.arg(countText(log.forgottenBytes()), boundText(log.bound())));
 }
 
 void ByteViewWindow::showEvent(QShowEvent *event)

@@ -4,13 +4,16 @@
 
 class ByteLog;
 class ByteTableModel;
+class EndFollower;
 class QLabel;
+class QModelIndex;
 class QPushButton;
 class QTableView;
 
 // The window "受信データ": the bytes of the line both ways, with their times,
 // sixteen to a row. It does not block the main window. It follows the end
-// unless the operator has scrolled up; "消去" empties it; Ctrl+C copies the
+// unless the operator has scrolled up, and then stays on the same bytes
+// while older rows are forgotten; "消去" empties it; Ctrl+C copies the
 // selected rows as text.
 class ByteViewWindow final : public QWidget
 {
@@ -26,10 +29,11 @@ public:
     // `position`, its inside `size`.
     void setPlace(QPoint position, QSize size);
 
-    QTableView *table() const { return m_table; }
+    QTableView *table() const;
     ByteTableModel *model() const { return m_model; }
     QPushButton *clearButton() const { return m_clear; }
-    // Says how many bytes went before the rows held, when any did.
+    // Says how many bytes went before the rows held, when any did, and,
+    // until the view moves, that the rows it showed went too.
     QLabel *forgottenNote() const { return m_note; }
     // Copies the selected rows to the clipboard.
     void copySelection();
@@ -39,6 +43,11 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    class ByteTable;
+
+    // Rows forgotten at the top went from the table: the rows left stay
+    // where the operator saw them, unless the view followed the end.
+    void rowsForgotten(const QModelIndex &parent, int first, int last);
     void showForgotten();
     void place();
     // The frame the window manager puts around the window: its own once it
@@ -46,7 +55,12 @@ private:
     QMargins frameEstimate() const;
 
     ByteTableModel *m_model = nullptr;
-    QTableView *m_table = nullptr;
+    ByteTable *m_table = nullptr;
+    EndFollower *m_follower = nullptr;
+    // The rows the view showed were forgotten; it shows the oldest held.
+    bool m_placeGone = false;
+    // The place is being moved with its rows: no move of the view's own.
+    bool m_keepingPlace = false;
     QPushButton *m_clear = nullptr;
     QLabel *m_note = nullptr;
     bool m_placed = false;

@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
+#include <algorithm>
+
 EndFollower::EndFollower(QAbstractScrollArea &area)
     : QObject(&area), m_area(area), m_viewport(area.viewport()), m_bar(area.verticalScrollBar())
 {
@@ -108,6 +110,19 @@ bool EndFollower::showsEnd() const
         return text->cursorRect(end).bottom() < text->viewport()->height();
     }
     return false;
+}
+
+void EndFollower::contentGoneAbove(int distance)
+{
+    // A view that follows and is not held goes to the end as it is.
+    if (distance <= 0 || (m_following && !m_judging))
+        return;
+    const int place = std::max(m_bar->minimum(), m_bar->value() - distance);
+    // Input waiting to be judged is judged from the place moved with the
+    // content, so that the program's move is not taken for the operator's.
+    if (m_judging)
+        m_before = std::max(m_bar->minimum(), m_before - distance);
+    m_bar->setValue(place);
 }
 
 void EndFollower::keepAtEnd()

@@ -35,6 +35,13 @@ public:
     // Goes to the end while following, unless the operator's hand is on the
     // view: after a change the view made.
     void keepAtEnd();
+    // What the view held above its place went, `distance` steps of the bar
+    // (rows forgotten at the top): the place moves up as far, at most to the
+    // top, so that the view shows what it showed, and the move is none of
+    // the operator's. A view that follows goes on to the end instead, once
+    // the operator's hand is off it.
+    void contentGoneAbove(int distance);
+    bool following() const { return m_following; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

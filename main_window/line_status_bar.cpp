@@ -165,8 +165,14 @@ LineStatusBar::LineStatusBar(QWidget *parent) : QStatusBar(parent)
     m_device = addField(*fields, *line, "lineDevice");
     m_state = addField(*fields, *line, "lineState");
     m_line = addField(*fields, *line, "lineSettings");
+    // Above the bytes received, where the path gives way to it: the row of
+    // what crossed the line has no room left for it.
+    m_notShown = addField(*fields, *line, "lineNotShown");
     line->addStretch(1);
     m_received = addField(*fields, *traffic, "lineReceived");
+    m_notShown->setToolTip(tr("送受信テキストエリアが上限に達してから表示しなかった受信文字の数 "
+                              "(text Clear で表示を再開します)"));
+    m_notShown->hide();
     m_sent = addField(*fields, *traffic, "lineSent");
     m_modem = addField(*fields, *traffic, "modemLines");
     m_modem->setToolTip(tr("モデム入力線 (● オン、○ オフ)"));
@@ -218,7 +224,9 @@ void LineStatusBar::fitDevice()
     // the state and the settings leave of the row.
     const int row = m_device->parentWidget()->width();
     // The spacing before the state, the settings and the row's end.
-    const int others = m_state->sizeHint().width() + m_line->sizeHint().width() + 3 * kFieldSpacing;
+    int others = m_state->sizeHint().width() + m_line->sizeHint().width() + 3 * kFieldSpacing;
+    if (!m_notShown->isHidden())
+        others += m_notShown->sizeHint().width() + kFieldSpacing;
     m_device->setMaximumWidth(std::max(m_device->minimumSizeHint().width(), row - others));
 }
 
@@ -243,10 +251,25 @@ void LineStatusBar::setCounts(qint64 received, qint64 sent)
         m_countTimer->start();
 }
 
+void LineStatusBar::setNotShown(qint64 characters)
+{
+    m_notShownCount = characters;
+    if (!m_countTimer->isActive())
+        m_countTimer->start();
+}
+
 void LineStatusBar::showCounts()
 {
     m_received->setText(tr("受信 %1 B").arg(byteCountText(m_receivedCount)));
     m_sent->setText(tr("送信 %1 B").arg(byteCountText(m_sentCount)));
+    if (m_notShownCount > 0 || !m_notShown->isHidden()) {
+        if (m_notShownCount > 0)
+            m_notShown->setText(tr("未表示 %1 文字").arg(byteCountText(m_notShownCount)));
+        else
+            m_notShown->clear();
+        m_notShown->setVisible(m_notShownCount > 0);
+        fitDevice();
+    }
 }
 
 void LineStatusBar::setModemLines(const std::optional<ModemLines> &lines)

@@ -41,6 +41,10 @@ public:
     // The counts are shown at most ten times a second, so that a line at
     // full speed costs the window no work per read.
     void setCounts(qint64 received, qint64 sent);
+    // "未表示 12,345 文字" beside the bytes received: the received characters
+    // the text area has not shown since it reached its bound, shown as the
+    // counts are; nothing while there are none.
+    void setNotShown(qint64 characters);
     void setModemLines(const std::optional<ModemLines> &lines);
     // "記録: NAME  12,345 B" while a record runs (its file's name, the bytes
     // in it); nothing otherwise.
@@ -71,6 +75,7 @@ private:
     QLabel *m_state = nullptr;
     QLabel *m_line = nullptr;
     QLabel *m_received = nullptr;
+    QLabel *m_notShown = nullptr;
     QLabel *m_sent = nullptr;
     QLabel *m_modem = nullptr;
     QLabel *m_record = nullptr;
@@ -81,4 +86,5 @@ private:
     QTimer *m_countTimer = nullptr;
     qint64 m_receivedCount = 0;
     qint64 m_sentCount = 0;
+    qint64 m_notShownCount = 0;
 };

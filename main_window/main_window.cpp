@@ -462,6 +462,7 @@ QString MainWindow::textAreaText()
 void MainWindow::setTextAreaText(QString text)
 {
     m_notShown = 0;
+    m_status->setNotShown(0);
     m_view->setText(text);
 }
 
@@ -621,6 +622,7 @@ void MainWindow::exitProgram()
 void MainWindow::clearText()
 {
     m_notShown = 0;
+    m_status->setNotShown(0);
     dropReceived();
     m_port.restartDecoder();
     m_view->setText({});
@@ -675,12 +677,17 @@ void MainWindow::showReceived(const QString &text)
         m_view->append(QStringView(text).first(shown));
     const bool first = m_notShown == 0;
     m_notShown += text.size() - shown;
+    m_status->setNotShown(m_notShown);
     if (first) {
-        m_notifier.notice(tr("送受信テキストエリアが上限 (%1 文字) に達したため、これより後の"
-                             "受信テキストを表示していません (表示しなかった文字: %2)。\n"
-                             "回線の記録 (「回線」→「記録開始…」) は受信したすべてのバイトを"
-                             "残します。text Clear で表示を再開します。")
-                              .arg(byteCountText(m_receivedTextLimit), byteCountText(m_notShown)));
+        // Where showing stopped, as the status bar counts the bytes received;
+        // how much is not shown grows on the status bar after this box.
+        m_notifier.notice(
+            tr("送受信テキストエリアが上限 (%1 文字) に達したため、受信 %2 B の時点で"
+               "受信テキストの表示を止めました。表示しなかった文字の数はステータスバーの"
+               "「未表示」に出ます。\n"
+               "回線の記録 (「回線」→「記録開始…」) は受信したすべてのバイトを"
+               "残します。text Clear で表示を再開します。")
+                .arg(byteCountText(m_receivedTextLimit), byteCountText(m_port.receivedBytes())));
     }
 }
 

@@ -87,7 +87,8 @@ public:
     bool fileCommandEnabled() const;
 
     // The most characters received text fills the text area with; past it,
-    // received text is not shown and the operator is told once, until
+    // received text is not shown: the operator is told once where showing
+    // stopped, and the status bar counts the characters not shown, until
     // "text Clear" makes room. The same bound as the largest file "入力"
     // loads, so the area never costs more memory than a loaded file; tests
     // give a small one.

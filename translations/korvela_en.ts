@@ -51,6 +51,10 @@
         <source>これより前の %1 バイトは消えました (保持するのは最新の %2 までです)</source>
         <translation>The %1 bytes before these are gone (only the latest %2 are kept)</translation>
     </message>
+    <message>
+        <source>表示していた行は消えました。残っている最も古い行を表示しています。これより前の %1 バイトは消えました (保持するのは最新の %2 までです)</source>
+        <translation>The rows shown before are gone; the oldest row kept is shown. The %1 bytes before it are gone (only the latest %2 are kept)</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -356,6 +360,14 @@ See man korvela for more.
         <source>記録中止: %1</source>
         <translation>Record stopped: %1</translation>
     </message>
+    <message>
+        <source>送受信テキストエリアが上限に達してから表示しなかった受信文字の数 (text Clear で表示を再開します)</source>
+        <translation>Received characters not shown since the text area reached its limit (&quot;Clear text&quot; shows received text again)</translation>
+    </message>
+    <message>
+        <source>未表示 %1 文字</source>
+        <translation>Not shown %1 chars</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -464,12 +476,6 @@ Made with Qt %2    2002/10</translation>
         <translation>  The buffer is full: %1 bytes were dropped</translation>
     </message>
     <message>
-        <source>送受信テキストエリアが上限 (%1 文字) に達したため、これより後の受信テキストを表示していません (表示しなかった文字: %2)。
-回線の記録 (「回線」→「記録開始…」) は受信したすべてのバイトを残します。text Clear で表示を再開します。</source>
-        <translation>The text area has reached its limit (%1 characters), so received text after it is not shown (characters not shown: %2).
-A record of the line (&quot;Line&quot; → &quot;Start recording…&quot;) keeps every byte received. &quot;Clear text&quot; shows received text again.</translation>
-    </message>
-    <message>
         <source>シリアルポート %1 が戻りました。前と同じ設定 (%2) で開き直しました。</source>
         <translation>The serial port %1 is back. It was opened again with the same settings (%2).</translation>
     </message>
@@ -488,6 +494,12 @@ A record of the line (&quot;Line&quot; → &quot;Start recording…&quot;) keeps
     <message>
         <source>ファイルの転送中です。</source>
         <translation>A file is being uploaded.</translation>
+    </message>
+    <message>
+        <source>送受信テキストエリアが上限 (%1 文字) に達したため、受信 %2 B の時点で受信テキストの表示を止めました。表示しなかった文字の数はステータスバーの「未表示」に出ます。
+回線の記録 (「回線」→「記録開始…」) は受信したすべてのバイトを残します。text Clear で表示を再開します。</source>
+        <translation>The text area has reached its limit (%1 characters), so received text stopped being shown at received %2 B. The status bar&apos;s &quot;Not shown&quot; counts the characters not shown.
+A record of the line (&quot;Line&quot; → &quot;Start recording…&quot;) keeps every byte received. &quot;Clear text&quot; shows received text again.</translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -81,6 +82,7 @@ private slots:
     void rowsArriveInBatches();
     void followsTheEndThroughResizesAndClear();
     void followsTheEndWhileRowsAreForgotten();
+    void scrolledUpViewKeepsItsBytesWhileRowsAreForgotten();
     void scrollingUpStopsFollowingUntilBackAtTheEnd_data();
     void scrollingUpStopsFollowingUntilBackAtTheEnd();
     void selectingPastTheTopStopsFollowing();
@@ -164,9 +166,9 @@ void TestByteViewWindow::followsTheEndWhileRowsAreForgotten()
     fixture.window.openWindow();
     fixture.rows(100, ByteLog::kRowBytes);
     QTRY_VERIFY(fixture.showsEndOf(60));
-    // The operator goes to the first row held and back to the end. The table
-    // keeps its current row in sight: when that row is forgotten, it scrolls
-    // to the row after it, far above the end.
+    // The operator goes to the first row held and back to the end. When
+    // that row is forgotten, the table's current row moves to the row after
+    // it, far above the end, and the view stays at the end.
     QTableView *table = fixture.table();
     table->setFocus();
     scrollAsOperator(*table, OperatorScroll::CtrlHomeKey);
@@ -178,6 +180,99 @@ void TestByteViewWindow::followsTheEndWhileRowsAreForgotten()
     fixture.rows(10, ByteLog::kRowBytes);
     QTRY_VERIFY(fixture.window.model()->index(59, ByteTableModel::OffsetColumn).data().toString() != last);
     QTRY_VERIFY(fixture.showsEndOf(60));
+
+    // Rows forgotten while a button is down on the view keep the rows under
+    // it in place, and that is no scroll of the operator's: let go, the
+    // view follows on.
+    const QString note = fixture.window.forgottenNote()->text();
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, QPoint(10, 30));
+    fixture.rows(10, ByteLog::kRowBytes);
+    QTRY_VERIFY(fixture.window.forgottenNote()->text() != note);
+    QTRY_VERIFY(fixture.bar()->value() < fixture.bar()->maximum());
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, QPoint(10, 30));
+    QTRY_VERIFY(fixture.showsEndOf(60));
+    fixture.rows(10, ByteLog::kRowBytes);
+    QTRY_VERIFY(
+        fixture.window.forgottenNote()->text().startsWith(QStringLiteral("これより前の 1,120 バイト")));
+    QTRY_VERIFY(fixture.showsEndOf(60));
+}
+
+void TestByteViewWindow::scrolledUpViewKeepsItsBytesWhileRowsAreForgotten()
+{
+    // Sixty rows held, about twenty-four in sight.
+    WindowOnALog fixture(60 * ByteLog::kRowBytes);
+    fixture.window.openWindow();
+    const int width = fixture.window.width();
+    QTableView *table = fixture.table();
+    fixture.rows(60, ByteLog::kRowBytes);
+    QTRY_VERIFY(fixture.showsEndOf(60));
+    scrollAsOperator(*table, OperatorScroll::WheelUp);
+    QVERIFY(fixture.bar()->value() < fixture.bar()->maximum());
+    // Offsets go on per direction: a row is told by both.
+    auto bytesAt = [&](int row) {
+        const QAbstractItemModel *model = fixture.window.model();
+        return model->index(row, ByteTableModel::DirectionColumn).data().toString() + u' ' +
+            model->index(row, ByteTableModel::OffsetColumn).data().toString();
+    };
+    auto topBytes = [&] { return bytesAt(table->rowAt(0)); };
+    // The operator picks a row in sight.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(10, 2 * table->rowHeight(0) + 2));
+    QCOMPARE(table->currentIndex().row(), table->rowAt(0) + 2);
+    const QString top = topBytes();
+    const QString picked = bytesAt(table->currentIndex().row());
+    QString note = fixture.window.forgottenNote()->text();
+
+    // Ten rows come and ten go at the top: the rows in sight stay the same
+    // bytes, and so does the operator's row.
+    fixture.rows(10, ByteLog::kRowBytes);
+    QTRY_VERIFY(fixture.window.forgottenNote()->text() != note);
+    QTRY_COMPARE(topBytes(), top);
+    QCOMPARE(bytesAt(table->currentIndex().row()), picked);
+    QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(bytesAt(table->selectionModel()->selectedRows().first().row()), picked);
+    QCOMPARE(fixture.window.forgottenNote()->text(),
+             QStringLiteral("これより前の 160 バイトは消えました (保持するのは最新の 960 B までです)"));
+
+    // The operator's row goes above the view and is forgotten, the rows in
+    // sight are not: the table's current row moves to the oldest row held,
+    // and the view stays where it was.
+    auto *model = fixture.window.model();
+    table->selectionModel()->setCurrentIndex(model->index(table->rowAt(0), 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const int current = table->currentIndex().row();
+    operator_scroll::wheel(*table, -1);
+    QVERIFY(table->rowAt(0) > current);
+    const QString shown = topBytes();
+    note = fixture.window.forgottenNote()->text();
+    fixture.rows(current + 1, ByteLog::kRowBytes);
+    QTRY_VERIFY(fixture.window.forgottenNote()->text() != note);
+    QTRY_COMPARE(topBytes(), shown);
+    QCOMPARE(table->currentIndex().row(), 0);
+    auto plainNote = [&] {
+        return QStringLiteral("これより前の %1 バイトは消えました (保持するのは最新の 960 B までです)")
+            .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(fixture.log.forgottenBytes()));
+    };
+    QCOMPARE(fixture.window.forgottenNote()->text(), plainNote());
+
+    // Once the rows in sight are forgotten themselves, the view says so and
+    // shows the oldest row held.
+    note = fixture.window.forgottenNote()->text();
+    fixture.rows(40, ByteLog::kRowBytes);
+    QTRY_VERIFY(fixture.window.forgottenNote()->text() != note);
+    QCOMPARE(fixture.window.forgottenNote()->text(),
+             QStringLiteral("表示していた行は消えました。残っている最も古い行を表示しています。") +
+                 plainNote());
+    QTRY_COMPARE(table->rowAt(0), 0);
+    const ByteRow oldest = fixture.log.row(fixture.log.firstRow());
+    QCOMPARE(topBytes(), byteDirectionText(oldest.direction) + u' ' + QString::number(oldest.offset));
+    QCOMPARE(fixture.bar()->value(), 0);
+    // The longer note takes two lines, not a wider window.
+    QCOMPARE(fixture.window.width(), width);
+
+    // The operator's next move leaves the note to say only how much went.
+    scrollAsOperator(*table, OperatorScroll::WheelToEnd);
+    QTRY_VERIFY(fixture.showsEndOf(60));
+    QCOMPARE(fixture.window.forgottenNote()->text(), plainNote());
 }
 
 void TestByteViewWindow::scrollingUpStopsFollowingUntilBackAtTheEnd_data()

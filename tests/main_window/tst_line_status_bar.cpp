@@ -144,6 +144,7 @@ void TestLineStatusBar::neverWidensTheWindow()
     bar.setState(PortState::WaitingForReturn);
     bar.setLine(LineState{{9600, 'E', 7, 2}, FlowControl::RtsCtsXonXoff});
     bar.setCounts(4294967296, 4294967296);
+    bar.setNotShown(4294967296);
     bar.setModemLines(ModemLines{true, true, true, true});
     bar.setRecord(QStringLiteral("a-very-long-record-file-name.bin"), 4294967296);
     // The counts show when the bar's count timer fires: wait for them, so
@@ -154,6 +155,24 @@ void TestLineStatusBar::neverWidensTheWindow()
     QCOMPARE(form.width(), designed);
     QVERIFY2(form.minimumSizeHint().width() <= designed,
              qPrintable(QString::number(form.minimumSizeHint().width())));
+
+    // The figures of a long run past the text area's bound are read whole;
+    // the path gives way to them.
+    bar.setDevice(QStringLiteral("/dev/ttyUSB0"));
+    bar.setState(PortState::Open);
+    bar.setLine(LineState{{9600, 'N', 8, 1}, FlowControl::None});
+    bar.setCounts(40123456, 1234);
+    bar.setNotShown(39999999);
+    bar.clearRecord();
+    auto whole = [&bar](const char *name) {
+        const QLabel *field = control<QLabel>(bar, name);
+        return field->isVisible() && field->width() >= field->sizeHint().width();
+    };
+    QTRY_COMPARE(control<QLabel>(bar, "lineNotShown")->text(), QStringLiteral("未表示 39,999,999 文字"));
+    for (const char *name :
+         {"lineState", "lineSettings", "lineNotShown", "lineReceived", "lineSent", "modemLines"})
+        QTRY_VERIFY2(whole(name), name);
+    QCOMPARE(form.width(), designed);
 }
 
 void TestLineStatusBar::modemLinesAndTheLineMenu()

@@ -1,3 +1,4 @@
+#include "main_window/line_status_bar.h"
 #include "main_window/main_window.h"
 #include "main_window/receive_view.h"
 #include "platform/codepage932.h"
@@ -33,6 +34,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <functional>
 #include <random>
@@ -1140,25 +1142,54 @@ void TestMainWindow::receivedTextStopsAtTheBound()
 {
     auto &&[port, notifier, form] = OnDouble(Start::Opened);
     form.setReceivedTextLimit(100);
+    auto notShown = [&form] { return control<QLabel>(form, "lineNotShown"); };
+    QVERIFY(notShown()->isHidden());
     port.receive(QByteArray(60, 'a'));
     port.receive(QByteArray(30, 'b') + "\r\n" + QByteArray(30, 'c'));
-    // What fits is shown; the operator hears once how much was not.
+    // What fits is shown; the operator hears once where showing stopped, in
+    // the status bar's count of bytes received, and the status bar counts
+    // what is not shown.
     const QString shown = QString(60, u'a') + QString(30, u'b') + QStringLiteral("\r\n") + QString(8, u'c');
     QCOMPARE(form.textAreaText(), shown);
     QCOMPARE(notifier.notices.size(), 1);
-    QVERIFY2(notifier.notices.first().contains(QStringLiteral("表示しなかった文字: 22")),
+    QVERIFY2(notifier.notices.first().contains(QStringLiteral("受信 122 B の時点で")),
              qPrintable(notifier.notices.first()));
-    // Nothing after a gap is shown, even where an edit made room.
+    QTRY_COMPARE(notShown()->text(), QStringLiteral("未表示 22 文字"));
+    QVERIFY(!notShown()->isHidden());
+    QCOMPARE(control<QLabel>(form, "lineReceived")->text(), QStringLiteral("受信 122 B"));
+
+    // Text keeps coming: no box again, and the count moves on meanwhile.
+    QTimer traffic;
+    connect(&traffic, &QTimer::timeout, &form, [&port] { port.receive(QByteArray(1000, 'e')); });
+    traffic.start(1);
+    const QString before = notShown()->text();
+    QTRY_VERIFY(notShown()->text() != before);
+    const QString next = notShown()->text();
+    QTRY_VERIFY(notShown()->text() != next);
+    traffic.stop();
+    QTRY_COMPARE(notShown()->text(),
+                 QStringLiteral("未表示 %1 文字").arg(byteCountText(port.receivedBytes() - 100)));
+    QCOMPARE(notifier.notices.size(), 1);
+    QCOMPARE(form.textAreaText(), shown);
+
+    // Nothing after a gap is shown, even where an edit made room; a new
+    // text makes room and starts the count afresh.
     form.setTextAreaText(QStringLiteral("x"));
+    QTRY_VERIFY(notShown()->isHidden());
     port.receive("more");
     QCOMPARE(form.textAreaText(), QStringLiteral("xmore"));
     QCOMPARE(notifier.notices.size(), 1);
     port.receive(QByteArray(200, 'd'));
     QCOMPARE(notifier.notices.size(), 2);
+    QVERIFY2(notifier.notices.last().contains(
+                 QStringLiteral("受信 %1 B の時点で").arg(byteCountText(port.receivedBytes()))),
+             qPrintable(notifier.notices.last()));
     port.receive("z");
     QCOMPARE(form.textAreaText(), QStringLiteral("xmore") + QString(95, u'd'));
+    QTRY_COMPARE(notShown()->text(), QStringLiteral("未表示 106 文字"));
     // "text Clear" makes room again.
     click(form, mainForm::kClearTextButton);
+    QTRY_VERIFY(notShown()->isHidden());
     port.receive("f");
     QCOMPARE(form.textAreaText(), QStringLiteral("f"));
     QCOMPARE(notifier.notices.size(), 2);
