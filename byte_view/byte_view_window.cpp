@@ -184,6 +184,13 @@ QTableView *ByteViewWindow::table() const
     return m_table;
 }
 
+ByteViewWindow::~ByteViewWindow()
+{
+    // QWidget's destructor hides the table, whose scroll range then changes
+    // once more: by then this window is no longer one to tell.
+    disconnect(m_table->verticalScrollBar(), nullptr, this, nullptr);
+}
+
 void ByteViewWindow::openWindow()
 {
     if (!m_placed) {

@@ -21,6 +21,7 @@ class ByteViewWindow final : public QWidget
 
 public:
     explicit ByteViewWindow(ByteLog &log, QWidget *parent = nullptr);
+    ~ByteViewWindow() override;
 
     // Shows the window, placed within the screen the first time, and brings
     // it to the front.
