@@ -3,6 +3,7 @@
 #include "app/look.h"
 #include "app/program.h"
 #include "app/quit_on_signal.h"
+#include "app/shown_report.h"
 #include "main_window/main_window.h"
 #include "main_window/message_box_notifier.h"
 #include "platform/clock.h"
@@ -85,6 +86,7 @@ int main(int argc, char *argv[])
         program.recordOnStart(command.record);
     notifier.setParent(&program.mainWindow());
     quitOnSignals(program.mainWindow());
+    reportWhenShown(program.mainWindow());
     // The window and the port, with its lock file, come once the application
     // is up and its event loop runs.
     QTimer::singleShot(0, &program.mainWindow(), [&program] {
