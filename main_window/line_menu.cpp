@@ -45,7 +45,9 @@ LineMenu::LineMenu(SerialPort &port, QWidget *parent) : QMenu(tr("回線"), pare
     connect(m_byteView, &QAction::triggered, this, &LineMenu::byteViewAsked);
     connect(this, &QMenu::aboutToShow, this, &LineMenu::refresh);
     connect(&m_port, &SerialPort::breakEnded, this, [this] { m_break->setEnabled(m_port.portOpen()); });
-    refresh();
+    // The ports are listed as the menu opens, not now: walking the system's
+    // devices takes thousands of file accesses, and nobody sees the items
+    // before the menu is open.
 }
 
 void LineMenu::refresh()

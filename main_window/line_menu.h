@@ -18,7 +18,7 @@ public:
     // Lists the ports afresh and shows the port's state: the open port
     // checked, DTR and RTS as the line has them, greyed where the line has
     // none, RTS greyed while RTS/CTS flow control owns it. Run each time the
-    // menu opens.
+    // menu opens; until then the menu lists no port.
     void refresh();
 
     QAction *dtrItem() const { return m_dtr; }

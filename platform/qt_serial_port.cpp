@@ -125,8 +125,7 @@ void QtSerialPort::setDeviceName(const QString &device)
 
 QString QtSerialPort::defaultDevice()
 {
-    const QList<ListedPort> ports = listPorts();
-    return ports.isEmpty() ? QString() : ports.first().path;
+    return firstListedPort();
 }
 
 Result QtSerialPort::openDevice()
