@@ -5,6 +5,7 @@
 
 #include <QStatusBar>
 
+#include <chrono>
 #include <optional>
 
 class QLabel;
@@ -36,8 +37,10 @@ public:
     void setState(PortState state, const QString &reason = QString());
     // nullopt: nothing is known of the line (no port opened yet).
     void setLine(const std::optional<LineState> &line);
-    // The counts are shown at most ten times a second, so that a line at
-    // full speed costs the window no work per read.
+    // The counts are shown once the line has been quiet for a moment (the
+    // end of a burst shows at once) and at most ten times a second while
+    // bytes keep coming, so that a line at full speed costs the window no
+    // work per read.
     void setCounts(qint64 received, qint64 sent);
     void setModemLines(const std::optional<ModemLines> &lines);
     // "記録: NAME  12,345 B" while a record runs (its file's name, the bytes
@@ -49,6 +52,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void countsDue();
     void showCounts();
     void fitDevice();
 
@@ -62,4 +66,6 @@ private:
     QTimer *m_countTimer = nullptr;
     qint64 m_receivedCount = 0;
     qint64 m_sentCount = 0;
+    std::chrono::steady_clock::time_point m_countsChanged;
+    std::chrono::steady_clock::time_point m_countsShown;
 };
