@@ -80,48 +80,63 @@ void ByteLog::append(ByteDirection direction, QByteArrayView bytes)
         return *ms;
     };
 
+    // Whether the byte at `at` follows the first byte of a pair. Any byte
+    // that cannot begin a pair ends one, and each first byte in a row of
+    // them flips the answer (each can also be a second byte): so only the
+    // first bytes just before `at` are looked at, back to the last place
+    // asked about.
     const char *data = bytes.data();
+    qsizetype knownAt = 0;
+    bool knownLead = m_pendingLead[d];
+    auto leadBefore = [&](qsizetype at) {
+        qsizetype from = at;
+        while (from > knownAt && isLead(uchar(data[from - 1])))
+            --from;
+        const bool lead = (from > knownAt ? false : knownLead) != (((at - from) & 1) != 0);
+        knownAt = at;
+        knownLead = lead;
+        return lead;
+    };
+
     qsizetype at = 0;
     bool fresh = quietBefore || m_firstRow == endRow() || directionOf(m_rows.back()) != direction ||
         lengthOf(m_rows.back()) == kRowBytes;
-    while (at < bytes.size()) {
-        const bool continues = m_pendingLead[d] && isTrail(uchar(data[at]));
-        if (fresh)
-            startRow(direction, stamp(), continues);
-        const int length = fresh ? 0 : lengthOf(m_rows.back());
-        const int take = int(std::min<qsizetype>(kRowBytes - length, bytes.size() - at));
-        if (!fresh)
-            m_rows.back() = wordOf(msOfDay(m_rows.back()), direction, length + take);
-        else
-            m_rows.back() = wordOf(msOfDay(m_rows.back()), direction, take);
-        for (int i = 0; i < take; ++i) {
-            const uchar b = uchar(data[at + i]);
-            if (m_pendingLead[d]) {
-                m_pendingLead[d] = false;
-                if (isTrail(b))
-                    continue;
-            }
-            m_pendingLead[d] = isLead(b);
-        }
-        store(data + at, take);
-        m_totals[d] += take;
-        at += take;
-        fresh = true;
+    if (!fresh) {
+        // The bytes first fill the row the last bytes of this direction began.
+        const int length = lengthOf(m_rows.back());
+        const int take = int(std::min<qsizetype>(kRowBytes - length, bytes.size()));
+        m_rows.back() = wordOf(msOfDay(m_rows.back()), direction, length + take);
+        at = take;
     }
+    // Each further row starts where the one before it ends: its place among
+    // all bytes and in each direction is known from the append's start.
+    std::array<qint64, 2> offsets = m_totals;
+    while (at < bytes.size()) {
+        const bool continues = leadBefore(at) && isTrail(uchar(data[at]));
+        const int take = int(std::min<qsizetype>(kRowBytes, bytes.size() - at));
+        offsets[d] = m_totals[d] + at;
+        startRow(direction, stamp(), take, continues, m_end + at, offsets);
+        at += take;
+    }
+    m_pendingLead[d] = leadBefore(bytes.size());
+    // The bytes go in in one copy, and are counted once.
+    store(data, bytes.size());
+    m_totals[d] += bytes.size();
     keepWithinBound();
     emit appended();
 }
 
-void ByteLog::startRow(ByteDirection direction, int ms, bool continuesPair)
+void ByteLog::startRow(ByteDirection direction, int ms, int length, bool continuesPair, qint64 start,
+                       const std::array<qint64, 2> &offsets)
 {
     const qint64 number = endRow();
     if ((number - m_groupsFirstRow) % kGroupRows == 0) {
         Group group;
-        group.start = m_end;
-        group.offsets = m_totals;
+        group.start = start;
+        group.offsets = offsets;
         m_groups.push_back(group);
     }
-    m_rows.push_back(wordOf(ms, direction, 1));
+    m_rows.push_back(wordOf(ms, direction, length));
     if (continuesPair)
         m_groups.back().continuesPair |= quint64(1) << ((number - m_groupsFirstRow) % kGroupRows);
 }
