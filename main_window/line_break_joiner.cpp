@@ -16,12 +16,7 @@ QString LineBreakJoiner::join(QStringView text)
             continue;
         }
         m_afterCr = c == u'\r';
-        if (++m_lines == kLinesPerParagraph) {
-            m_lines = 0;
-            *to++ = u'\n';
-        } else {
-            *to++ = QChar::LineSeparator;
-        }
+        *to++ = QChar::LineSeparator;
     }
     out.truncate(to - reinterpret_cast<const char16_t *>(out.constData()));
     return out;

@@ -146,22 +146,13 @@ void ReceiveView::insertQueued(bool untilEmpty)
     const QStringView queue(m_queue);
     end.beginEditBlock();
     while (m_offset < sliceEnd && (untilEmpty || std::chrono::steady_clock::now() < sliceEnds)) {
-        if (queue[m_offset] == u'\n') {
-            end.insertBlock(QTextBlockFormat());
-            length = 0;
-            ++m_offset;
-            continue;
-        }
         if (length >= kMaxParagraph) {
             end.insertBlock(TextArea::continuationFormat());
             length = 0;
         }
         const qsizetype room = std::min(kMaxParagraph - length, sliceEnd - m_offset);
         QStringView piece = queue.sliced(m_offset, room);
-        const qsizetype paragraphEnd = piece.indexOf(u'\n');
-        if (paragraphEnd >= 0) {
-            piece.truncate(paragraphEnd);
-        } else if (room == kMaxParagraph - length) {
+        if (room == kMaxParagraph - length) {
             // The paragraph is full: end it at its last line break, where a
             // paragraph end looks and reads the same.
             const qsizetype lineEnd = piece.lastIndexOf(QChar::LineSeparator);

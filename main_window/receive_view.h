@@ -14,9 +14,10 @@ class TextArea;
 // and reads the area back as the program's text.
 //
 // The area lays out a whole paragraph again on every change, and a paragraph
-// without break opportunities costs more than its length to lay out. So no
-// paragraph in the area grows past kMaxParagraph characters: a group of lines
-// ends at a line break where it can, and a single line longer than that is
+// without break opportunities costs more than its length to lay out, while
+// each paragraph costs more than its characters to add and to keep. So lines
+// go into a paragraph until it is kMaxParagraph characters long, and it ends
+// at its last line break; a single line longer than that is
 // continued in a new paragraph marked as a continuation, whose start reads
 // back as nothing (TextArea). What the area reads back is exactly what was
 // put in.
@@ -48,7 +49,7 @@ public:
     // The characters the area holds and those waiting for it.
     qsizetype length() const;
 
-    static constexpr qsizetype kMaxParagraph = 1024;
+    static constexpr qsizetype kMaxParagraph = 2048;
 
 private:
     void insertSlice();
