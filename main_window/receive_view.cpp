@@ -74,7 +74,7 @@ void ReceiveView::setText(QStringView text)
     }
     m_area->forgetEdits();
     m_queue = joiner.join(text);
-    insertQueued(false);
+    insertQueued(false, false);
     schedule();
 }
 
@@ -102,17 +102,27 @@ QString ReceiveView::text()
 
 void ReceiveView::insertSlice()
 {
+    // A fast line's text goes in whole lines at a time while it keeps
+    // delivering: a paragraph laid out with part of a line may be the widest
+    // the area knows of, and once that line is longer and wraps otherwise,
+    // the area measures every paragraph it holds again, keeping a layout for
+    // each. The rest of the line goes in with its end or once the line is
+    // quiet.
+    const bool delivering = m_quietTimer->isActive();
     m_timer->stop();
     m_quietTimer->stop();
-    insertQueued(false);
-    schedule();
+    const qsizetype waiting = m_queue.size() - m_offset;
+    if (!insertQueued(false, delivering && waiting >= kMaxParagraph))
+        schedule();
+    else if (!isCaughtUp())
+        m_quietTimer->start(kQuietTime);
 }
 
 void ReceiveView::insertAll()
 {
     m_timer->stop();
     m_quietTimer->stop();
-    insertQueued(true);
+    insertQueued(true, false);
 }
 
 void ReceiveView::schedule()
@@ -122,11 +132,11 @@ void ReceiveView::schedule()
         m_timer->start(0);
 }
 
-void ReceiveView::insertQueued(bool untilEmpty)
+bool ReceiveView::insertQueued(bool untilEmpty, bool wholeLines)
 {
     m_lastInsert = std::chrono::steady_clock::now();
     if (isCaughtUp())
-        return;
+        return true;
     const TextArea::ProgramEdit edit(*m_area);
     if (m_statusWaiting) {
         m_statusWaiting = false;
@@ -134,9 +144,16 @@ void ReceiveView::insertQueued(bool untilEmpty)
         m_area->forgetEdits();
     }
     if (m_offset == m_queue.size())
-        return;
+        return true;
 
-    const qsizetype sliceEnd = m_queue.size();
+    // With whole lines only, the slice ends after the last line break that
+    // waits; a line longer than a paragraph goes in as it comes.
+    qsizetype sliceEnd = m_queue.size();
+    if (wholeLines) {
+        const qsizetype lastBreak = QStringView(m_queue).sliced(m_offset).lastIndexOf(QChar::LineSeparator);
+        if (lastBreak >= 0)
+            sliceEnd = m_offset + lastBreak + 1;
+    }
     const auto sliceEnds = std::chrono::steady_clock::now() + kSliceTime;
     QScrollBar *bar = m_area->verticalScrollBar();
     const bool following = bar->value() == bar->maximum();
@@ -169,6 +186,7 @@ void ReceiveView::insertQueued(bool untilEmpty)
         m_offset += piece.size();
     }
     end.endEditBlock();
+    const bool sliceDone = m_offset == sliceEnd;
     if (m_offset == m_queue.size()) {
         m_queue.clear();
         m_offset = 0;
@@ -186,4 +204,5 @@ void ReceiveView::insertQueued(bool untilEmpty)
         bar->setValue(bar->maximum());
         viewport->setUpdatesEnabled(updates);
     }
+    return sliceDone;
 }

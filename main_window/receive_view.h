@@ -56,7 +56,10 @@ private:
     void insertAll();
     void waitForMore();
     void schedule();
-    void insertQueued(bool untilEmpty);
+    // Inserts what waits, for as long as a slice may take unless
+    // `untilEmpty`; with `wholeLines`, up to the last line break only. False
+    // when the slice's time ran out first.
+    bool insertQueued(bool untilEmpty, bool wholeLines);
 
     TextArea *m_area = nullptr;
     LineBreakJoiner m_joiner;
