@@ -73,13 +73,6 @@ void ByteLog::append(ByteDirection direction, QByteArrayView bytes)
     const bool quietBefore = !m_lastAt || now - *m_lastAt > kQuiet;
     m_lastAt = now;
 
-    std::optional<int> ms;
-    auto stamp = [&] {
-        if (!ms)
-            ms = m_wallTime().msecsSinceStartOfDay();
-        return *ms;
-    };
-
     // Whether the byte at `at` follows the first byte of a pair. Any byte
     // that cannot begin a pair ends one, and each first byte in a row of
     // them flips the answer (each can also be a second byte): so only the
@@ -108,15 +101,14 @@ void ByteLog::append(ByteDirection direction, QByteArrayView bytes)
         m_rows.back() = wordOf(msOfDay(m_rows.back()), direction, length + take);
         at = take;
     }
-    // Each further row starts where the one before it ends: its place among
-    // all bytes and in each direction is known from the append's start.
-    std::array<qint64, 2> offsets = m_totals;
-    while (at < bytes.size()) {
-        const bool continues = leadBefore(at) && isTrail(uchar(data[at]));
-        const int take = int(std::min<qsizetype>(kRowBytes, bytes.size() - at));
-        offsets[d] = m_totals[d] + at;
-        startRow(direction, stamp(), take, continues, m_end + at, offsets);
-        at += take;
+    if (at < bytes.size()) {
+        const qint64 firstRow = endRow();
+        addRows(direction, m_wallTime().msecsSinceStartOfDay(), at, bytes.size() - at);
+        // A row whose first byte is the second byte of a pair begun before it.
+        for (qint64 row = firstRow; at < bytes.size(); at += kRowBytes, ++row) {
+            if (isTrail(uchar(data[at])) && leadBefore(at))
+                markContinuesPair(row);
+        }
     }
     m_pendingLead[d] = leadBefore(bytes.size());
     // The bytes go in in one copy, and are counted once.
@@ -126,19 +118,32 @@ void ByteLog::append(ByteDirection direction, QByteArrayView bytes)
     emit appended();
 }
 
-void ByteLog::startRow(ByteDirection direction, int ms, int length, bool continuesPair, qint64 start,
-                       const std::array<qint64, 2> &offsets)
+void ByteLog::addRows(ByteDirection direction, int ms, qsizetype from, qsizetype count)
 {
-    const qint64 number = endRow();
-    if ((number - m_groupsFirstRow) % kGroupRows == 0) {
+    // Rows of 16 bytes from `from` on in this append, the last one of what
+    // is left; each 64th row starts a group, which knows where it starts
+    // among the bytes held and in each direction, though the bytes are not
+    // stored or counted yet.
+    const qint64 first = endRow();
+    const qint64 rows = (count + kRowBytes - 1) / kRowBytes;
+    const int d = index(direction);
+    for (qint64 number = first + (kGroupRows - (first - m_groupsFirstRow) % kGroupRows) % kGroupRows;
+         number < first + rows; number += kGroupRows) {
+        const qint64 before = from + (number - first) * kRowBytes;
         Group group;
-        group.start = start;
-        group.offsets = offsets;
+        group.start = m_end + before;
+        group.offsets = m_totals;
+        group.offsets[d] += before;
         m_groups.push_back(group);
     }
-    m_rows.push_back(wordOf(ms, direction, length));
-    if (continuesPair)
-        m_groups.back().continuesPair |= quint64(1) << ((number - m_groupsFirstRow) % kGroupRows);
+    m_rows.insert(m_rows.end(), size_t(rows - 1), wordOf(ms, direction, kRowBytes));
+    m_rows.push_back(wordOf(ms, direction, int(count - (rows - 1) * kRowBytes)));
+}
+
+void ByteLog::markContinuesPair(qint64 number)
+{
+    const qint64 physical = number - m_groupsFirstRow;
+    m_groups[size_t(physical / kGroupRows)].continuesPair |= quint64(1) << (physical % kGroupRows);
 }
 
 void ByteLog::store(const char *bytes, qint64 count)

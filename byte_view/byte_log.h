@@ -96,10 +96,10 @@ private:
     static constexpr qint64 kBlockBytes = 64 << 10;
 
     static int index(ByteDirection d) { return d == ByteDirection::Received ? 0 : 1; }
-    // A row of `length` bytes from `start` (its first byte's number, and its
-    // place in each direction).
-    void startRow(ByteDirection direction, int msOfDay, int length, bool continuesPair, qint64 start,
-                  const std::array<qint64, 2> &offsets);
+    // The rows of `count` bytes of an append from its byte `from` on, before
+    // the append is stored.
+    void addRows(ByteDirection direction, int msOfDay, qsizetype from, qsizetype count);
+    void markContinuesPair(qint64 number);
     void store(const char *bytes, qint64 count);
     void copyOut(qint64 start, char *to, qint64 count) const;
     char byteAt(qint64 at) const;
