@@ -97,7 +97,10 @@ QtSerialPort::QtSerialPort(QString device, EventPump pump, QObject *parent)
       m_serial(new QSerialPort(this)), m_lineWatch(new ModemLineWatch(this)), m_breakTimer(new QTimer(this))
 {
     m_serial->setPortName(m_device);
-    connect(m_serial, &QSerialPort::readyRead, this, &SerialPort::inputWaiting);
+    connect(m_serial, &QSerialPort::readyRead, this, [this] {
+        m_readSinceHangupCheck = true;
+        emit inputWaiting();
+    });
     connect(m_serial, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError error) { handleError(error); });
     connect(m_lineWatch, &ModemLineWatch::changed, this, &SerialPort::modemLinesChanged);
@@ -406,6 +409,13 @@ void QtSerialPort::checkHangup()
     // QSerialPort keeps reading nothing without saying so.
     if (!m_serial->isOpen())
         return;
+    // The watch wakes for every read as well: while the line delivers, a
+    // hang-up is looked for only once a wake brought nothing to read, which
+    // spares the line a poll of its own per read.
+    if (m_readSinceHangupCheck) {
+        m_readSinceHangupCheck = false;
+        return;
+    }
     pollfd line{m_hangupFd, POLLIN, 0};
     if (::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL))) {
         Failure hungUp{Cause::Lost};
