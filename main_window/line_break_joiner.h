@@ -16,6 +16,8 @@ class LineBreakJoiner
 {
 public:
     QString join(QStringView text);
+    // The same, appended to `out`.
+    void joinTo(QString &out, QStringView text);
     void reset() { m_afterCr = false; }
 
 private:
