@@ -37,12 +37,12 @@ ReceiveView::ReceiveView(TextArea *area, QObject *parent)
     m_timer->setSingleShot(true);
     m_quietTimer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &ReceiveView::insertSlice);
-    connect(m_quietTimer, &QTimer::timeout, this, &ReceiveView::insertSlice);
+    connect(m_quietTimer, &QTimer::timeout, this, &ReceiveView::quietDue);
 }
 
 void ReceiveView::append(QStringView received)
 {
-    m_queue += m_joiner.join(received);
+    m_joiner.joinTo(m_queue, received);
     waitForMore();
 }
 
@@ -59,9 +59,26 @@ void ReceiveView::waitForMore()
 {
     if (!m_timer->isActive())
         m_timer->start(kBatchDelay);
+    // A read only notes its time: the quiet timer, once running, looks at it
+    // when it fires, instead of being started again for every read.
+    m_lastArrival = std::chrono::steady_clock::now();
+    if (!m_quietTimer->isActive())
+        m_quietTimer->start(quietWait());
+}
+
+std::chrono::milliseconds ReceiveView::quietWait() const
+{
     using namespace std::chrono;
-    const auto sinceInsert = duration_cast<milliseconds>(steady_clock::now() - m_lastInsert);
-    m_quietTimer->start(std::max(kQuietTime, kLeastInterval - sinceInsert));
+    const auto due = std::max(m_lastArrival + kQuietTime, m_lastInsert + kLeastInterval);
+    return ceil<milliseconds>(due - steady_clock::now());
+}
+
+void ReceiveView::quietDue()
+{
+    if (const std::chrono::milliseconds wait = quietWait(); wait.count() > 0)
+        m_quietTimer->start(wait);
+    else
+        insertSlice();
 }
 
 void ReceiveView::setText(QStringView text)
@@ -174,14 +191,15 @@ bool ReceiveView::insertQueued(bool untilEmpty, bool wholeLines)
             // paragraph end looks and reads the same.
             const qsizetype lineEnd = piece.lastIndexOf(QChar::LineSeparator);
             if (lineEnd >= 0) {
-                end.insertText(piece.first(lineEnd).toString());
+                end.insertText(QString::fromRawData(piece.data(), lineEnd));
                 end.insertBlock(QTextBlockFormat());
                 length = 0;
                 m_offset += lineEnd + 1;
                 continue;
             }
         }
-        end.insertText(piece.toString());
+        // The area copies the text in: the piece need not be copied first.
+        end.insertText(QString::fromRawData(piece.data(), piece.size()));
         length += piece.size();
         m_offset += piece.size();
     }

@@ -55,6 +55,10 @@ private:
     void insertSlice();
     void insertAll();
     void waitForMore();
+    // How long until the line counts as quiet, and a slice may follow the
+    // last one.
+    std::chrono::milliseconds quietWait() const;
+    void quietDue();
     void schedule();
     // Inserts what waits, for as long as a slice may take unless
     // `untilEmpty`; with `wholeLines`, up to the last line break only. False
@@ -72,4 +76,5 @@ private:
     QTimer *m_timer = nullptr;
     QTimer *m_quietTimer = nullptr;
     std::chrono::steady_clock::time_point m_lastInsert;
+    std::chrono::steady_clock::time_point m_lastArrival;
 };
