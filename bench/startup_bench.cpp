@@ -116,27 +116,24 @@ int main(int argc, char *argv[])
 
     // The programs take turns, so that a busy spell of the machine falls on
     // all of them alike; each ratio is of one round.
+    // (Not without a device named: the program would open the machine's
+    // first serial port, and whatever is attached there would see its
+    // output lines change.)
     Side reference;
     Side onLine;
-    Side unnamed;
     std::vector<double> ratios;
-    std::vector<double> unnamedRatios;
     for (int i = 0; i < kRounds; ++i) {
         const std::optional<double> base = secondsToShown(bare, {});
         const std::optional<double> named = secondsToShown(korvela, {line});
-        const std::optional<double> first = secondsToShown(korvela, {});
         reference.add(base);
         onLine.add(named);
-        unnamed.add(first);
         if (base && named)
             ratios.push_back(*named / *base);
-        if (base && first)
-            unnamedRatios.push_back(*first / *base);
     }
 
     bench::Report report("startup_bench");
     report.section("from exec to the window exposed, median of " + std::to_string(kRounds));
-    if (reference.failed || onLine.failed || unnamed.failed) {
+    if (reference.failed || onLine.failed) {
         report.failed("start-up", "a program did not say that its window was shown");
         return report.finish();
     }
@@ -144,8 +141,5 @@ int main(int argc, char *argv[])
     report.figure("korvela on a pseudo-terminal", bench::median(onLine.seconds) * 1000, "%.1f", "ms");
     report.figure("korvela against the bare window", bench::median(ratios), "%.2f", "x",
                   bench::Goal::atMost(1.1));
-    // Without a device named it lists the serial ports to open the first.
-    report.figure("korvela with no device named", bench::median(unnamed.seconds) * 1000, "%.1f", "ms");
-    report.figure("the same against the bare window", bench::median(unnamedRatios), "%.2f", "x");
     return report.finish();
 }
