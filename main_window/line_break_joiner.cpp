@@ -1,11 +1,12 @@
 #include "main_window/line_break_joiner.h"
 
-#include <algorithm>
 #include <cstring>
 
 QString LineBreakJoiner::join(QStringView text)
 {
+    // Exactly as long as the text: a whole loaded file is joined at once.
     QString out;
+    out.reserve(text.size());
     joinTo(out, text);
     return out;
 }
@@ -18,33 +19,29 @@ void LineBreakJoiner::joinTo(QString &out, QStringView text)
     out.resize(start + text.size());
     char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
     char16_t *to = begin + start;
-    // The text between breaks goes over in one copy each. The next CR and
-    // the next LF are each looked for once, from where the last was found,
-    // so a text of one kind of break is not searched to its end for the
-    // other at every line.
-    constexpr qsizetype kNotLooked = -2;
-    qsizetype nextCr = kNotLooked;
-    qsizetype nextLf = kNotLooked;
-    qsizetype at = 0;
-    while (at < text.size()) {
-        if (nextCr != -1 && nextCr < at)
-            nextCr = text.indexOf(u'\r', at);
-        if (nextLf != -1 && nextLf < at)
-            nextLf = text.indexOf(u'\n', at);
-        qsizetype next = text.size();
-        if (nextCr >= 0)
-            next = std::min(next, nextCr);
-        if (nextLf >= 0)
-            next = std::min(next, nextLf);
-        if (next > at) {
-            std::memcpy(to, text.utf16() + at, size_t(next - at) * sizeof(char16_t));
-            to += next - at;
+    const char16_t *from = text.utf16();
+    const char16_t *const end = from + text.size();
+    while (from != end) {
+        // The text up to the next break goes over in one copy: every
+        // character above CR is none of the breaks.
+        const char16_t *run = from;
+        while (run != end && (*run > u'\r' || (*run != u'\r' && *run != u'\n')))
+            ++run;
+        if (run != from) {
+            // A call is worth it only for a longer piece.
+            if (run - from > 16) {
+                std::memcpy(to, from, size_t(run - from) * sizeof(char16_t));
+                to += run - from;
+            } else {
+                for (const char16_t *c = from; c != run; ++c)
+                    *to++ = *c;
+            }
             m_afterCr = false;
         }
-        if (next == text.size())
+        if (run == end)
             break;
-        const bool cr = text[next] == u'\r';
-        at = next + 1;
+        const bool cr = *run == u'\r';
+        from = run + 1;
         if (!cr && m_afterCr) {
             m_afterCr = false;
             continue;
