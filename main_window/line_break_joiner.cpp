@@ -1,7 +1,5 @@
 #include "main_window/line_break_joiner.h"
 
-#include <cstring>
-
 QString LineBreakJoiner::join(QStringView text)
 {
     // Exactly as long as the text: a whole loaded file is joined at once.
@@ -21,34 +19,25 @@ void LineBreakJoiner::joinTo(QString &out, QStringView text)
     char16_t *to = begin + start;
     const char16_t *from = text.utf16();
     const char16_t *const end = from + text.size();
+    // Kept in a local for the loop: the compiler cannot keep the member in
+    // a register while characters are written through a pointer.
+    bool afterCr = m_afterCr;
     while (from != end) {
-        // The text up to the next break goes over in one copy: every
-        // character above CR is none of the breaks.
-        const char16_t *run = from;
-        while (run != end && (*run > u'\r' || (*run != u'\r' && *run != u'\n')))
-            ++run;
-        if (run != from) {
-            // A call is worth it only for a longer piece.
-            if (run - from > 16) {
-                std::memcpy(to, from, size_t(run - from) * sizeof(char16_t));
-                to += run - from;
-            } else {
-                for (const char16_t *c = from; c != run; ++c)
-                    *to++ = *c;
-            }
-            m_afterCr = false;
-        }
-        if (run == end)
-            break;
-        const bool cr = *run == u'\r';
-        from = run + 1;
-        if (!cr && m_afterCr) {
-            m_afterCr = false;
+        const char16_t c = *from++;
+        // Every character above CR is none of the breaks.
+        if (c > u'\r' || (c != u'\r' && c != u'\n')) {
+            *to++ = c;
+            afterCr = false;
             continue;
         }
-        m_afterCr = cr;
+        if (c == u'\n' && afterCr) {
+            afterCr = false;
+            continue;
+        }
+        afterCr = c == u'\r';
         *to++ = QChar::LineSeparator;
     }
+    m_afterCr = afterCr;
     out.truncate(to - begin);
 }
 
