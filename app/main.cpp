@@ -3,6 +3,7 @@
 #include "app/look.h"
 #include "app/program.h"
 #include "app/quit_on_signal.h"
+#include "app/shown_report.h"
 #include "failure_text/failure_text.h"
 #include "file_dialog/file_dialog.h"
 #include "main_window/main_window.h"
@@ -121,6 +122,7 @@ int main(int argc, char *argv[])
     notifier.setParent(&program.mainWindow());
     dialogNotifier.setParent(&program.fileDialog());
     quitOnSignals(program.mainWindow());
+    reportWhenShown(program.mainWindow());
     // The window and the port, with its lock file, come once the application
     // is up and its event loop runs.
     QTimer::singleShot(0, &program.mainWindow(), [&program] {

@@ -73,57 +73,104 @@ void ByteLog::append(ByteDirection direction, QByteArrayView bytes)
     const bool quietBefore = !m_lastAt || now - *m_lastAt > kQuiet;
     m_lastAt = now;
 
-    std::optional<int> ms;
-    auto stamp = [&] {
-        if (!ms)
-            ms = m_wallTime().msecsSinceStartOfDay();
-        return *ms;
+    // Whether the byte at `at` follows the first byte of a pair. Any byte
+    // that cannot begin a pair ends one, and each first byte in a row of
+    // them flips the answer (each can also be a second byte): so only the
+    // first bytes just before `at` are looked at, back to the last place
+    // asked about.
+    const char *data = bytes.data();
+    qsizetype knownAt = 0;
+    bool knownLead = m_pendingLead[d];
+    auto leadBefore = [&](qsizetype at) {
+        qsizetype from = at;
+        while (from > knownAt && isLead(uchar(data[from - 1])))
+            --from;
+        const bool lead = (from > knownAt ? false : knownLead) != (((at - from) & 1) != 0);
+        knownAt = at;
+        knownLead = lead;
+        return lead;
     };
 
-    const char *data = bytes.data();
     qsizetype at = 0;
-    bool fresh = quietBefore || m_firstRow == endRow() || directionOf(m_rows.back()) != direction ||
-        lengthOf(m_rows.back()) == kRowBytes;
-    while (at < bytes.size()) {
-        const bool continues = m_pendingLead[d] && isTrail(uchar(data[at]));
-        if (fresh)
-            startRow(direction, stamp(), continues);
-        const int length = fresh ? 0 : lengthOf(m_rows.back());
-        const int take = int(std::min<qsizetype>(kRowBytes - length, bytes.size() - at));
-        if (!fresh)
-            m_rows.back() = wordOf(msOfDay(m_rows.back()), direction, length + take);
-        else
-            m_rows.back() = wordOf(msOfDay(m_rows.back()), direction, take);
-        for (int i = 0; i < take; ++i) {
-            const uchar b = uchar(data[at + i]);
-            if (m_pendingLead[d]) {
-                m_pendingLead[d] = false;
-                if (isTrail(b))
-                    continue;
-            }
-            m_pendingLead[d] = isLead(b);
-        }
-        store(data + at, take);
-        m_totals[d] += take;
-        at += take;
-        fresh = true;
+    const quint32 last = m_firstRow == endRow() ? 0 : wordAt(endRow() - 1 - m_groupsFirstRow);
+    const bool fresh = quietBefore || m_firstRow == endRow() || directionOf(last) != direction ||
+        lengthOf(last) == kRowBytes;
+    if (!fresh) {
+        // The bytes first fill the row the last bytes of this direction
+        // began: a row that is not full has a word of its own, the last.
+        const int length = lengthOf(last);
+        const int take = int(std::min<qsizetype>(kRowBytes - length, bytes.size()));
+        m_rows.back() = wordOf(msOfDay(last), direction, length + take);
+        at = take;
     }
+    if (at < bytes.size()) {
+        const qint64 firstRow = endRow();
+        addRows(direction, m_wallTime().msecsSinceStartOfDay(), at, bytes.size() - at);
+        // A row whose first byte is the second byte of a pair begun before it.
+        for (qint64 row = firstRow; at < bytes.size(); at += kRowBytes, ++row) {
+            if (isTrail(uchar(data[at])) && leadBefore(at))
+                markContinuesPair(row);
+        }
+    }
+    m_pendingLead[d] = leadBefore(bytes.size());
+    // The bytes go in in one copy, and are counted once.
+    store(data, bytes.size());
+    m_totals[d] += bytes.size();
     keepWithinBound();
     emit appended();
 }
 
-void ByteLog::startRow(ByteDirection direction, int ms, bool continuesPair)
+void ByteLog::addRows(ByteDirection direction, int ms, qsizetype from, qsizetype count)
 {
-    const qint64 number = endRow();
-    if ((number - m_groupsFirstRow) % kGroupRows == 0) {
-        Group group;
-        group.start = m_end;
-        group.offsets = m_totals;
-        m_groups.push_back(group);
+    // Rows of 16 bytes from `from` on in this append, the last one of what
+    // is left; each 64th row starts a group, which knows where it starts
+    // among the bytes held and in each direction, though the bytes are not
+    // stored or counted yet. A group this append fills with full rows keeps
+    // one word for them.
+    const qint64 first = endRow();
+    const qint64 end = first + (count + kRowBytes - 1) / kRowBytes;
+    const quint32 full = wordOf(ms, direction, kRowBytes);
+    const quint32 last = wordOf(ms, direction, int(count - (end - 1 - first) * kRowBytes));
+    const int d = index(direction);
+    for (qint64 number = first; number < end;) {
+        const qint64 inGroup = (number - m_groupsFirstRow) % kGroupRows;
+        if (inGroup == 0) {
+            const qint64 before = from + (number - first) * kRowBytes;
+            Group group;
+            group.start = m_end + before;
+            group.offsets = m_totals;
+            group.offsets[d] += before;
+            group.rowsAt = m_rowsFront + qint64(m_rows.size());
+            m_groups.push_back(group);
+        }
+        const qint64 groupEnd = number - inGroup + kGroupRows;
+        if (inGroup == 0 && (groupEnd < end || (groupEnd == end && last == full))) {
+            m_groups.back().shared = true;
+            m_groups.back().sharedWord = full;
+            number = groupEnd;
+            continue;
+        }
+        const qint64 upTo = std::min(groupEnd, end);
+        m_rows.insert(m_rows.end(), size_t(upTo - number), full);
+        if (upTo == end)
+            m_rows.back() = last;
+        number = upTo;
     }
-    m_rows.push_back(wordOf(ms, direction, 1));
-    if (continuesPair)
-        m_groups.back().continuesPair |= quint64(1) << ((number - m_groupsFirstRow) % kGroupRows);
+    m_endRow = end;
+}
+
+void ByteLog::markContinuesPair(qint64 number)
+{
+    const qint64 physical = number - m_groupsFirstRow;
+    m_groups[size_t(physical / kGroupRows)].continuesPair |= quint64(1) << (physical % kGroupRows);
+}
+
+quint32 ByteLog::wordAt(qint64 physical) const
+{
+    const Group &group = m_groups[size_t(physical / kGroupRows)];
+    if (group.shared)
+        return group.sharedWord;
+    return m_rows[size_t(group.rowsAt - m_rowsFront + physical % kGroupRows)];
 }
 
 void ByteLog::store(const char *bytes, qint64 count)
@@ -163,13 +210,26 @@ char ByteLog::byteAt(qint64 at) const
 void ByteLog::keepWithinBound()
 {
     while (heldBytes() > m_bound) {
-        const int length = lengthOf(m_rows[size_t(m_firstRow - m_groupsFirstRow)]);
+        const qint64 physical = m_firstRow - m_groupsFirstRow;
+        const Group &group = m_groups[size_t(physical / kGroupRows)];
+        // A group of full rows goes at once where its last row would go too.
+        constexpr qint64 kGroupBytes = kGroupRows * kRowBytes;
+        if (group.shared && physical % kGroupRows == 0 && heldBytes() - (kGroupBytes - kRowBytes) > m_bound) {
+            m_firstStart += kGroupBytes;
+            m_forgotten += kGroupBytes;
+            m_firstRow += kGroupRows;
+            continue;
+        }
+        const int length = lengthOf(wordAt(physical));
         m_firstStart += length;
         m_forgotten += length;
         ++m_firstRow;
     }
     while (m_firstRow - m_groupsFirstRow >= kGroupRows) {
-        m_rows.erase(m_rows.begin(), m_rows.begin() + kGroupRows);
+        if (!m_groups.front().shared) {
+            m_rows.erase(m_rows.begin(), m_rows.begin() + kGroupRows);
+            m_rowsFront += kGroupRows;
+        }
         m_groups.pop_front();
         m_groupsFirstRow += kGroupRows;
     }
@@ -184,6 +244,7 @@ void ByteLog::clear()
     m_groupsFirstRow = endRow();
     m_firstRow = m_groupsFirstRow;
     m_rows.clear();
+    m_rowsFront = 0;
     m_groups.clear();
     m_blocks.clear();
     m_blocksStart = m_end;
@@ -200,15 +261,20 @@ ByteRow ByteLog::row(qint64 number) const
         return row;
     const qint64 physical = number - m_groupsFirstRow;
     const Group &group = m_groups[size_t(physical / kGroupRows)];
-    const quint32 word = m_rows[size_t(physical)];
+    const quint32 word = wordAt(physical);
     row.direction = directionOf(word);
     row.time = QTime::fromMSecsSinceStartOfDay(msOfDay(word));
     qint64 start = group.start;
     std::array<qint64, 2> offsets = group.offsets;
-    for (qint64 i = physical - physical % kGroupRows; i < physical; ++i) {
-        const quint32 earlier = m_rows[size_t(i)];
-        start += lengthOf(earlier);
-        offsets[index(directionOf(earlier))] += lengthOf(earlier);
+    if (group.shared) {
+        start += (physical % kGroupRows) * kRowBytes;
+        offsets[index(row.direction)] += (physical % kGroupRows) * kRowBytes;
+    } else {
+        for (qint64 i = physical - physical % kGroupRows; i < physical; ++i) {
+            const quint32 earlier = wordAt(i);
+            start += lengthOf(earlier);
+            offsets[index(directionOf(earlier))] += lengthOf(earlier);
+        }
     }
     row.offset = offsets[index(row.direction)];
     row.continuesPair = (group.continuesPair >> (physical % kGroupRows)) & 1;
@@ -218,7 +284,7 @@ ByteRow ByteLog::row(qint64 number) const
 
     if (number + 1 < endRow()) {
         const qint64 next = physical + 1;
-        const quint32 nextWord = m_rows[size_t(next)];
+        const quint32 nextWord = wordAt(next);
         const bool nextContinues =
             (m_groups[size_t(next / kGroupRows)].continuesPair >> (next % kGroupRows)) & 1;
         if (nextContinues && directionOf(nextWord) == row.direction)

@@ -38,7 +38,8 @@ struct ByteRow {
 //
 // The bytes lie in large blocks and each row is one packed word (its time of
 // day, direction and length), with a small record of where every 64th row
-// starts: about 1.3 bytes held per byte of a busy line. A row's bytes and
+// starts; 64 rows alike, as a busy line brings them, share one word: about
+// 1.05 bytes held per byte of a busy line, 1.3 of a slow one. A row's bytes and
 // place are found again when it is looked at.
 class ByteLog : public QObject
 {
@@ -66,7 +67,7 @@ public:
     // The rows held are numbered on from the start of the run (a row keeps
     // its number when older ones are forgotten): firstRow() to endRow() - 1.
     qint64 firstRow() const { return m_firstRow; }
-    qint64 endRow() const { return m_groupsFirstRow + qint64(m_rows.size()); }
+    qint64 endRow() const { return m_endRow; }
     qint64 rowCount() const { return endRow() - m_firstRow; }
     // A row held, by its number.
     ByteRow row(qint64 number) const;
@@ -86,17 +87,27 @@ signals:
 private:
     // Where every 64th row starts: its first byte among all bytes held since
     // the start, the offsets of both directions there, and which of its
-    // rows continue a pair.
+    // rows continue a pair. A group of 64 full rows of one time and one
+    // direction, as a busy line brings them in one read, keeps the word
+    // they share; any other keeps a word per row in m_rows, from rowsAt on.
     struct Group {
         qint64 start = 0;
         std::array<qint64, 2> offsets{};
         quint64 continuesPair = 0;
+        qint64 rowsAt = 0;
+        quint32 sharedWord = 0;
+        bool shared = false;
     };
     static constexpr int kGroupRows = 64;
     static constexpr qint64 kBlockBytes = 64 << 10;
 
     static int index(ByteDirection d) { return d == ByteDirection::Received ? 0 : 1; }
-    void startRow(ByteDirection direction, int msOfDay, bool continuesPair);
+    // The rows of `count` bytes of an append from its byte `from` on, before
+    // the append is stored.
+    void addRows(ByteDirection direction, int msOfDay, qsizetype from, qsizetype count);
+    void markContinuesPair(qint64 number);
+    // The word of a row by its place from m_groupsFirstRow on.
+    quint32 wordAt(qint64 physical) const;
     void store(const char *bytes, qint64 count);
     void copyOut(qint64 start, char *to, qint64 count) const;
     char byteAt(qint64 at) const;
@@ -106,14 +117,17 @@ private:
     WallTime m_wallTime;
     qint64 m_bound = kDefaultBound;
 
-    // One word per row: the time of day in milliseconds (27 bits), the
-    // direction (1 bit) and the length less one (4 bits).
+    // A word per row of the groups that keep one: the time of day in
+    // milliseconds (27 bits), the direction (1 bit) and the length less one
+    // (4 bits). m_rowsFront counts the words that went from its front.
     std::deque<quint32> m_rows;
+    qint64 m_rowsFront = 0;
     std::deque<Group> m_groups;
-    // The number of m_rows.front(), the first row of m_groups.front(); rows
-    // before m_firstRow are forgotten, but stay until their group goes.
+    // The number of the first row of m_groups.front(); rows before
+    // m_firstRow are forgotten, but stay until their group goes.
     qint64 m_groupsFirstRow = 0;
     qint64 m_firstRow = 0;
+    qint64 m_endRow = 0;
 
     std::deque<std::unique_ptr<char[]>> m_blocks;
     // The byte number of m_blocks.front()[0].

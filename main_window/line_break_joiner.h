@@ -8,21 +8,20 @@
 // break at once; an LF at the start of the next read then belongs to it.
 //
 // The area holds its text as paragraphs, and each paragraph costs far more to
-// add than its characters; a long receive of short lines is dominated by that
-// cost. So the breaks within a group of lines are line separators (U+2028)
-// and only every sixteenth is a paragraph end. Both read back as a line
-// break.
+// add and to keep than its characters; a long receive of short lines would be
+// dominated by that cost. So every break is a line separator (U+2028), which
+// reads back as a line break as a paragraph end does, and the area ends its
+// paragraphs where they grow long (ReceiveView).
 class LineBreakJoiner
 {
 public:
     QString join(QStringView text);
+    // The same, appended to `out`.
+    void joinTo(QString &out, QStringView text);
     void reset() { m_afterCr = false; }
 
 private:
-    static constexpr int kLinesPerParagraph = 16;
-
     bool m_afterCr = false;
-    int m_lines = 0;
 };
 
 // The text area's text as the rest of the program reads it: CR LF at every

@@ -88,7 +88,10 @@ LineMenu::LineMenu(SerialPort &port, QWidget *parent) : QMenu(tr("回線"), pare
     connect(m_byteView, &QAction::triggered, this, &LineMenu::byteViewAsked);
     connect(this, &QMenu::aboutToShow, this, &LineMenu::refresh);
     connect(&m_port, &SerialPort::breakEnded, this, &LineMenu::showPortState);
-    refresh();
+    // The ports are listed as the menu opens, not now: walking the system's
+    // devices takes thousands of file accesses, and nobody sees the items
+    // before the menu is open.
+    showPortState();
 }
 
 void LineMenu::refresh()

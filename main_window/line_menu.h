@@ -26,7 +26,8 @@ public:
     // checked, "ポートを閉じる" and "ポートを開く" greyed where they cannot act,
     // DTR and RTS as the line has them, greyed where the line has none, RTS
     // greyed while RTS/CTS flow control owns it. Each greyed item says why
-    // in its tooltip. Run each time the menu opens.
+    // in its tooltip. Run each time the menu opens; until then the menu
+    // lists no port.
     void refresh();
     // The same without listing the ports again, for the main window to run
     // whenever the port opens, closes or is lost, so that the items act as

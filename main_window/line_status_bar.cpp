@@ -14,7 +14,10 @@
 
 namespace {
 
-constexpr int kCountIntervalMs = 100;
+// The counts show this long after the last change, and at least this often
+// while changes keep coming.
+constexpr std::chrono::milliseconds kCountQuiet{10};
+constexpr std::chrono::milliseconds kCountInterval{100};
 constexpr int kFieldSpacing = 12;
 
 QString flowSummary(FlowControl handshaking)
@@ -196,8 +199,7 @@ LineStatusBar::LineStatusBar(QWidget *parent) : QStatusBar(parent)
     });
     m_countTimer = new QTimer(this);
     m_countTimer->setSingleShot(true);
-    m_countTimer->setInterval(kCountIntervalMs);
-    connect(m_countTimer, &QTimer::timeout, this, &LineStatusBar::showCounts);
+    connect(m_countTimer, &QTimer::timeout, this, &LineStatusBar::countsDue);
     setState(PortState::Closed);
     setLine(std::nullopt);
     showCounts();
@@ -247,8 +249,23 @@ void LineStatusBar::setCounts(qint64 received, qint64 sent)
 {
     m_receivedCount = received;
     m_sentCount = sent;
+    // A read only notes its time: the timer, once running, looks at it when
+    // it fires, instead of being started again for every read.
+    m_countsChanged = std::chrono::steady_clock::now();
     if (!m_countTimer->isActive())
-        m_countTimer->start();
+        m_countTimer->start(kCountQuiet);
+}
+
+void LineStatusBar::countsDue()
+{
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    const auto quiet = duration_cast<milliseconds>(now - m_countsChanged);
+    const auto shown = duration_cast<milliseconds>(now - m_countsShown);
+    if (quiet >= kCountQuiet || shown >= kCountInterval)
+        showCounts();
+    else
+        m_countTimer->start(std::min(kCountQuiet - quiet, kCountInterval - shown));
 }
 
 void LineStatusBar::setNotShown(qint64 characters)
@@ -260,6 +277,7 @@ void LineStatusBar::setNotShown(qint64 characters)
 
 void LineStatusBar::showCounts()
 {
+    m_countsShown = std::chrono::steady_clock::now();
     m_received->setText(tr("受信 %1 B").arg(byteCountText(m_receivedCount)));
     m_sent->setText(tr("送信 %1 B").arg(byteCountText(m_sentCount)));
     if (m_notShownCount > 0 || !m_notShown->isHidden()) {

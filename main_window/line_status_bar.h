@@ -38,8 +38,10 @@ public:
     void setState(PortState state, const QString &reason = QString());
     // nullopt: nothing is known of the line (no port opened yet).
     void setLine(const std::optional<LineState> &line);
-    // The counts are shown at most ten times a second, so that a line at
-    // full speed costs the window no work per read.
+    // The counts are shown once the line has been quiet for a moment (the
+    // end of a burst shows at once) and at most ten times a second while
+    // bytes keep coming, so that a line at full speed costs the window no
+    // work per read.
     void setCounts(qint64 received, qint64 sent);
     // "未表示 12,345 文字" beside the bytes received: the received characters
     // the text area has not shown since it reached its bound, shown as the
@@ -68,6 +70,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void countsDue();
     void showCounts();
     void fitDevice();
 
@@ -87,4 +90,6 @@ private:
     qint64 m_receivedCount = 0;
     qint64 m_sentCount = 0;
     qint64 m_notShownCount = 0;
+    std::chrono::steady_clock::time_point m_countsChanged;
+    std::chrono::steady_clock::time_point m_countsShown;
 };

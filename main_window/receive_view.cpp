@@ -38,12 +38,12 @@ ReceiveView::ReceiveView(TextArea *area, QObject *parent)
     m_timer->setSingleShot(true);
     m_quietTimer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &ReceiveView::insertSlice);
-    connect(m_quietTimer, &QTimer::timeout, this, &ReceiveView::insertSlice);
+    connect(m_quietTimer, &QTimer::timeout, this, &ReceiveView::quietDue);
 }
 
 void ReceiveView::append(QStringView received)
 {
-    m_queue += m_joiner.join(received);
+    m_joiner.joinTo(m_queue, received);
     waitForMore();
 }
 
@@ -60,9 +60,26 @@ void ReceiveView::waitForMore()
 {
     if (!m_timer->isActive())
         m_timer->start(kBatchDelay);
+    // A read only notes its time: the quiet timer, once running, looks at it
+    // when it fires, instead of being started again for every read.
+    m_lastArrival = std::chrono::steady_clock::now();
+    if (!m_quietTimer->isActive())
+        m_quietTimer->start(quietWait());
+}
+
+std::chrono::milliseconds ReceiveView::quietWait() const
+{
     using namespace std::chrono;
-    const auto sinceInsert = duration_cast<milliseconds>(steady_clock::now() - m_lastInsert);
-    m_quietTimer->start(std::max(kQuietTime, kLeastInterval - sinceInsert));
+    const auto due = std::max(m_lastArrival + kQuietTime, m_lastInsert + kLeastInterval);
+    return ceil<milliseconds>(due - steady_clock::now());
+}
+
+void ReceiveView::quietDue()
+{
+    if (const std::chrono::milliseconds wait = quietWait(); wait.count() > 0)
+        m_quietTimer->start(wait);
+    else
+        insertSlice();
 }
 
 void ReceiveView::setText(QStringView text)
@@ -75,7 +92,7 @@ void ReceiveView::setText(QStringView text)
     }
     m_area->forgetEdits();
     m_queue = joiner.join(text);
-    insertQueued(false);
+    insertQueued(false, false);
     schedule();
 }
 
@@ -103,17 +120,27 @@ QString ReceiveView::text()
 
 void ReceiveView::insertSlice()
 {
+    // A fast line's text goes in whole lines at a time while it keeps
+    // delivering: a paragraph laid out with part of a line may be the widest
+    // the area knows of, and once that line is longer and wraps otherwise,
+    // the area measures every paragraph it holds again, keeping a layout for
+    // each. The rest of the line goes in with its end or once the line is
+    // quiet.
+    const bool delivering = m_quietTimer->isActive();
     m_timer->stop();
     m_quietTimer->stop();
-    insertQueued(false);
-    schedule();
+    const qsizetype waiting = m_queue.size() - m_offset;
+    if (!insertQueued(false, delivering && waiting >= kMaxParagraph))
+        schedule();
+    else if (!isCaughtUp())
+        m_quietTimer->start(kQuietTime);
 }
 
 void ReceiveView::insertAll()
 {
     m_timer->stop();
     m_quietTimer->stop();
-    insertQueued(true);
+    insertQueued(true, false);
 }
 
 void ReceiveView::schedule()
@@ -123,11 +150,11 @@ void ReceiveView::schedule()
         m_timer->start(0);
 }
 
-void ReceiveView::insertQueued(bool untilEmpty)
+bool ReceiveView::insertQueued(bool untilEmpty, bool wholeLines)
 {
     m_lastInsert = std::chrono::steady_clock::now();
     if (isCaughtUp())
-        return;
+        return true;
     const TextArea::ProgramEdit edit(*m_area);
     if (m_statusWaiting) {
         m_statusWaiting = false;
@@ -135,9 +162,16 @@ void ReceiveView::insertQueued(bool untilEmpty)
         m_area->forgetEdits();
     }
     if (m_offset == m_queue.size())
-        return;
+        return true;
 
-    const qsizetype sliceEnd = m_queue.size();
+    // With whole lines only, the slice ends after the last line break that
+    // waits; a line longer than a paragraph goes in as it comes.
+    qsizetype sliceEnd = m_queue.size();
+    if (wholeLines) {
+        const qsizetype lastBreak = QStringView(m_queue).sliced(m_offset).lastIndexOf(QChar::LineSeparator);
+        if (lastBreak >= 0)
+            sliceEnd = m_offset + lastBreak + 1;
+    }
     const auto sliceEnds = std::chrono::steady_clock::now() + kSliceTime;
     QTextCursor end(m_area->document());
     end.movePosition(QTextCursor::End);
@@ -145,38 +179,31 @@ void ReceiveView::insertQueued(bool untilEmpty)
     const QStringView queue(m_queue);
     end.beginEditBlock();
     while (m_offset < sliceEnd && (untilEmpty || std::chrono::steady_clock::now() < sliceEnds)) {
-        if (queue[m_offset] == u'\n') {
-            end.insertBlock(QTextBlockFormat());
-            length = 0;
-            ++m_offset;
-            continue;
-        }
         if (length >= kMaxParagraph) {
             end.insertBlock(TextArea::continuationFormat());
             length = 0;
         }
         const qsizetype room = std::min(kMaxParagraph - length, sliceEnd - m_offset);
         QStringView piece = queue.sliced(m_offset, room);
-        const qsizetype paragraphEnd = piece.indexOf(u'\n');
-        if (paragraphEnd >= 0) {
-            piece.truncate(paragraphEnd);
-        } else if (room == kMaxParagraph - length) {
+        if (room == kMaxParagraph - length) {
             // The paragraph is full: end it at its last line break, where a
             // paragraph end looks and reads the same.
             const qsizetype lineEnd = piece.lastIndexOf(QChar::LineSeparator);
             if (lineEnd >= 0) {
-                end.insertText(piece.first(lineEnd).toString());
+                end.insertText(QString::fromRawData(piece.data(), lineEnd));
                 end.insertBlock(QTextBlockFormat());
                 length = 0;
                 m_offset += lineEnd + 1;
                 continue;
             }
         }
-        end.insertText(piece.toString());
+        // The area copies the text in: the piece need not be copied first.
+        end.insertText(QString::fromRawData(piece.data(), piece.size()));
         length += piece.size();
         m_offset += piece.size();
     }
     end.endEditBlock();
+    const bool sliceDone = m_offset == sliceEnd;
     if (m_offset == m_queue.size()) {
         m_queue.clear();
         m_offset = 0;
@@ -188,4 +215,5 @@ void ReceiveView::insertQueued(bool untilEmpty)
     // there as the area's range grew, and the range grows again as the area
     // lays out what it has not shown yet.
     m_follower->keepAtEnd();
+    return sliceDone;
 }

@@ -15,9 +15,10 @@ class TextArea;
 // and reads the area back as the program's text.
 //
 // The area lays out a whole paragraph again on every change, and a paragraph
-// without break opportunities costs more than its length to lay out. So no
-// paragraph in the area grows past kMaxParagraph characters: a group of lines
-// ends at a line break where it can, and a single line longer than that is
+// without break opportunities costs more than its length to lay out, while
+// each paragraph costs more than its characters to add and to keep. So lines
+// go into a paragraph until it is kMaxParagraph characters long, and it ends
+// at its last line break; a single line longer than that is
 // continued in a new paragraph marked as a continuation, whose start reads
 // back as nothing (TextArea). What the area reads back is exactly what was
 // put in.
@@ -50,14 +51,21 @@ public:
     // The characters the area holds and those waiting for it.
     qsizetype length() const;
 
-    static constexpr qsizetype kMaxParagraph = 1024;
+    static constexpr qsizetype kMaxParagraph = 2048;
 
 private:
     void insertSlice();
     void insertAll();
     void waitForMore();
+    // How long until the line counts as quiet, and a slice may follow the
+    // last one.
+    std::chrono::milliseconds quietWait() const;
+    void quietDue();
     void schedule();
-    void insertQueued(bool untilEmpty);
+    // Inserts what waits, for as long as a slice may take unless
+    // `untilEmpty`; with `wholeLines`, up to the last line break only. False
+    // when the slice's time ran out first.
+    bool insertQueued(bool untilEmpty, bool wholeLines);
 
     TextArea *m_area = nullptr;
     EndFollower *m_follower = nullptr;
@@ -71,4 +79,5 @@ private:
     QTimer *m_timer = nullptr;
     QTimer *m_quietTimer = nullptr;
     std::chrono::steady_clock::time_point m_lastInsert;
+    std::chrono::steady_clock::time_point m_lastArrival;
 };

@@ -32,6 +32,12 @@ QList<ListedPort> listPorts()
     return ports;
 }
 
+QString firstListedPort()
+{
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    return ports.isEmpty() ? QString() : ports.first().systemLocation();
+}
+
 QString portNode(const QString &path)
 {
     const QString node = QFileInfo(path).canonicalFilePath();

@@ -15,6 +15,9 @@ struct ListedPort {
 
 // The serial ports the system lists, in its order.
 QList<ListedPort> listPorts();
+// The path of the first of them, or an empty one, without looking for by-id
+// names: what a start with no device named opens.
+QString firstListedPort();
 
 // The node `path` leads to, through every link: two paths name the same
 // port when these agree. A path that leads nowhere is returned cleaned.

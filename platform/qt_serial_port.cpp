@@ -196,7 +196,10 @@ QtSerialPort::QtSerialPort(QString device, EventPump pump, QObject *parent)
       m_serial(new QSerialPort(this)), m_lineWatch(new ModemLineWatch(this)), m_breakTimer(new QTimer(this))
 {
     m_serial->setPortName(m_device);
-    connect(m_serial, &QSerialPort::readyRead, this, &SerialPort::inputWaiting);
+    connect(m_serial, &QSerialPort::readyRead, this, [this] {
+        m_readSinceHangupCheck = true;
+        emit inputWaiting();
+    });
     connect(m_serial, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError error) { handleError(error); });
     connect(m_lineWatch, &ModemLineWatch::changed, this, &SerialPort::modemLinesChanged);
@@ -244,8 +247,7 @@ Result QtSerialPort::checkDevice(const QString &device) const
 
 QString QtSerialPort::defaultDevice()
 {
-    const QList<ListedPort> ports = listPorts();
-    return ports.isEmpty() ? QString() : ports.first().path;
+    return firstListedPort();
 }
 
 Result QtSerialPort::openDevice()
@@ -556,7 +558,16 @@ void QtSerialPort::checkHangup()
     // A line whose far end hung up (a closed pseudo-terminal, a modem that
     // dropped carrier) reads as end of file without any error, and
     // QSerialPort keeps reading nothing without saying so.
-    if (!m_serial->isOpen() || !hungUp())
+    if (!m_serial->isOpen())
+        return;
+    // The watch wakes for every read as well: while the line delivers, a
+    // hang-up is looked for only once a wake brought nothing to read, which
+    // spares the line a poll of its own per read.
+    if (m_readSinceHangupCheck) {
+        m_readSinceHangupCheck = false;
+        return;
+    }
+    if (!hungUp())
         return;
     Failure hungUpLine{Cause::Lost};
     hungUpLine.hangUp = true;

@@ -74,6 +74,7 @@ private:
     int m_hangupFd = -1;
     QSocketNotifier *m_hangupWatch = nullptr;
     bool m_lostReported = false;
+    bool m_readSinceHangupCheck = false;
     int m_losses = 0;
     // Live while the port is open on a line with modem lines.
     ModemLineWatch *m_lineWatch = nullptr;

@@ -7,7 +7,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build/bench
-all=(arrange_bench byte_view_bench codepage932_bench edit_bench load_bench receive_bench reconnect_bench record_bench upload_bench)
+all=(arrange_bench byte_view_bench codepage932_bench edit_bench load_bench receive_bench reconnect_bench record_bench startup_bench upload_bench)
 benches=("$@")
 [ ${#benches[@]} -eq 0 ] && benches=("${all[@]}")
 

@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "file_dialog/file_dialog.h"
 #include "main_window/main_window.h"
+#include "main_window/receive_view.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
@@ -133,13 +134,14 @@ const Case kCases[] = {
      "\r\ndef"},
     {"a break at the start of a shortened line stays",
      [](OnALine &f) {
-         if (!f.receive(repeated('y', 2000), 2000))
+         constexpr qsizetype kLine = ReceiveView::kMaxParagraph + 976;
+         if (!f.receive(repeated('y', kLine), kLine))
              return false;
          f.key(Qt::Key_Home, Qt::ControlModifier);
-         f.key(Qt::Key_Right, Qt::ShiftModifier, 1500);
+         f.key(Qt::Key_Right, Qt::ShiftModifier, int(ReceiveView::kMaxParagraph) + 476);
          f.key(Qt::Key_Delete);
-         // 1,500 presses cross the one place where the line continues,
-         // which is no character.
+         // The presses cross the one place where the line continues, which
+         // is no character.
          f.key(Qt::Key_Home, Qt::ControlModifier);
          f.key(Qt::Key_Return);
          return true;

@@ -2,7 +2,10 @@
 // once, in order, in its direction; a row starts on a change of direction,
 // after more than 100 ms of quiet, after 16 bytes and after a clear; offsets
 // count per direction and go on across a clear; the oldest whole rows go
-// once more than the bound is held, and are counted as gone.
+// once more than the bound is held, and are counted as gone; a row continues
+// a code page 932 pair when its first byte is the second byte of a pair
+// whose first byte came before it in its direction. Some reads are long, as
+// a busy line's are, filling whole groups of rows at once.
 
 #include "byte_view/byte_log.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -23,7 +26,17 @@ struct ModelRow {
     ByteDirection direction = ByteDirection::Received;
     qint64 offset = 0;
     QByteArray bytes;
+    bool continuesPair = false;
 };
+
+bool isLead(uchar b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+bool isTrail(uchar b)
+{
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
 
 struct Model {
     std::deque<ModelRow> rows;
@@ -32,6 +45,8 @@ struct Model {
     qint64 forgotten = 0;
     bool rowOpen = false;
     int lastMs = -1000;
+    // Whether the last byte of each direction began a pair; a clear keeps it.
+    std::array<bool, 2> pendingLead{};
 };
 
 QString hexOf(const QByteArray &bytes)
@@ -50,7 +65,7 @@ QString hexOf(const QByteArray &bytes)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     FuzzedDataProvider input(data, size);
-    const qint64 bound = input.ConsumeIntegralInRange<qint64>(16, 600);
+    const qint64 bound = input.ConsumeIntegralInRange<qint64>(16, 5000);
     FakeClock clock;
     clock.tick = {};
     int nowMs = 0;
@@ -72,8 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // Gaps around the quiet of 100 ms, exactly it included.
         const int gap = input.ConsumeIntegralInRange(0, 3) == 0 ? input.ConsumeIntegralInRange(95, 105)
                                                                 : input.ConsumeIntegralInRange(0, 300);
-        const QByteArray bytes =
+        QByteArray bytes =
             QByteArray::fromStdString(input.ConsumeBytesAsString(input.ConsumeIntegralInRange(0, 40)));
+        // A long read: the bytes over and over.
+        if (input.ConsumeIntegralInRange(0, 7) == 0 && !bytes.isEmpty())
+            bytes = bytes.repeated(input.ConsumeIntegralInRange(1, 3000) / bytes.size() + 1);
         nowMs += gap;
         clock.sleepFor(std::chrono::milliseconds(gap));
         log.append(direction, bytes);
@@ -85,9 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             nowMs - model.lastMs > 100;
         model.lastMs = nowMs;
         for (const char b : bytes) {
+            const uchar u = uchar(b);
             if (fresh || model.rows.back().bytes.size() == ByteLog::kRowBytes)
-                model.rows.push_back({nowMs, direction, model.totals[d], {}});
+                model.rows.push_back(
+                    {nowMs, direction, model.totals[d], {}, model.pendingLead[d] && isTrail(u)});
             fresh = false;
+            const bool secondOfPair = model.pendingLead[d] && isTrail(u);
+            model.pendingLead[d] = !secondOfPair && isLead(u);
             model.rows.back().bytes += b;
             ++model.totals[d];
             ++model.held;
@@ -119,6 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                    "row %lld: direction %d offset %lld at %d ms, model %d %lld %d ms", i, int(row.direction),
                    row.offset, row.time.msecsSinceStartOfDay(), int(expected.direction), expected.offset,
                    expected.ms);
+        FUZZ_CHECK(row.continuesPair == expected.continuesPair, "row %lld continues a pair: %d, model %d", i,
+                   int(row.continuesPair), int(expected.continuesPair));
         FUZZ_CHECK(byteRowHexText(row) == hexOf(expected.bytes), "row %lld hex %s", i,
                    qPrintable(byteRowHexText(row)));
         // Every byte has a place in the text: one character, or a pair's

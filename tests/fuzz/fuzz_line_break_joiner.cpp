@@ -62,11 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(joined == all, "text %s\n  pieces %s\n  whole  %s", unitsOf(text).constData(),
                unitsOf(joined).constData(), unitsOf(all).constData());
 
+    // Every break is a line separator: where paragraphs end is the area's.
+    FUZZ_CHECK(!all.contains(u'\n'), "a paragraph end in %s", unitsOf(all).constData());
     QString breaks = all;
     breaks.replace(QChar::LineSeparator, u'\n');
     FUZZ_CHECK(breaks == normalised(text), "breaks of %s: %s", unitsOf(text).constData(),
                unitsOf(all).constData());
-    // A group of sixteen lines is one paragraph.
-    FUZZ_CHECK(all.count(u'\n') == breaks.count(u'\n') / 16, "paragraphs of %s", unitsOf(text).constData());
     return 0;
 }

@@ -903,8 +903,9 @@ void TestMainWindow::operatorEditsAtAContinuation()
 
     // A continuation emptied by the operator, then the line break after it
     // deleted: the line after it joins the line before.
-    const QString first(1500, u'a');
-    const QString second(600, u'b');
+    const QString first(ReceiveView::kMaxParagraph * 3 / 2, u'a');
+    // The second line does not fit after the rest of the first.
+    const QString second(ReceiveView::kMaxParagraph / 2 + 100, u'b');
     form.setTextAreaText(first + QStringLiteral("\r\n") + second);
     const QTextBlock continuation = text->document()->findBlockByNumber(1);
     QVERIFY(continuation.text().startsWith(u'a') && continuation.next().text() == second);

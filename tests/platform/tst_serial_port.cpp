@@ -109,6 +109,7 @@ private slots:
     void refusedFormatDoesNotLockTheLine();
     void failedLineWriteKeepsThePortTrue();
     void farEndClosingIsReportedOnce();
+    void farEndClosingAfterBytesIsReportedOnce();
     void missingDeviceFailsWithTheReason();
     void lineHeldByAnotherPortIsBusy();
     void lineHeldUnderAnotherNameIsBusy();
@@ -417,6 +418,24 @@ void TestSerialPort::farEndClosingIsReportedOnce()
     const Result sent = m_port->output(QByteArrayView("x"));
     QVERIFY(!sent);
     QVERIFY(!portFailureText(m_port->deviceName(), sent.failure()).isEmpty());
+}
+
+void TestSerialPort::farEndClosingAfterBytesIsReportedOnce()
+{
+    // Bytes still coming as the far end goes: the reads the hang-up watch
+    // wakes for as well must not hide the hang-up.
+    QSignalSpy lost(m_port.get(), &SerialPort::portLost);
+    QByteArray got;
+    connect(m_port.get(), &SerialPort::inputWaiting, this, [&] { got += m_port->inputBytes(); });
+    const QByteArray bytes(4000, 'x');
+    QVERIFY(m_pty->write(bytes));
+    QTRY_VERIFY(!got.isEmpty());
+    QVERIFY(m_pty->write(bytes));
+    m_pty->closeFar();
+    QVERIFY(lost.wait(2000));
+    QVERIFY(!m_port->portOpen());
+    QVERIFY(eventLoopTurned());
+    QCOMPARE(lost.count(), 1);
 }
 
 void TestSerialPort::missingDeviceFailsWithTheReason()

@@ -91,8 +91,10 @@ inline void scrollAsOperator(QAbstractScrollArea &area, OperatorScroll way)
         dragSlider(bar, groove.top() + groove.height() / 2);
         break;
     case OperatorScroll::WheelToEnd:
-        // At least a line a notch.
-        wheel(area, -(bar.maximum() - bar.value() + 1));
+        // A notch at a time until the bar is at its end: the range grows on
+        // the way as the view lays out paragraphs it counted as one line.
+        for (int turns = 0; bar.value() < bar.maximum() && turns < 10000; ++turns)
+            wheel(area, -1);
         break;
     case OperatorScroll::CtrlEndKey:
         QTest::keyClick(&area, Qt::Key_End, Qt::ControlModifier);
