@@ -257,6 +257,50 @@ double residentPerByte(int mib)
     return double(after - before) / double(bytes.size());
 }
 
+// Received text of three kinds, for what the area costs per character it
+// holds: mostly kanji and kana (two bytes a character), short lines of
+// letters, and one line without a break.
+QByteArray heldText(const QByteArray &kind, qsizetype size)
+{
+    if (kind == "japanese")
+        return repeatedTo(encodeCp932(u"日本語の受信テキストです。漢字と仮名の行が続きます ABC\r\n").bytes,
+                          size);
+    if (kind == "short")
+        return repeatedTo("ab\r\n", size);
+    return repeatedTo("0F,", size);
+}
+
+// The resident memory and the characters the area holds after `mib` MiB of
+// `kind` received, in a process of its own ("held KIND MIB").
+std::pair<qint64, qint64> residentHolding(const QByteArray &kind, int mib)
+{
+    const QByteArray bytes = heldText(kind, qsizetype(mib) << 20);
+    ProgramOnALine on;
+    on.form.openPort();
+    QCoreApplication::processEvents();
+    ReceiveView *view = on.view();
+    const int fd = ::open(on.pty.devicePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    std::atomic<bool> written = false;
+    std::thread writer([&] {
+        on.pty.write(bytes);
+        written = true;
+    });
+    bench::runEventLoopUntil(
+        [&] {
+            pollfd p{fd, POLLIN, 0};
+            return written && view->isCaughtUp() && ::poll(&p, 1, 0) == 0;
+        },
+        Steady::now());
+    writer.join();
+    ::close(fd);
+    QEventLoop settle;
+    QTimer::singleShot(300, &settle, &QEventLoop::quit);
+    settle.exec();
+    if (on.port.receivedBytes() != bytes.size())
+        return {-1, -1};
+    return {statusBytes("VmRSS:"), view->length()};
+}
+
 struct Case {
     const char *name;
     QByteArray bytes;
@@ -276,6 +320,11 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     // "memory [MIB]": the memory case alone, by default over kMemoryMiB.
+    if (argc > 3 && QByteArray(argv[1]) == "held") {
+        const auto [resident, characters] = residentHolding(argv[2], QByteArray(argv[3]).toInt());
+        std::printf("%lld %lld\n", static_cast<long long>(resident), static_cast<long long>(characters));
+        return 0;
+    }
     if (argc > 1 && QByteArray(argv[1]) == "memory") {
         std::printf("%.4f\n", residentPerByte(argc > 2 ? QByteArray(argv[2]).toInt() : kMemoryMiB));
         return 0;
@@ -392,6 +441,34 @@ int main(int argc, char *argv[])
                       bench::Goal::atMost(2.5));
     else
         report.failed("resident growth per byte received", "a receive did not run to its end");
+
+    // What the area costs per character it holds, from two sizes of each
+    // kind (the log of the line's bytes is full at both), and the whole
+    // program's resident memory when the area reaches its bound.
+    report.section("memory per character held, from 64 and 128 MiB received");
+    for (const char *kind : {"japanese", "short", "unbroken"}) {
+        auto held = [&](int mib) {
+            QProcess run;
+            run.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("held"), QString::fromLatin1(kind), QString::number(mib)});
+            run.waitForFinished(-1);
+            const QList<QByteArray> fields = run.readAllStandardOutput().trimmed().split(' ');
+            return fields.size() == 2 ? std::pair{fields[0].toLongLong(), fields[1].toLongLong()}
+                                      : std::pair<qint64, qint64>{-1, -1};
+        };
+        const auto small = held(64);
+        const auto large = held(128);
+        if (small.first < 0 || large.first < 0 || large.second <= small.second) {
+            report.failed(std::string(kind) + " text", "a receive did not run to its end");
+            continue;
+        }
+        const double perCharacter = double(large.first - small.first) / double(large.second - small.second);
+        const double atBound =
+            double(large.first) + perCharacter * double(MainWindow::kReceivedTextLimit - large.second);
+        report.figure(std::string(kind) + " text, per character", perCharacter, "%.2f", "B");
+        report.figure(std::string(kind) + " text, resident at the area's bound", atBound / double(1 << 20),
+                      "%.0f", "MiB", bench::Goal::below(1024));
+    }
 
     const Case loads[] = {
         {"text lines", textLines(1 << 20), 0, 0},

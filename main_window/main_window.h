@@ -89,10 +89,12 @@ public:
     // The most characters received text fills the text area with; past it,
     // received text is not shown: the operator is told once where showing
     // stopped, and the status bar counts the characters not shown, until
-    // "text Clear" makes room. The same bound as the largest file "入力"
-    // loads, so the area never costs more memory than a loaded file; tests
-    // give a small one.
-    static constexpr qsizetype kReceivedTextLimit = qsizetype(256) * 1024 * 1024;
+    // "text Clear" makes room. The area holds about 4 bytes of memory per
+    // character of Japanese text (less for letters), so at this bound the
+    // whole program, with the log of the line's bytes full, stays under
+    // 1 GiB resident for any text (receive_bench measures it); tests give a
+    // small one.
+    static constexpr qsizetype kReceivedTextLimit = qsizetype(192) * 1024 * 1024;
     void setReceivedTextLimit(qsizetype characters) { m_receivedTextLimit = characters; }
 
     // True while another tells the operator of a loss of the line: a running
