@@ -7,9 +7,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <utility>
 
 namespace bench {
+
+long long statusField(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stoll(line.substr(std::string(field).size())) * 1024;
+    }
+    return -1;
+}
 
 EventLoopRun runEventLoopUntil(const std::function<bool()> &done, std::chrono::steady_clock::time_point start)
 {

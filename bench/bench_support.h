@@ -18,6 +18,10 @@
 
 namespace bench {
 
+// A field of /proc/self/status in bytes ("VmRSS:", "VmHWM:"); -1 when it
+// cannot be read.
+long long statusField(const char *field);
+
 // How long the event loop ran until a condition held, from a given start,
 // and the longest it went without answering meanwhile.
 struct EventLoopRun {

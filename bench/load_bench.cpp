@@ -25,18 +25,6 @@
 
 namespace {
 
-// A field of /proc/self/status in bytes ("VmRSS:", "VmHWM:").
-qint64 statusField(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stoll(line.substr(std::string(field).size())) * 1024;
-    }
-    return -1;
-}
-
 // Starts the peak resident memory afresh from what is resident now.
 void resetPeak()
 {
@@ -50,7 +38,7 @@ int runStage(const QString &stage, const QString &path)
     MainWindow form(port, notifier);
     form.show();
     QCoreApplication::processEvents();
-    const qint64 before = statusField("VmRSS:");
+    const qint64 before = bench::statusField("VmRSS:");
     resetPeak();
     QElapsedTimer timer;
     timer.start();
@@ -70,7 +58,7 @@ int runStage(const QString &stage, const QString &path)
         form.setTextAreaText(std::move(loaded).value());
         QCoreApplication::processEvents(); // the area lays out what it shows
     }
-    const qint64 peak = statusField("VmHWM:");
+    const qint64 peak = bench::statusField("VmHWM:");
     std::printf("%lld %lld\n", static_cast<long long>(peak - before),
                 static_cast<long long>(timer.elapsed()));
     return 0;

@@ -177,18 +177,6 @@ Timed windowLoad(const QByteArray &bytes, const char *name)
     return result;
 }
 
-// A field of /proc/self/status in bytes ("VmRSS:").
-qint64 statusBytes(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stoll(line.substr(std::string(field).size())) * 1024;
-    }
-    return -1;
-}
-
 long contextSwitches()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -220,18 +208,11 @@ double idleWakeupsPerSecond()
 
 constexpr int kMemoryMiB = 128;
 
-// The resident memory the program gained per byte of `mib` MiB of text
-// received, once everything is shown. Run in a process of its own
-// ("memory"), so that no earlier case's freed memory hides any of it.
-double residentPerByte(int mib)
+// Sends `bytes` to the program's line and runs its event loop until every
+// byte was read and shown, then lets the count and the drawing settle.
+// False when the program did not take every byte.
+bool receiveAndSettle(ProgramOnALine &on, const QByteArray &bytes)
 {
-    const QByteArray bytes = textLines(qsizetype(mib) << 20);
-    // Warm up on another line: fonts, the converter, the driver.
-    windowReceive(textLines(1 << 20), "warm-up", false);
-    ProgramOnALine on;
-    on.form.openPort();
-    QCoreApplication::processEvents();
-    const qint64 before = statusBytes("VmRSS:");
     ReceiveView *view = on.view();
     const int fd = ::open(on.pty.devicePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     std::atomic<bool> written = false;
@@ -247,13 +228,27 @@ double residentPerByte(int mib)
         Steady::now());
     writer.join();
     ::close(fd);
-    // The count and the area's drawing settle.
     QEventLoop settle;
     QTimer::singleShot(300, &settle, &QEventLoop::quit);
     settle.exec();
-    const qint64 after = statusBytes("VmRSS:");
-    if (on.port.receivedBytes() != bytes.size())
+    return on.port.receivedBytes() == bytes.size();
+}
+
+// The resident memory the program gained per byte of `mib` MiB of text
+// received, once everything is shown. Run in a process of its own
+// ("memory"), so that no earlier case's freed memory hides any of it.
+double residentPerByte(int mib)
+{
+    const QByteArray bytes = textLines(qsizetype(mib) << 20);
+    // Warm up on another line: fonts, the converter, the driver.
+    windowReceive(textLines(1 << 20), "warm-up", false);
+    ProgramOnALine on;
+    on.form.openPort();
+    QCoreApplication::processEvents();
+    const qint64 before = bench::statusField("VmRSS:");
+    if (!receiveAndSettle(on, bytes))
         return -1;
+    const qint64 after = bench::statusField("VmRSS:");
     return double(after - before) / double(bytes.size());
 }
 
@@ -278,27 +273,9 @@ std::pair<qint64, qint64> residentHolding(const QByteArray &kind, int mib)
     ProgramOnALine on;
     on.form.openPort();
     QCoreApplication::processEvents();
-    ReceiveView *view = on.view();
-    const int fd = ::open(on.pty.devicePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    std::atomic<bool> written = false;
-    std::thread writer([&] {
-        on.pty.write(bytes);
-        written = true;
-    });
-    bench::runEventLoopUntil(
-        [&] {
-            pollfd p{fd, POLLIN, 0};
-            return written && view->isCaughtUp() && ::poll(&p, 1, 0) == 0;
-        },
-        Steady::now());
-    writer.join();
-    ::close(fd);
-    QEventLoop settle;
-    QTimer::singleShot(300, &settle, &QEventLoop::quit);
-    settle.exec();
-    if (on.port.receivedBytes() != bytes.size())
+    if (!receiveAndSettle(on, bytes))
         return {-1, -1};
-    return {statusBytes("VmRSS:"), view->length()};
+    return {bench::statusField("VmRSS:"), on.view()->length()};
 }
 
 struct Case {
