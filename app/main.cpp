@@ -77,10 +77,11 @@ int main(int argc, char *argv[])
     // the system lists.
     const QString device = command.device.isEmpty() ? QtSerialPort::defaultDevice() : command.device;
 
-    QtSerialPort port(device, applicationEventPump());
+    QtSerialPort port(device);
     MessageBoxNotifier notifier;
     SteadyClock clock;
-    Program program(port, notifier, clock, applicationEventPump());
+    SteadyTimer timer;
+    Program program(port, notifier, clock, timer);
     if (!command.record.isEmpty())
         program.recordOnStart(command.record);
     // The speed asked for stands in the options, so the port opens with it.

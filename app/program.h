@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/event_pump.h"
-
 #include <QString>
 
 #include <memory>
@@ -17,6 +15,7 @@ class Notifier;
 class Reconnector;
 class RecordCommand;
 class SerialPort;
+class Timer;
 
 // The program's three windows on one port, wired as the program runs them:
 // the main window's arrange button fills the dump window, its menu command
@@ -25,7 +24,8 @@ class SerialPort;
 class Program
 {
 public:
-    Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump pump);
+    // `clock` and `timer` pace the file dialog's uploads.
+    Program(SerialPort &port, Notifier &notifier, Clock &clock, Timer &timer);
     ~Program();
 
     // Shows the main window and opens the port. Refused when too few file
@@ -52,8 +52,8 @@ public:
     RecordCommand &recordCommand() { return *m_record; }
 
 private:
-    // First: it hears of a loss before a window tells of it (an upload that
-    // the loss stopped does so in a modal box).
+    // First: it begins the wait for a lost line before a window tells of
+    // the loss.
     std::unique_ptr<Reconnector> m_reconnector;
     std::unique_ptr<ByteLog> m_byteLog;
     std::unique_ptr<MainWindow> m_mainWindow;

@@ -52,6 +52,7 @@ LineMenu::LineMenu(SerialPort &port, QWidget *parent) : QMenu(tr("回線"), pare
     m_dtr = addItem(*this, QStringLiteral("DTR"), "dtr", true);
     m_rts = addItem(*this, QStringLiteral("RTS"), "rts", true);
     addSeparator();
+    m_dropOutput = addItem(*this, tr("送信中止"), "dropOutput");
     m_break = addItem(*this, tr("ブレーク送信"), "sendBreak");
     addSeparator();
     m_recordStart = addItem(*this, tr("記録開始…"), "recordStart");
@@ -74,6 +75,9 @@ LineMenu::LineMenu(SerialPort &port, QWidget *parent) : QMenu(tr("回線"), pare
     connect(m_dtr, &QAction::triggered, this, [this](bool on) { emit outputLineSet(OutputLine::Dtr, on); });
     connect(m_rts, &QAction::triggered, this, [this](bool on) { emit outputLineSet(OutputLine::Rts, on); });
     connect(m_break, &QAction::triggered, this, &LineMenu::breakAsked);
+    connect(m_dropOutput, &QAction::triggered, this, &LineMenu::dropOutputAsked);
+    connect(&m_port, &SerialPort::outputWaitingChanged, m_dropOutput,
+            [this](qint64 waiting) { m_dropOutput->setEnabled(waiting > 0); });
     connect(m_recordStart, &QAction::triggered, this, &LineMenu::recordStartAsked);
     connect(m_recordStop, &QAction::triggered, this, &LineMenu::recordStopAsked);
     connect(m_byteView, &QAction::triggered, this, &LineMenu::byteViewAsked);
@@ -130,6 +134,7 @@ void LineMenu::showPortState()
     m_rts->setEnabled(rts.has_value() && !rtsOwned);
     m_rts->setChecked(rts.value_or(false));
     m_break->setEnabled(open && !m_port.breakUnderWay());
+    m_dropOutput->setEnabled(m_port.outputWaiting() > 0);
     m_closePort->setEnabled(open || (m_returnAwaited && m_returnAwaited()));
     m_openPort->setEnabled(!open && !m_port.deviceName().isEmpty());
 }

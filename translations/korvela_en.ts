@@ -263,6 +263,10 @@ See man korvela for more.
         <source>その他の速度…</source>
         <translation>Other speed…</translation>
     </message>
+    <message>
+        <source>送信中止</source>
+        <translation>Stop sending</translation>
+    </message>
 </context>
 <context>
     <name>LineStatusBar</name>
@@ -305,6 +309,10 @@ See man korvela for more.
     <message>
         <source>記録中止: %1</source>
         <translation>Record stopped: %1</translation>
+    </message>
+    <message>
+        <source>送信待ち %1 B</source>
+        <translation>Queued %1 B</translation>
     </message>
 </context>
 <context>
