@@ -325,9 +325,9 @@ std::optional<PacingRun> pacingRun(Clock::Duration delay, int units, bool receiv
     std::optional<TextFeed> feed;
     if (receiving)
         feed.emplace(pty, textLines(kReceivedText), delay * units * 8 / 10);
-    // The sender's own view: a unit is asked for as the pause of the one
-    // before begins, so these gaps are the pauses plus the time to hand a
-    // byte over.
+    // The sender's own view: each unit after the first is asked for as the
+    // pause of the one before begins, so the gaps from the second ask on are
+    // the pauses plus the time to hand a byte over.
     std::vector<SteadyTime> asked;
     asked.reserve(size_t(units) + 1);
     const UnitSource bytes = byteUnits(bytesOf(file));
@@ -382,6 +382,8 @@ std::optional<PacingRun> pacingRun(Clock::Duration delay, int units, bool receiv
         *why = "the window did not take in the text";
         return std::nullopt;
     }
+    if (!asked.empty())
+        asked.erase(asked.begin());
     return PacingRun{gapErrors(drain.times(0), delay), gapErrors(drain.times(1), delay),
                      gapErrors(asked, delay),          double(receivedMeanwhile) / double(1 << 20),
                      milliseconds(longestStall),       100.0 * cpu / wall,
