@@ -438,6 +438,9 @@ void MainWindow::setOutputLine(OutputLine line, bool on)
 
 void MainWindow::dropOutput()
 {
+    // An upload drops what waits of it itself, when it stops.
+    if (!lineCommandsAllowed())
+        return;
     const OutputCut cut = m_port.dropOutput();
     // The line may have taken the rest meanwhile: nothing was dropped then.
     if (cut.dropped > 0)

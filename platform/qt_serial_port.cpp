@@ -466,7 +466,8 @@ void QtSerialPort::handleError(int error)
     // read that would block as for a read that failed; on a busy line whose
     // far end hung up it came with EAGAIN's sentence. The line itself says
     // which it is.
-    if (const Failure lost = lossOf(0); lost.hangUp || !lost.detail.isEmpty()) {
+    const Failure lost = lossOf(0);
+    if (lost.hangUp || !lost.detail.isEmpty()) {
         lose(lost);
         return;
     }
