@@ -78,7 +78,7 @@ QString expectedText(const QByteArray &bytes)
 // The main window on a fresh line, shown, its port closed.
 struct WindowOnALine {
     PtyPair pty;
-    QtSerialPort port{pty.devicePath(), applicationEventPump()};
+    QtSerialPort port{pty.devicePath()};
     RecordingNotifier notifier;
     MainWindow form{port, notifier};
 
