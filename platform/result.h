@@ -14,7 +14,6 @@ enum class Cause {
     Busy,             // held by another program, or by a lock file in /run/lock
     Closed,           // the port is not open
     Breaking,         // a break is under way
-    Stopped,          // an output ended on request before all of it was sent
     Refused,          // a setting the line cannot take; the field and the value say which
     Lost,             // the line went away while the port was open
     NoName,           // no file name was given
