@@ -102,13 +102,14 @@ int main(int argc, char *argv[])
     if (device.isEmpty())
         device = remembered.device.isEmpty() ? QtSerialPort::defaultDevice() : remembered.device;
 
-    QtSerialPort port(device, applicationEventPump());
+    QtSerialPort port(device);
     // Each box comes up over the window it speaks for, and the focus goes
     // back there when it is dismissed.
     MessageBoxNotifier notifier;
     MessageBoxNotifier dialogNotifier;
     SteadyClock clock;
-    Program program(port, notifier, clock, applicationEventPump(), &dialogNotifier);
+    SteadyTimer timer;
+    Program program(port, notifier, clock, timer, &dialogNotifier);
     if (store)
         program.keepSettings(*store, remembered);
     if (!command.record.isEmpty())

@@ -49,12 +49,12 @@ WindowPlace placeOf(const QWidget &window, bool grows)
 
 } // namespace
 
-Program::Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump pump, Notifier *dialogNotifier)
+Program::Program(SerialPort &port, Notifier &notifier, Clock &clock, Timer &timer, Notifier *dialogNotifier)
     : m_reconnector(std::make_unique<Reconnector>(port)), m_byteLog(std::make_unique<ByteLog>(clock)),
       m_mainWindow(std::make_unique<MainWindow>(port, notifier)),
       m_dumpWindow(std::make_unique<DumpWindow>()), m_host(std::make_unique<MainWindowHost>(*m_mainWindow)),
       m_fileDialog(std::make_unique<FileDialog>(port, dialogNotifier ? *dialogNotifier : notifier, *m_host,
-                                                clock, std::move(pump))),
+                                                clock, timer)),
       m_record(std::make_unique<RecordCommand>(port, *m_mainWindow, notifier))
 {
     // Each window opens on the screen, however small; the file dialog stays
@@ -87,18 +87,16 @@ Program::Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump p
         m_byteView->openWindow();
     });
 
-    // While an upload runs the event pump lets the operator reach the main
-    // window: its file command and the menu "回線" (another port, the modem
+    // The upload has the line to itself while it runs: the main window's
+    // sends, its file command and the menu "回線" (another port, the modem
     // lines, a break) are off then. The upload tells of a loss of the line
-    // itself, with what it sent, and the line is not opened again under it,
-    // so that an upload stopped by the loss stays stopped.
+    // itself, with what it sent.
     UploadRunner &upload = m_fileDialog->upload();
     QObject::connect(&upload, &UploadRunner::started, m_mainWindow.get(),
                      [this] { m_mainWindow->setFileCommandEnabled(false); });
     QObject::connect(&upload, &UploadRunner::finished, m_mainWindow.get(),
                      [this] { m_mainWindow->setFileCommandEnabled(true); });
     m_mainWindow->setLossToldElsewhere([&upload] { return upload.isRunning(); });
-    m_reconnector->setHeld([&upload] { return upload.isRunning(); });
     // No reopening after "終了".
     m_reconnector->setEnding([this] { return m_mainWindow->isEnding(); });
     QObject::connect(m_reconnector.get(), &Reconnector::reopened, m_mainWindow.get(),

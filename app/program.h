@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/event_pump.h"
 #include "platform/remembered_settings.h"
 
 #include <QString>
@@ -19,6 +18,7 @@ class Reconnector;
 class RecordCommand;
 class SerialPort;
 class SettingsStore;
+class Timer;
 
 // The program's three windows on one port, wired as the program runs them:
 // the main window's arrange button fills the dump window, its menu command
@@ -28,10 +28,11 @@ class SettingsStore;
 class Program
 {
 public:
-    // `notifier` tells for the main window and the record; `dialogNotifier`,
-    // when given, for the file dialog, so that its boxes come up over it and
-    // give it back the focus (null: `notifier` tells for it too).
-    Program(SerialPort &port, Notifier &notifier, Clock &clock, EventPump pump,
+    // `clock` and `timer` pace the file dialog's uploads. `notifier` tells
+    // for the main window and the record; `dialogNotifier`, when given, for
+    // the file dialog, so that its boxes come up over it and give it back
+    // the focus (null: `notifier` tells for it too).
+    Program(SerialPort &port, Notifier &notifier, Clock &clock, Timer &timer,
             Notifier *dialogNotifier = nullptr);
     ~Program();
 
@@ -69,8 +70,8 @@ public:
     RecordCommand &recordCommand() { return *m_record; }
 
 private:
-    // First: it hears of a loss before a window tells of it (an upload that
-    // the loss stopped does so in a modal box).
+    // First: it begins the wait for a lost line before a window tells of
+    // the loss.
     std::unique_ptr<Reconnector> m_reconnector;
     std::unique_ptr<ByteLog> m_byteLog;
     std::unique_ptr<MainWindow> m_mainWindow;

@@ -64,10 +64,18 @@ void RecordCommand::ask()
 {
     if (m_record || m_window.isEnding())
         return;
-    const QString path = QFileDialog::getSaveFileName(&m_window, tr("記録するファイル"),
-                                                      m_lastPath.isEmpty() ? m_startFolder : m_lastPath,
-                                                      QString(), nullptr, QFileDialog::DontConfirmOverwrite);
-    // The program may have been ended while the dialog was up.
+    auto *dialog =
+        new QFileDialog(&m_window, tr("記録するファイル"), m_lastPath.isEmpty() ? m_startFolder : m_lastPath);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    connect(dialog, &QFileDialog::fileSelected, this, &RecordCommand::fileChosen);
+    dialog->open();
+}
+
+void RecordCommand::fileChosen(const QString &path)
+{
+    // The program may have ended, or a record begun, while the dialog was up.
     if (path.isEmpty() || m_record || m_window.isEnding() || m_programEnding)
         return;
     m_lastPath = path;
@@ -77,23 +85,35 @@ void RecordCommand::ask()
         m_notifier.message(recordStartFailureText(path, usable.failure()));
         return;
     }
-    LineRecord::Opening how = LineRecord::Opening::Replace;
-    if (QFileInfo::exists(path)) {
-        QMessageBox box(QMessageBox::NoIcon, tr("記録開始"),
+    if (!QFileInfo::exists(path)) {
+        startAsked(path, LineRecord::Opening::Replace);
+        return;
+    }
+    auto *box =
+        new QMessageBox(QMessageBox::NoIcon, tr("記録開始"),
                         tr("ファイル %1 はすでにあります。記録を追記しますか、上書きしますか?").arg(path),
                         QMessageBox::NoButton, &m_window);
-        QPushButton *append = box.addButton(tr("追記"), QMessageBox::AcceptRole);
-        QPushButton *replace = box.addButton(tr("上書き"), QMessageBox::DestructiveRole);
-        QPushButton *cancel = box.addButton(tr("キャンセル"), QMessageBox::RejectRole);
-        box.setDefaultButton(append);
-        box.setEscapeButton(cancel);
-        box.exec();
-        if (box.clickedButton() != append && box.clickedButton() != replace)
-            return;
-        if (m_record || m_window.isEnding() || m_programEnding)
-            return;
-        how = box.clickedButton() == append ? LineRecord::Opening::Append : LineRecord::Opening::Replace;
-    }
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *append = box->addButton(tr("追記"), QMessageBox::AcceptRole);
+    QPushButton *replace = box->addButton(tr("上書き"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box->addButton(tr("キャンセル"), QMessageBox::RejectRole);
+    box->setDefaultButton(append);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::finished, this, [this, box, append, replace, path] {
+        const QAbstractButton *clicked = box->clickedButton();
+        if (clicked == append)
+            startAsked(path, LineRecord::Opening::Append);
+        else if (clicked == replace)
+            startAsked(path, LineRecord::Opening::Replace);
+    });
+    box->open();
+}
+
+void RecordCommand::startAsked(const QString &path, LineRecord::Opening how)
+{
+    // The program may have ended, or a record begun, while the box was up.
+    if (m_record || m_window.isEnding() || m_programEnding)
+        return;
     if (const Result started = start(path, how); !started)
         m_notifier.message(recordStartFailureText(path, started.failure()));
 }

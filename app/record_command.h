@@ -28,7 +28,8 @@ public:
 
     // "記録開始…": asks for the file with the standard file dialog, and for
     // a file that exists whether to add to it or replace it; a file that
-    // cannot be recorded into is refused before that question.
+    // cannot be recorded into is refused before that question. Returns with
+    // the dialog open; the record starts when the answers come.
     void ask();
     // Starts a record on `path`; one already running goes on. A file that
     // cannot be opened is not told here: the caller says it where it fits.
@@ -49,6 +50,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fileChosen(const QString &path);
+    void startAsked(const QString &path, LineRecord::Opening how);
     void take(const QByteArray &bytes);
     void showCount();
     void showStopped();

@@ -42,7 +42,7 @@ struct Timed : bench::EventLoopRun {
 Timed receive(const QByteArray &bytes, bool viewOpen)
 {
     PtyPair pty;
-    QtSerialPort port(pty.devicePath(), applicationEventPump());
+    QtSerialPort port(pty.devicePath());
     SteadyClock clock;
     ByteLog log(clock);
     QObject::connect(&port, &SerialPort::inputWaiting, &port, [&port] { port.inputBytes(); });

@@ -111,10 +111,11 @@ QString expectedText(const QByteArray &bytes)
 // The program on a fresh line, its main window shown.
 struct ProgramOnALine {
     PtyPair pty;
-    QtSerialPort port{pty.devicePath(), applicationEventPump()};
+    QtSerialPort port{pty.devicePath()};
     RecordingNotifier notifier;
     SteadyClock clock;
-    Program program{port, notifier, clock, applicationEventPump()};
+    SteadyTimer timer;
+    Program program{port, notifier, clock, timer};
     MainWindow &form = program.mainWindow();
 
     ProgramOnALine() { form.show(); }

@@ -1,7 +1,6 @@
 #include "app/program.h"
 #include "bench/bench_support.h"
 #include "platform/clock.h"
-#include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
 #include "platform/reconnector.h"
 #include "tests/support/device_process.h"
@@ -62,10 +61,11 @@ std::optional<Waiting> measure(bool killed, std::string &why)
         why = "the device did not start: " + device.errors().toStdString();
         return std::nullopt;
     }
-    QtSerialPort port(link, applicationEventPump());
+    QtSerialPort port(link);
     RecordingNotifier notifier;
     SteadyClock clock;
-    Program program(port, notifier, clock, applicationEventPump());
+    SteadyTimer timer;
+    Program program(port, notifier, clock, timer);
     program.start();
     if (!port.portOpen()) {
         why = "the line did not open";

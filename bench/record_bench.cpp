@@ -81,7 +81,7 @@ struct Timed {
 Timed windowRecord(const QByteArray &bytes, const QString &path)
 {
     PtyPair pty;
-    QtSerialPort port(pty.devicePath(), applicationEventPump());
+    QtSerialPort port(pty.devicePath());
     RecordingNotifier notifier;
     MainWindow window(port, notifier);
     RecordCommand command(port, window, notifier);

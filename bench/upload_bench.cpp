@@ -230,6 +230,17 @@ void runEventsUntil(const std::function<bool()> &done, std::chrono::milliseconds
         loop.exec();
 }
 
+// Runs an upload to its end in the event loop, as the program does.
+UploadOutcome runUpload(Upload &upload)
+{
+    std::optional<UploadOutcome> outcome;
+    QObject::connect(&upload, &Upload::finished, [&](const UploadOutcome &o) { outcome = o; });
+    upload.start();
+    runEventsUntil([&] { return outcome.has_value(); }, 120s);
+    return outcome.value_or(
+        UploadOutcome{-1, Failure{Cause::Other, QStringLiteral("did not end")}, false, std::nullopt});
+}
+
 // The goals of a pacing run; a figure without one is only shown.
 struct PacingGoals {
     // The far end's p99 of gap minus delay, less the plain pacer's.
@@ -285,7 +296,7 @@ std::optional<PacingRun> pacingRun(Clock::Duration delay, int units, bool receiv
 {
     PtyPair pty;
     PtyPair plainPty;
-    QtSerialPort port(pty.devicePath(), applicationEventPump());
+    QtSerialPort port(pty.devicePath());
     RecordingNotifier notifier;
     MainWindow window(port, notifier);
     window.show();
@@ -300,7 +311,7 @@ std::optional<PacingRun> pacingRun(Clock::Duration delay, int units, bool receiv
         return std::nullopt;
     }
     SteadyClock clock;
-    UploadContext context{port, clock, applicationEventPump()};
+    SteadyTimer timer;
     const QByteArray file = randomBytes(units, 7);
 
     Drain drain({{pty.farFd(), units}, {plainPty.farFd(), units}}, true);
@@ -314,8 +325,9 @@ std::optional<PacingRun> pacingRun(Clock::Duration delay, int units, bool receiv
     std::optional<TextFeed> feed;
     if (receiving)
         feed.emplace(pty, textLines(kReceivedText), delay * units * 8 / 10);
-    // The sender's own view: a unit is asked for right after the pause of the
-    // one before, so these gaps are the pauses plus the time to hand a byte over.
+    // The sender's own view: each unit after the first is asked for as the
+    // pause of the one before begins, so the gaps from the second ask on are
+    // the pauses plus the time to hand a byte over.
     std::vector<SteadyTime> asked;
     asked.reserve(size_t(units) + 1);
     const UnitSource bytes = byteUnits(bytesOf(file));
@@ -336,7 +348,8 @@ std::optional<PacingRun> pacingRun(Clock::Duration delay, int units, bool receiv
         lastTick = now;
     });
     ticker.start();
-    const UploadOutcome outcome = pacedSend(next, delay, context, [](qint64) {});
+    const std::unique_ptr<Upload> upload = pacedUpload(next, delay, {port, clock, timer});
+    const UploadOutcome outcome = runUpload(*upload);
     ticker.stop();
     longestStall = std::max(longestStall, std::chrono::steady_clock::now() - lastTick);
     const double wall = seconds(std::chrono::steady_clock::now() - wall0);
@@ -369,6 +382,8 @@ std::optional<PacingRun> pacingRun(Clock::Duration delay, int units, bool receiv
         *why = "the window did not take in the text";
         return std::nullopt;
     }
+    if (!asked.empty())
+        asked.erase(asked.begin());
     return PacingRun{gapErrors(drain.times(0), delay), gapErrors(drain.times(1), delay),
                      gapErrors(asked, delay),          double(receivedMeanwhile) / double(1 << 20),
                      milliseconds(longestStall),       100.0 * cpu / wall,
@@ -447,19 +462,19 @@ double plainWrite(const QByteArray &file)
     return drain.received() == file.size() ? elapsed : -1;
 }
 
-// Seconds for the block upload of `file`; `pump` stands in for the event pump
-// when given, to tell the loop's own cost from the pump's.
-double blockUpload(const QByteArray &file, EventPump pump = applicationEventPump())
+// Seconds for the block upload of `file`, run in the event loop.
+double blockUpload(const QByteArray &file)
 {
     PtyPair pty;
-    QtSerialPort port(pty.devicePath(), applicationEventPump());
+    QtSerialPort port(pty.devicePath());
     if (!port.setPortOpen(true))
         return -1;
     SteadyClock clock;
-    UploadContext context{port, clock, std::move(pump)};
+    SteadyTimer timer;
     Drain drain({{pty.farFd(), file.size()}}, false);
     const SteadyTime t0 = std::chrono::steady_clock::now();
-    const UploadOutcome outcome = blockUpload(bytesOf(file), context);
+    const std::unique_ptr<Upload> upload = blockUpload(bytesOf(file), {port, clock, timer});
+    const UploadOutcome outcome = runUpload(*upload);
     drain.finish();
     const double elapsed = seconds(std::chrono::steady_clock::now() - t0);
     return outcome.ok() && drain.received() == file.size() ? elapsed : -1;
@@ -471,30 +486,22 @@ void throughput(bench::Report &report)
     constexpr int kRounds = 7;
     std::vector<double> writes;
     std::vector<double> blocks;
-    std::vector<double> quietBlocks;
     for (int round = 0; round < kRounds; ++round) {
         writes.push_back(plainWrite(file));
         blocks.push_back(blockUpload(file));
-        quietBlocks.push_back(blockUpload(file, [] {}));
-        if (writes.back() < 0 || blocks.back() < 0 || quietBlocks.back() < 0) {
+        if (writes.back() < 0 || blocks.back() < 0) {
             report.failed("block upload", "a run did not deliver all 16 MiB");
             return;
         }
     }
     const double write = bench::median(writes);
     const double block = bench::median(blocks);
-    const double quiet = bench::median(quietBlocks);
     const double mib = double(file.size()) / double(1 << 20);
     report.section("block upload of 16 MiB, median of " + std::to_string(kRounds));
     report.figure("block upload", mib / block, "%.1f", "MiB/s");
     report.figure("plain write()", mib / write, "%.1f", "MiB/s");
-    report.figure("block upload with a pump that does nothing", mib / quiet, "%.1f", "MiB/s");
     report.figure("block upload / plain write() throughput", write / block, "%.3f", "",
                   bench::Goal::atLeast(0.8));
-    // The rest is the event pump after each block.
-    report.figure("with a pump that does nothing / plain write() (" + std::to_string(file.size() / 512) +
-                      " blocks)",
-                  write / quiet, "%.2f", "");
 }
 
 } // namespace
@@ -509,9 +516,8 @@ int main(int argc, char **argv)
     const bench::Goal overPlain = bench::Goal::below(0.5);
     // The goals hold in a quiet run and while the window takes in text; a
     // stall and the processor time of a run with a receive are the window's
-    // and only shown. The window reads at most a few KiB of the line in each
-    // run of the pump, so the shortest delay needs a longer upload for all
-    // of the text to come during it.
+    // and only shown. The shortest delay takes a longer upload, so that the
+    // text comes in pieces spread over it as over the others.
     pacing(report, "1", 300, false, {overPlain, stall, bench::Goal::below(5)});
     pacing(report, "8", 100, false, {overPlain, stall, std::nullopt});
     // A second between units: long enough to show a stall.
@@ -519,7 +525,8 @@ int main(int argc, char **argv)
     pacing(report, "1", 1200, true, {overPlain, std::nullopt, std::nullopt});
     pacing(report, "8", 150, true, {overPlain, std::nullopt, std::nullopt});
     pacing(report, "100", 12, true, {overPlain, std::nullopt, std::nullopt});
-    // A delay just over the 2 ms in which a pause runs no pump on its way.
+    // A delay just over 2 ms: shorter than the timer's lead, the whole pause
+    // is slept and spun, the event loop having its turn between units.
     pacing(report, "0.2000001", 500, false, {std::nullopt, stall, std::nullopt});
     throughput(report);
     return report.finish();

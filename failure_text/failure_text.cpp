@@ -115,13 +115,29 @@ QString lossReasonText(const Failure &failure)
 
 QString portLostText(const QString &device, const Failure &failure)
 {
-    return QCoreApplication::translate("Failure",
-                                       "シリアルポート %1 との接続が切れました: %2\nポートを閉じました。")
-               .arg(device, lossReasonText(failure)) +
+    QString text = QCoreApplication::translate(
+                       "Failure", "シリアルポート %1 との接続が切れました: %2\nポートを閉じました。")
+                       .arg(device, lossReasonText(failure)) +
         (reopensAfterLoss(device)
              ? QCoreApplication::translate("Failure", "装置が戻ると開き直します。")
              : QCoreApplication::translate(
                    "Failure", "疑似端末の番号は別のプログラムに渡ることがあるため、開き直しません。"));
+    if (failure.unsent > 0) {
+        text += u'\n' +
+            QCoreApplication::translate("Failure",
+                                        "%1 バイト送信済み、送信待ちの %2 バイトは送っていません。")
+                .arg(failure.sentBefore)
+                .arg(failure.unsent);
+    }
+    return text;
+}
+
+QString sendDroppedText(qint64 sent, qint64 dropped)
+{
+    return QCoreApplication::translate(
+               "Failure", "送信を中止しました: %1 バイト送信済み、送信待ちの %2 バイトを捨てました。")
+        .arg(sent)
+        .arg(dropped);
 }
 
 QString portFailureText(const QString &device, const Failure &failure)
@@ -129,8 +145,6 @@ QString portFailureText(const QString &device, const Failure &failure)
     switch (failure.cause) {
     case Cause::Closed:
         return portClosedText(device);
-    case Cause::Sending:
-        return QCoreApplication::translate("Failure", "前の送信がまだ終わっていません。");
     case Cause::Refused:
         return settingRefusedText(failure);
     case Cause::Lost:
@@ -148,7 +162,7 @@ QString lineControlFailureText(const QString &device, const Failure &failure)
     case Cause::NoModemLines:
         return QCoreApplication::translate("Failure", "シリアルポート %1 にはモデム制御線がありません。")
             .arg(device);
-    case Cause::Sending:
+    case Cause::Breaking:
         return QCoreApplication::translate("Failure", "前のブレークがまだ終わっていません。");
     default:
         return QCoreApplication::translate("Failure", "シリアルポート %1 の制御線を操作できません: %2")

@@ -19,8 +19,13 @@ QString portClosedText(const QString &device);
 // Why the line was lost: the system's reason, or that the far end hung up.
 QString lossReasonText(const Failure &failure);
 
-// The line was lost; says why, and whether it will be opened again.
+// The line was lost; says why, whether it will be opened again, and what of
+// the output that waited went before it was dropped.
 QString portLostText(const QString &device, const Failure &failure);
+
+// "送信中止": of the output since nothing last waited, `sent` bytes went and
+// `dropped` were dropped.
+QString sendDroppedText(qint64 sent, qint64 dropped);
 
 // An output or a line setting that failed.
 QString portFailureText(const QString &device, const Failure &failure);

@@ -90,20 +90,23 @@ const QString kDelayDefault = QStringLiteral("８");
 
 } // namespace
 
-FileDialog::FileDialog(SerialPort &port, Notifier &notifier, DialogHost &host, Clock &clock, EventPump pump,
+FileDialog::FileDialog(SerialPort &port, Notifier &notifier, DialogHost &host, Clock &clock, Timer &timer,
                        QWidget *parent)
-    : QWidget(parent, Qt::Window), m_port(port), m_notifier(notifier), m_host(host), m_clock(clock),
-      m_pump(std::move(pump))
+    : QWidget(parent, Qt::Window), m_port(port), m_notifier(notifier), m_host(host)
 {
     setObjectName(nameOf(kNames.window));
     setWindowTitle(tr("送信、入力、保存"));
     buildControls();
-    m_runner = std::make_unique<UploadRunner>(m_port, m_notifier, m_clock, m_pump,
+    m_runner = std::make_unique<UploadRunner>(m_port, m_notifier, clock, timer,
                                               [this] { return m_host.isEnding(); });
-    // Another file command started from the event pump would send over the
-    // upload.
+    // Another file command would send over the upload, or load and save
+    // beside it.
     connect(m_runner.get(), &UploadRunner::started, this, [this] { setCommandsEnabled(false); });
-    connect(m_runner.get(), &UploadRunner::finished, this, [this] { setCommandsEnabled(true); });
+    connect(m_runner.get(), &UploadRunner::finished, this, [this](const UploadOutcome &outcome) {
+        setCommandsEnabled(true);
+        if (outcome.ok() && !m_host.isEnding())
+            close();
+    });
     connect(m_runner.get(), &UploadRunner::progress, m_count,
             [this](qint64 count) { m_count->setText(signedNumberText(count)); });
 }
@@ -335,8 +338,7 @@ void FileDialog::upload(UploadRunner::Kind kind)
     const QString path = selectedPath();
     if (path.isEmpty())
         return;
-    if (m_runner->run(kind, path, m_delay->text()) == UploadRunner::After::Close)
-        close();
+    (void)m_runner->start(kind, path, m_delay->text());
 }
 
 void FileDialog::setCommandsEnabled(bool enabled)
@@ -347,15 +349,10 @@ void FileDialog::setCommandsEnabled(bool enabled)
 
 void FileDialog::closeEvent(QCloseEvent *event)
 {
-    // "終了" closes every window under a running upload: the dialog goes
-    // at once, and the upload ends on the closed port without a word.
-    const bool running = m_runner->isRunning();
-    m_runner->requestStop(true);
-    if (!running || m_host.isEnding()) {
-        event->accept();
-        return;
-    }
-    event->ignore();
+    // The upload ends here, and its message comes before the dialog goes;
+    // after "終了" it ends without one.
+    m_runner->stop();
+    event->accept();
 }
 
 void FileDialog::keyPressEvent(QKeyEvent *event)
@@ -364,7 +361,7 @@ void FileDialog::keyPressEvent(QKeyEvent *event)
     // stops the upload and the dialog stays, showing what was sent.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         if (m_runner->isRunning())
-            m_runner->requestStop(false);
+            m_runner->stop();
         else
             close();
         event->accept();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "file_dialog/upload_runner.h"
-#include "platform/event_pump.h"
 
 #include <QWidget>
 
@@ -15,6 +14,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class SerialPort;
+class Timer;
 
 // The file dialog "送信、入力、保存": the drive, folder and file lists that
 // follow one another, and the six commands that save the host's text area or
@@ -25,7 +25,7 @@ class FileDialog : public QWidget
     Q_OBJECT
 
 public:
-    FileDialog(SerialPort &port, Notifier &notifier, DialogHost &host, Clock &clock, EventPump pump,
+    FileDialog(SerialPort &port, Notifier &notifier, DialogHost &host, Clock &clock, Timer &timer,
                QWidget *parent = nullptr);
     ~FileDialog() override;
 
@@ -46,7 +46,8 @@ public:
     // Moves the folder list to `path` and lists its files.
     void setFolder(const QString &path);
 
-    // The six commands.
+    // The six commands. An upload runs on after the call returns; the
+    // dialog closes once it has sent the whole file.
     void saveText();
     void loadText();
     void saveCapture();
@@ -58,9 +59,10 @@ public:
     UploadRunner &upload() { return *m_runner; }
 
 protected:
-    // Closing the dialog from its frame while an upload runs stops the upload
-    // after the unit in flight, or in it when the line holds it back; Escape
-    // does the same, and closes the dialog when no upload runs.
+    // Closing the dialog (from its frame) while an upload runs stops the
+    // upload, and the dialog closes; Escape stops it and leaves the dialog
+    // open, and closes the dialog when no upload runs. Either way the
+    // operator is told what was sent.
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -83,8 +85,6 @@ private:
     SerialPort &m_port;
     Notifier &m_notifier;
     DialogHost &m_host;
-    Clock &m_clock;
-    EventPump m_pump;
 
     QLabel *m_labels[6] = {};
     QComboBox *m_drives = nullptr;

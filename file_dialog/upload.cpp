@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -25,80 +26,204 @@ constexpr qsizetype kPieceSize = 64 * 1024;
 // margin makes the pause longer by the difference, never shorter.
 constexpr Clock::Duration kSpinMargin = 300us;
 
-// The event pump runs at least every 10 ms during an upload, so the window
-// answers within a few milliseconds however long the delay. It is aimed a
-// millisecond sooner (kLateWake, below), so that a sleep that wakes late
-// still makes it.
-constexpr Clock::Duration kPumpInterval = 9ms;
-// The last part of a pause runs no pump: a pump that takes long (a repaint)
-// would make the pause longer than asked. Pauses no longer than this get the
-// pump between units instead.
-constexpr Clock::Duration kPumpGuard = 2ms;
-// How late a sleep may wake on a busy machine before a pump meant to start
-// ahead of a pause's last kPumpGuard would fall in it.
-constexpr Clock::Duration kLateWake = 1ms;
+// The blocks a block upload hands over in one step while the line takes
+// each at once.
+constexpr int kBlocksPerTurn = 64;
 
-// Runs the pump on the upload's clock and tells whether a stop was asked.
-class Pacer
+// Unit after unit, each followed by its pause. The unit after the one in
+// hand is read as the pause begins, so that the pause after the last unit
+// knows it is the last.
+class PacedUpload final : public Upload
 {
 public:
-    explicit Pacer(UploadContext &context) : m_context(context), m_lastPump(context.clock.now()) { }
+    PacedUpload(UnitSource next, Clock::Duration delay, UploadContext context)
+        : Upload(context), m_next(std::move(next)), m_delay(delay)
+    { }
 
-    bool stopRequested() const { return m_context.stopRequested && m_context.stopRequested(); }
-
-    // Returns once more than `delay` has passed since t0, never sooner (a
-    // delay of 0 still lasts until the clock has moved past t0), or as soon
-    // as a pump in it brought a stop. Sleeps in slices with the pump between
-    // them, then sleeps and spins to the end without one. A pump that would
-    // fall due in that last part runs just before it instead, so that the
-    // pump keeps its interval. A pause that is in its last kPumpGuard by the
-    // time the clock is first read has no room for a pump (a delay a hair
-    // over kPumpGuard has none either): it runs the pump at its end when the
-    // next such pause would end too late for it.
-    void pause(Clock::Duration t0, Clock::Duration delay)
+protected:
+    void resume() override
     {
-        Clock &clock = m_context.clock;
-        Clock::Duration now = clock.now();
-        const bool roomForPump = delay - (now - t0) > kPumpGuard;
-        for (;; now = clock.now()) {
-            const Clock::Duration elapsed = now - t0;
-            const Clock::Duration sincePump = now - m_lastPump;
-            if (elapsed > delay) {
-                if (!roomForPump && sincePump + delay + kSpinMargin >= kPumpInterval)
-                    pump(now);
+        m_lastTurn = m_context.clock.now();
+        if (!m_started) {
+            m_started = true;
+            emit progress(0);
+            if (!readUnit())
+                return;
+            if (!sendUnit())
+                return;
+        }
+        for (;;) {
+            if (!pauseOver())
+                return;
+            if (!m_unit) {
+                finish({m_sent, m_problem, false, std::nullopt});
                 return;
             }
-            const Clock::Duration remaining = delay - elapsed;
-            Clock::Duration untilPump = kPumpInterval - sincePump;
-            // The last moment of the pause a pump may start, with room for a
-            // sleep that wakes late.
-            const Clock::Duration untilLast = remaining - kPumpGuard - kLateWake;
-            if (untilPump > untilLast && untilPump <= remaining)
-                untilPump = untilLast;
-            if (remaining > kPumpGuard && untilPump <= Clock::Duration::zero()) {
-                pump(now);
-                if (stopRequested())
-                    return;
-                continue;
-            }
-            Clock::Duration sleep = remaining - kSpinMargin;
-            if (untilPump > Clock::Duration::zero() && untilPump < remaining - kPumpGuard)
-                sleep = std::min(sleep, untilPump);
-            if (sleep > Clock::Duration::zero())
-                clock.sleepFor(sleep);
+            if (!sendUnit())
+                return;
         }
     }
 
-private:
-    // The interval runs from the start of one pump to the start of the next.
-    void pump(Clock::Duration now)
+    void lineTook() override
     {
-        m_context.pump();
-        m_lastPump = now;
+        unitTaken();
+        resume();
     }
 
-    UploadContext &m_context;
-    Clock::Duration m_lastPump;
+    // A unit only part of which went is not counted.
+    qint64 sentWithout(qint64) const override { return m_sent; }
+
+    // In the pause after the last unit every unit went.
+    bool complete() const override { return m_pausing && !m_unit && !m_problem; }
+
+private:
+    // Reads the next unit; false, the upload finished, when there is none.
+    bool readUnit()
+    {
+        m_unit = m_next(&m_problem);
+        if (m_unit)
+            return true;
+        finish({m_sent, m_problem, false, std::nullopt});
+        return false;
+    }
+
+    // Hands the line the unit in hand: true once it took the unit whole and
+    // its pause began, false when the upload waits for the line or ended.
+    bool sendUnit()
+    {
+        if (const Result sent = m_context.port.output(*m_unit); !sent) {
+            finish({m_sent, sent.failure(), false, std::nullopt});
+            return false;
+        }
+        if (m_context.port.outputWaiting() > 0) {
+            awaitLine();
+            return false;
+        }
+        unitTaken();
+        return true;
+    }
+
+    void unitTaken()
+    {
+        m_t0 = m_context.clock.now();
+        m_pausing = true;
+        ++m_sent;
+        emit progress(m_sent);
+        // A file that fails now ends the upload at once; the end of the
+        // units ends it after this pause.
+        m_unit = m_next(&m_problem);
+        if (!m_unit && m_problem) {
+            m_pausing = false;
+            finish({m_sent, m_problem, false, std::nullopt});
+        }
+    }
+
+    // True once more than the delay has passed since the unit was taken
+    // (a delay of 0 lasts until the clock has moved past that moment). A
+    // pause that has further to go than kTimerLead, or whose last part would
+    // keep the event loop waiting longer than kTurnInterval, arms the timer
+    // for the rest and gives false; the last part is slept, then spun.
+    bool pauseOver()
+    {
+        if (!m_pausing)
+            return isRunning();
+        Clock &clock = m_context.clock;
+        for (;;) {
+            const Clock::Duration now = clock.now();
+            const Clock::Duration elapsed = now - m_t0;
+            const Clock::Duration sinceTurn = now - m_lastTurn;
+            if (elapsed > m_delay) {
+                // Short pauses run on without a turn for a few units at
+                // most: the next unit waits for the turn first.
+                if (sinceTurn >= kTurnInterval) {
+                    resumeAfter(Clock::Duration::zero());
+                    return false;
+                }
+                m_pausing = false;
+                return true;
+            }
+            const Clock::Duration remaining = m_delay - elapsed;
+            if (remaining > kTimerLead) {
+                resumeAfter(remaining - kTimerLead);
+                return false;
+            }
+            if (sinceTurn + remaining >= kTurnInterval) {
+                resumeAfter(Clock::Duration::zero());
+                return false;
+            }
+            if (remaining > kSpinMargin)
+                clock.sleepFor(remaining - kSpinMargin);
+        }
+    }
+
+    UnitSource m_next;
+    Clock::Duration m_delay;
+    bool m_started = false;
+    // The unit to send after the pause; nullopt at the end of the units.
+    std::optional<QByteArray> m_unit;
+    std::optional<Failure> m_problem;
+    qint64 m_sent = 0;
+    bool m_pausing = false;
+    Clock::Duration m_t0{};
+    Clock::Duration m_lastTurn{};
+};
+
+// Blocks of 512 bytes, each handed over once the line took the one before.
+class BlockUpload final : public Upload
+{
+public:
+    BlockUpload(ByteSource bytes, UploadContext context) : Upload(context), m_bytes(std::move(bytes)) { }
+
+protected:
+    void resume() override
+    {
+        if (!m_started) {
+            m_started = true;
+            m_block = m_bytes(kBlockSize, &m_problem);
+        }
+        for (int i = 0; i < kBlocksPerTurn; ++i) {
+            if (m_block.isEmpty()) {
+                finish({m_handed, m_problem, false, std::nullopt});
+                return;
+            }
+            if (const Result sent = m_context.port.output(m_block); !sent) {
+                finish({m_handed, sent.failure(), false, std::nullopt});
+                return;
+            }
+            m_handed += m_block.size();
+            // A short block is the last; the one after a full block is read
+            // now, so that a file that fails shows once what it gave went.
+            const QByteArray following =
+                m_block.size() == kBlockSize ? m_bytes(kBlockSize, &m_problem) : QByteArray();
+            if (m_context.port.outputWaiting() > 0) {
+                m_outstanding = m_block.size();
+                m_block = following;
+                awaitLine();
+                return;
+            }
+            m_block = following;
+        }
+        resumeAfter(Clock::Duration::zero());
+    }
+
+    void lineTook() override
+    {
+        m_outstanding = 0;
+        resume();
+    }
+
+    // Only the block in hand can wait: every one before it went whole. Bytes
+    // that waited before the upload began go first, and are the first
+    // dropped.
+    qint64 sentWithout(qint64 dropped) const override { return m_handed - std::min(dropped, m_outstanding); }
+
+private:
+    ByteSource m_bytes;
+    bool m_started = false;
+    QByteArray m_block;
+    std::optional<Failure> m_problem;
+    qint64 m_handed = 0;
+    qint64 m_outstanding = 0;
 };
 
 } // namespace
@@ -191,69 +316,85 @@ std::optional<Clock::Duration> delayFromField(QStringView text)
     return hundredths ? delayFromHundredths(*hundredths) : std::nullopt;
 }
 
-UploadOutcome pacedSend(const UnitSource &next, Clock::Duration delay, UploadContext &context,
-                        const std::function<void(qint64 count)> &showCount)
+Upload::Upload(UploadContext context) : m_context(context)
 {
-    UploadOutcome outcome;
-    Pacer pacer(context);
-    for (;;) {
-        showCount(outcome.sent);
-        std::optional<Failure> problem;
-        const std::optional<QByteArray> unit = next(&problem);
-        if (!unit) {
-            outcome.failure = problem;
-            break;
+    SerialPort &port = m_context.port;
+    connect(&port, &SerialPort::outputTaken, this, [this] {
+        if (m_running && std::exchange(m_awaitingLine, false))
+            lineTook();
+    });
+    connect(&port, &SerialPort::portLost, this, [this](const Failure &failure) {
+        if (!m_running)
+            return;
+        // The upload tells what of it went; the port's own count of what
+        // waited is not the upload's.
+        Failure loss = failure;
+        loss.unsent = 0;
+        loss.sentBefore = 0;
+        if (std::exchange(m_awaitingLine, false))
+            finish({sentWithout(failure.unsent), loss, false, std::nullopt});
+        else if (complete())
+            finish({sentWithout(0), std::nullopt, false, loss});
+        else
+            finish({sentWithout(0), loss, false, std::nullopt});
+    });
+    // Closed under the upload (the program ending) while the line held it.
+    connect(&port, &SerialPort::outputWaitingChanged, this, [this](qint64 waiting) {
+        if (m_running && m_awaitingLine && waiting == 0 && !m_context.port.portOpen()) {
+            m_awaitingLine = false;
+            finish({sentWithout(0), Failure{Cause::Closed}, false, std::nullopt});
         }
-        if (pacer.stopRequested()) {
-            outcome.stopped = true;
-            break;
-        }
-        // A line held back stops taking bytes; the stop then ends the wait,
-        // and a unit not handed over whole is not counted.
-        if (const Result sent = context.port.output(*unit, context.stopRequested); !sent) {
-            if (sent.cause() == Cause::Stopped)
-                outcome.stopped = true;
-            else
-                outcome.failure = sent.failure();
-            break;
-        }
-        ++outcome.sent;
-        pacer.pause(context.clock.now(), delay);
-    }
-    return outcome;
+    });
 }
 
-UploadOutcome blockUpload(const ByteSource &bytes, UploadContext &context)
+Upload::~Upload()
 {
-    UploadOutcome outcome;
-    Pacer pacer(context);
-    std::optional<Failure> problem;
-    QByteArray block = bytes(kBlockSize, &problem);
-    // A block is sent once the one after it has been read: the last block
-    // goes without a pump after it, also when it is a full one.
-    while (!block.isEmpty()) {
-        const QByteArray following = block.size() == kBlockSize ? bytes(kBlockSize, &problem) : QByteArray();
-        // The count is in bytes: those of a block that the line took before
-        // a failure or a stop went out.
-        qsizetype handedOver = 0;
-        const Result sent = context.port.output(block, context.stopRequested, &handedOver);
-        outcome.sent += handedOver;
-        if (!sent) {
-            if (sent.cause() == Cause::Stopped)
-                outcome.stopped = true;
-            else
-                outcome.failure = sent.failure();
-            return outcome;
-        }
-        if (following.isEmpty())
-            break;
-        context.pump();
-        if (pacer.stopRequested()) {
-            outcome.stopped = true;
-            return outcome;
-        }
-        block = following;
-    }
-    outcome.failure = problem;
-    return outcome;
+    if (m_running)
+        m_context.timer.stop();
+}
+
+void Upload::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    resume();
+}
+
+void Upload::stop()
+{
+    if (!m_running)
+        return;
+    qint64 dropped = 0;
+    if (std::exchange(m_awaitingLine, false))
+        dropped = m_context.port.dropOutput().dropped;
+    finish({sentWithout(dropped), std::nullopt, !complete(), std::nullopt});
+}
+
+void Upload::resumeAfter(Clock::Duration after)
+{
+    m_context.timer.start(after, [this] {
+        if (m_running)
+            resume();
+    });
+}
+
+void Upload::finish(UploadOutcome outcome)
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_awaitingLine = false;
+    m_context.timer.stop();
+    emit finished(outcome);
+}
+
+std::unique_ptr<Upload> pacedUpload(UnitSource next, Clock::Duration delay, UploadContext context)
+{
+    return std::make_unique<PacedUpload>(std::move(next), delay, context);
+}
+
+std::unique_ptr<Upload> blockUpload(ByteSource bytes, UploadContext context)
+{
+    return std::make_unique<BlockUpload>(std::move(bytes), context);
 }

@@ -1,74 +1,69 @@
 #pragma once
 
-#include "platform/event_pump.h"
+#include "file_dialog/upload.h"
 #include "platform/result.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Clock;
 class Notifier;
 class SerialPort;
-struct UploadOutcome;
+class Timer;
 
 // The dialog's upload, the one place that knows whether one runs and the one
-// that stops it. run() sends one of the three uploads to its end and tells the
-// operator how it went: it refuses a closed port, a delay it cannot take and a
-// file it cannot open; it hears a loss of the line itself, so that the loss
-// and what was sent come in one message; and it stops after the unit in
-// flight when asked, or at once when the line holds that unit back (XOFF
-// without XON). The event pump runs throughout, so whoever must stay still
-// while an upload runs follows started() and finished(), or asks isRunning().
+// that stops it. start() begins one of the three uploads and returns; it
+// refuses a closed port, a delay it cannot take and a file it cannot open.
+// The upload runs as steps of the event loop, and once it ends the operator
+// is told how it went: a loss of the line and what was sent in one message.
+// Whoever must stay still while an upload runs follows started() and
+// finished(), or asks isRunning().
 class UploadRunner final : public QObject
 {
     Q_OBJECT
 
 public:
     enum class Kind { Bytes, Items, Blocks };
-    // What to do with the dialog afterwards.
-    enum class After { Stay, Close };
 
     // `ending` is true once the program is ending: the upload then ends
     // without a word.
-    UploadRunner(SerialPort &port, Notifier &notifier, Clock &clock, EventPump pump,
+    UploadRunner(SerialPort &port, Notifier &notifier, Clock &clock, Timer &timer,
                  std::function<bool()> ending, QObject *parent = nullptr);
+    ~UploadRunner() override;
 
-    // Uploads the file at `path`; `delayField` is the delay box's text (not
-    // read for blocks). A refused upload does not start: no signal then.
-    After run(Kind kind, const QString &path, const QString &delayField);
+    // Starts an upload of the file at `path`; `delayField` is the delay box's
+    // text (not read for blocks). A refused upload is told and does not
+    // start: false, and no signal.
+    bool start(Kind kind, const QString &path, const QString &delayField);
 
-    bool isRunning() const { return m_running; }
-    // Asks a running upload to stop after the unit in flight; `close` asks
-    // for the dialog to close then as well. A second request may only add
-    // the closing.
-    void requestStop(bool close);
+    bool isRunning() const { return m_upload != nullptr; }
+    // Ends the running upload at once (what waits for the line is dropped);
+    // finished() comes before this returns.
+    void stop();
 
 signals:
     // The first unit is about to go out.
     void started();
-    // The count of units sent so far (bytes for the block upload).
+    // The count of units sent so far (paced uploads).
     void progress(qint64 count);
     // The upload is over, isRunning() false by then, before the operator is
-    // told how it went: `count` units sent, `stopped` when the operator
-    // stopped it, `lost` the loss of the line that came while it ran.
-    void finished(qint64 count, bool stopped, const std::optional<Failure> &lost);
+    // told how it went.
+    void finished(const UploadOutcome &outcome);
 
 private:
-    enum class Stop { None, Stay, Close };
-
-    void reportFailure(Kind kind, const QString &path, const UploadOutcome &outcome,
-                       const std::optional<Failure> &lost);
+    void uploadEnded(const UploadOutcome &outcome);
+    void report(const UploadOutcome &outcome);
 
     SerialPort &m_port;
     Notifier &m_notifier;
     Clock &m_clock;
-    EventPump m_pump;
+    Timer &m_timer;
     std::function<bool()> m_ending;
-    bool m_running = false;
-    Stop m_stop = Stop::None;
-    // The first loss of the line while the upload runs.
-    std::optional<Failure> m_lost;
+    std::unique_ptr<Upload> m_upload;
+    Kind m_kind = Kind::Bytes;
+    QString m_path;
 };

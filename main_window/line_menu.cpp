@@ -61,6 +61,7 @@ LineMenu::LineMenu(SerialPort &port, QWidget *parent) : QMenu(tr("回線"), pare
     m_dtr = addItem(*this, QStringLiteral("DTR"), "dtr", true);
     m_rts = addItem(*this, QStringLiteral("RTS"), "rts", true);
     addSeparator();
+    m_dropOutput = addItem(*this, tr("送信中止"), "dropOutput");
     m_break = addItem(*this, tr("ブレーク送信"), "sendBreak");
     addSeparator();
     m_recordStart = addItem(*this, tr("記録開始…"), "recordStart");
@@ -83,6 +84,8 @@ LineMenu::LineMenu(SerialPort &port, QWidget *parent) : QMenu(tr("回線"), pare
     connect(m_dtr, &QAction::triggered, this, [this](bool on) { emit outputLineSet(OutputLine::Dtr, on); });
     connect(m_rts, &QAction::triggered, this, [this](bool on) { emit outputLineSet(OutputLine::Rts, on); });
     connect(m_break, &QAction::triggered, this, &LineMenu::breakAsked);
+    connect(m_dropOutput, &QAction::triggered, this, &LineMenu::dropOutputAsked);
+    connect(&m_port, &SerialPort::outputWaitingChanged, this, &LineMenu::showOutputWaiting);
     connect(m_recordStart, &QAction::triggered, this, &LineMenu::recordStartAsked);
     connect(m_recordStop, &QAction::triggered, this, &LineMenu::recordStopAsked);
     connect(m_byteView, &QAction::triggered, this, &LineMenu::byteViewAsked);
@@ -148,11 +151,17 @@ void LineMenu::showPortState()
               : rtsOwned ? tr("RTS は RTS/CTS フロー制御が使っています。")
                          : QString());
     allow(m_break, !open ? closed : m_port.breakUnderWay() ? tr("ブレークを送信しています。") : QString());
+    showOutputWaiting(m_port.outputWaiting());
     allow(m_closePort, open || (m_returnAwaited && m_returnAwaited()) ? QString() : closed);
     allow(m_openPort,
           open                                ? tr("ポートは開いています。")
               : m_port.deviceName().isEmpty() ? tr("開くポートが指定されていません。")
                                               : QString());
+}
+
+void LineMenu::showOutputWaiting(qint64 waiting)
+{
+    allow(m_dropOutput, waiting > 0 ? QString() : tr("送信を待っているデータはありません。"));
 }
 
 void LineMenu::showSpeed(std::optional<int> baud)

@@ -9,8 +9,8 @@
 
 // The menu "回線": the ports the system lists, any other port by its path,
 // closing the port and opening it again, the speeds past the designed
-// buttons, the output lines DTR and RTS, a break, the record of the line and
-// the view of its bytes. It says what the operator chose;
+// buttons, the output lines DTR and RTS, dropping the output that waits, a
+// break, the record of the line and the view of its bytes. It says what the operator chose;
 // the main window carries it out.
 class LineMenu final : public QMenu
 {
@@ -45,6 +45,8 @@ public:
     QAction *dtrItem() const { return m_dtr; }
     QAction *rtsItem() const { return m_rts; }
     QAction *breakItem() const { return m_break; }
+    // "送信中止", enabled only while output waits for the line.
+    QAction *dropOutputItem() const { return m_dropOutput; }
     QAction *otherPortItem() const { return m_other; }
     QAction *closePortItem() const { return m_closePort; }
     QAction *openPortItem() const { return m_openPort; }
@@ -75,11 +77,14 @@ signals:
     void otherSpeedAsked();
     void outputLineSet(OutputLine line, bool on);
     void breakAsked();
+    void dropOutputAsked();
     void recordStartAsked();
     void recordStopAsked();
     void byteViewAsked();
 
 private:
+    void showOutputWaiting(qint64 waiting);
+
     SerialPort &m_port;
     QList<QAction *> m_portItems;
     QAction *m_portsEnd = nullptr;
@@ -94,6 +99,7 @@ private:
     QAction *m_dtr = nullptr;
     QAction *m_rts = nullptr;
     QAction *m_break = nullptr;
+    QAction *m_dropOutput = nullptr;
     QAction *m_recordStart = nullptr;
     QAction *m_recordStop = nullptr;
     QAction *m_byteView = nullptr;

@@ -177,6 +177,8 @@ LineStatusBar::LineStatusBar(QWidget *parent) : QStatusBar(parent)
                               "(text Clear で表示を再開します)"));
     m_notShown->hide();
     m_sent = addField(*fields, *traffic, "lineSent");
+    m_waiting = addField(*fields, *traffic, "lineWaiting");
+    m_waiting->hide();
     m_modem = addField(*fields, *traffic, "modemLines");
     m_modem->setToolTip(tr("モデム入力線 (● オン、○ オフ)"));
     m_record = addField(*fields, *traffic, "lineRecord", true);
@@ -293,6 +295,12 @@ void LineStatusBar::showCounts()
 void LineStatusBar::setModemLines(const std::optional<ModemLines> &lines)
 {
     m_modem->setText(modemLinesText(lines));
+}
+
+void LineStatusBar::setWaiting(qint64 bytes)
+{
+    m_waiting->setText(bytes > 0 ? tr("送信待ち %1 B").arg(byteCountText(bytes)) : QString());
+    m_waiting->setVisible(bytes > 0);
 }
 
 void LineStatusBar::setRecord(const QString &name, qint64 bytes)

@@ -48,6 +48,9 @@ public:
     // counts are; nothing while there are none.
     void setNotShown(qint64 characters);
     void setModemLines(const std::optional<ModemLines> &lines);
+    // "送信待ち 1,234 B" while bytes wait to go out (XOFF, CTS low, a slow
+    // line); nothing when none do.
+    void setWaiting(qint64 bytes);
     // "記録: NAME  12,345 B" while a record runs (its file's name, the bytes
     // in it); nothing otherwise.
     void setRecord(const QString &name, qint64 bytes);
@@ -80,6 +83,7 @@ private:
     QLabel *m_received = nullptr;
     QLabel *m_notShown = nullptr;
     QLabel *m_sent = nullptr;
+    QLabel *m_waiting = nullptr;
     QLabel *m_modem = nullptr;
     QLabel *m_record = nullptr;
     QStackedWidget *m_pages = nullptr;

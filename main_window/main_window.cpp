@@ -176,6 +176,7 @@ MainWindow::MainWindow(SerialPort &port, Notifier &notifier, QWidget *parent)
             m_status->showNote(tr("ブレークを送信しました (%1 ms)").arg(kBreakMs));
         m_breakSent = false;
     });
+    connect(&m_port, &SerialPort::outputWaitingChanged, m_status, &LineStatusBar::setWaiting);
     m_status->setDevice(m_port.deviceName());
 }
 
@@ -261,6 +262,8 @@ void MainWindow::buildControls()
     connect(buttons[kClearText], &QPushButton::clicked, this, &MainWindow::clearText);
     connect(buttons[kSendCr], &QPushButton::clicked, this, &MainWindow::sendCarriageReturn);
     connect(buttons[kClearCapture], &QPushButton::clicked, this, &MainWindow::clearCapture);
+    m_sendButtons[0] = buttons[kSend];
+    m_sendButtons[1] = buttons[kSendCr];
     tabOrder << buttons[kSend] << buttons[kExit] << buttons[kSetting] << buttons[kArrange]
              << buttons[kClearText] << m_binaryMode << buttons[kSendCr] << buttons[kClearCapture];
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
@@ -279,6 +282,7 @@ void MainWindow::buildControls()
     connect(m_lineMenu, &LineMenu::otherPortAsked, this, &MainWindow::askOtherPort);
     connect(m_lineMenu, &LineMenu::outputLineSet, this, &MainWindow::setOutputLine);
     connect(m_lineMenu, &LineMenu::breakAsked, this, &MainWindow::sendBreak);
+    connect(m_lineMenu, &LineMenu::dropOutputAsked, this, &MainWindow::dropOutput);
     connect(m_lineMenu, &LineMenu::closeAsked, this, &MainWindow::closePort);
     connect(m_lineMenu, &LineMenu::openAsked, this, &MainWindow::reopenPort);
     connect(m_lineMenu, &LineMenu::speedChosen, this, &MainWindow::chooseSpeed);
@@ -361,14 +365,15 @@ void MainWindow::askOtherPort()
 {
     if (!lineCommandsAllowed())
         return;
-    QInputDialog box(this);
-    box.setObjectName(QStringLiteral("otherPortBox"));
-    box.setWindowTitle(tr("その他のポート"));
-    box.setLabelText(tr("開くポートのパス (疑似端末、リンクも可):"));
-    box.setTextValue(m_port.deviceName());
-    if (box.exec() != QDialog::Accepted)
-        return;
-    choosePort(box.textValue().trimmed());
+    auto *box = new QInputDialog(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("otherPortBox"));
+    box->setWindowTitle(tr("その他のポート"));
+    box->setLabelText(tr("開くポートのパス (疑似端末、リンクも可):"));
+    box->setTextValue(m_port.deviceName());
+    connect(box, &QInputDialog::textValueSelected, this,
+            [this](const QString &path) { choosePort(path.trimmed()); });
+    box->open();
 }
 
 void MainWindow::closePort()
@@ -443,6 +448,17 @@ void MainWindow::setOutputLine(OutputLine line, bool on)
     m_lineMenu->refresh();
 }
 
+void MainWindow::dropOutput()
+{
+    // An upload drops what waits of it itself, when it stops.
+    if (!lineCommandsAllowed())
+        return;
+    const OutputCut cut = m_port.dropOutput();
+    // The line may have taken the rest meanwhile: nothing was dropped then.
+    if (cut.dropped > 0)
+        m_notifier.message(sendDroppedText(cut.sent, cut.dropped));
+}
+
 void MainWindow::sendBreak()
 {
     if (!lineCommandsAllowed() || !requirePortOpen())
@@ -468,9 +484,14 @@ void MainWindow::setTextAreaText(QString text)
 
 void MainWindow::setFileCommandEnabled(bool enabled)
 {
+    const QString uploading = tr("ファイルの転送中です。");
     m_fileCommand->setEnabled(enabled);
-    m_fileCommand->setToolTip(enabled ? QString() : tr("ファイルの転送中です。"));
+    m_fileCommand->setToolTip(enabled ? QString() : uploading);
     m_lineMenu->setUploadRunning(!enabled);
+    for (QPushButton *send : m_sendButtons) {
+        send->setEnabled(enabled);
+        send->setToolTip(enabled ? QString() : uploading);
+    }
 }
 
 bool MainWindow::fileCommandEnabled() const
@@ -574,7 +595,7 @@ void MainWindow::noticeKeptLine()
 
 void MainWindow::sendArea()
 {
-    if (!requirePortOpen() || !applyLineOptions())
+    if (!fileCommandEnabled() || !requirePortOpen() || !applyLineOptions())
         return;
     const Cp932Encoded encoded = encodeCp932(textAreaText());
     if (!encoded.unmappable.isEmpty()) {
@@ -587,7 +608,7 @@ void MainWindow::sendArea()
 
 void MainWindow::sendCarriageReturn()
 {
-    if (!requirePortOpen() || !applyLineOptions())
+    if (!fileCommandEnabled() || !requirePortOpen() || !applyLineOptions())
         return;
     if (const Result sent = m_port.output(QByteArrayView("\r", 1)); !sent)
         m_notifier.message(portFailureText(m_port.deviceName(), sent.failure()));

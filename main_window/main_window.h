@@ -16,6 +16,7 @@ class LineStatusBar;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
+class QPushButton;
 class ReceiveView;
 class TextArea;
 class Notifier;
@@ -81,8 +82,9 @@ public:
     // third copy of it alive while the area takes its own.
     void setTextAreaText(QString text);
 
-    // The menu command that opens the file dialog (openFileDialog) and the
-    // menu "回線"; off while an upload runs.
+    // The menu command that opens the file dialog (openFileDialog), the
+    // menu "回線", "送信" and "ＣＲ送信"; off while an upload runs, which
+    // has the line to itself.
     void setFileCommandEnabled(bool enabled);
     bool fileCommandEnabled() const;
 
@@ -154,6 +156,8 @@ private:
     void showLine();
     void setOutputLine(OutputLine line, bool on);
     void sendBreak();
+    // "送信中止": drops what waits to go out, and says what went.
+    void dropOutput();
     bool lineCommandsAllowed() const;
 
     SerialPort &m_port;
@@ -163,6 +167,7 @@ private:
     ReceiveView *m_view = nullptr;
     QCheckBox *m_binaryMode = nullptr;
     QAction *m_fileCommand = nullptr;
+    QPushButton *m_sendButtons[2] = {};
     LineStatusBar *m_status = nullptr;
     LineMenu *m_lineMenu = nullptr;
     QButtonGroup *m_groups[5] = {};

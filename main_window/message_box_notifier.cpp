@@ -4,9 +4,13 @@
 
 void MessageBoxNotifier::message(const QString &text, const QString &title)
 {
-    QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? QStringLiteral("Korvela") : title, text,
-                    QMessageBox::Ok, m_parent);
-    box.exec();
+    // Shown and left to the event loop: the box goes when dismissed, and
+    // the windows under it take no input meanwhile.
+    auto *box = new QMessageBox(QMessageBox::NoIcon, title.isEmpty() ? QStringLiteral("Korvela") : title,
+                                text, QMessageBox::Ok, m_parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
 }
 
 void MessageBoxNotifier::notice(const QString &text)

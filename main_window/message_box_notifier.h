@@ -8,8 +8,8 @@ class QMessageBox;
 class QWidget;
 
 // Messages as modal boxes with an OK button and no icon, titled "Korvela"
-// unless a title is given; notices as one such box that does not block the
-// window.
+// unless a title is given, each shown and left to the event loop; notices as
+// one such box that does not block the windows.
 class MessageBoxNotifier final : public Notifier
 {
 public:

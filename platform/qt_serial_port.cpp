@@ -35,9 +35,6 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// How long to wait for room in the line before the event pump runs again.
-constexpr int kRoomWaitMs = 10;
-
 // The group of a device the user may not open, by name (by number when the
 // system has none for it), and whether joining it would help: a device of
 // mode 600 opens for no group.
@@ -191,9 +188,9 @@ bool processRuns(qint64 pid)
 
 } // namespace
 
-QtSerialPort::QtSerialPort(QString device, EventPump pump, QObject *parent)
-    : SerialPort(parent), m_device(std::move(device)), m_pump(std::move(pump)),
-      m_serial(new QSerialPort(this)), m_lineWatch(new ModemLineWatch(this)), m_breakTimer(new QTimer(this))
+QtSerialPort::QtSerialPort(QString device, QObject *parent)
+    : SerialPort(parent), m_device(std::move(device)), m_serial(new QSerialPort(this)),
+      m_lineWatch(new ModemLineWatch(this)), m_breakTimer(new QTimer(this))
 {
     m_serial->setPortName(m_device);
     connect(m_serial, &QSerialPort::readyRead, this, [this] {
@@ -277,21 +274,24 @@ Result QtSerialPort::openDevice()
         m_serial->close();
         return Result::failed(Cause::Other, systemError(error));
     }
-    m_lostReported = false;
     // The event loop's poll reports a hang-up as readable, so a read watch
     // of our own hears of it without waking an idle program; QSerialPort
     // gets nothing to read then and stays silent. The watch is on a second
     // descriptor of the same open line: Qt's event loop without GLib keeps
     // one read watch per descriptor, and QSerialPort's would be replaced,
-    // leaving the input unread.
-    m_hangupFd = ::fcntl(int(m_serial->handle()), F_DUPFD_CLOEXEC, 0);
-    if (m_hangupFd < 0) {
+    // leaving the input unread. The write watch, on while output waits, is
+    // on it too, clear of whatever QSerialPort watches on its own.
+    m_watchFd = ::fcntl(int(m_serial->handle()), F_DUPFD_CLOEXEC, 0);
+    if (m_watchFd < 0) {
         const int error = errno;
         m_serial->close();
         return Result::failed(Cause::Other, systemError(error));
     }
-    m_hangupWatch = new QSocketNotifier(m_hangupFd, QSocketNotifier::Read, this);
+    m_hangupWatch = new QSocketNotifier(m_watchFd, QSocketNotifier::Read, this);
     connect(m_hangupWatch, &QSocketNotifier::activated, this, &QtSerialPort::checkHangup);
+    m_roomWatch = new QSocketNotifier(m_watchFd, QSocketNotifier::Write, this);
+    m_roomWatch->setEnabled(false);
+    connect(m_roomWatch, &QSocketNotifier::activated, this, &QtSerialPort::roomOnLine);
     const int fd = int(m_serial->handle());
     if (readModemLines(fd)) {
         // The device sees a program that is there and ready to take data.
@@ -354,16 +354,18 @@ void QtSerialPort::closeDevice()
     const bool endedBreak = endBreak();
     // Its thread may be in a call on a copy of the line's descriptor.
     m_lineWatch->stop();
-    // The watch may be the one reporting the hang-up right now.
-    if (m_hangupWatch) {
-        m_hangupWatch->setEnabled(false);
-        m_hangupWatch->deleteLater();
-        m_hangupWatch = nullptr;
+    // A watch may be the one reporting right now.
+    for (QSocketNotifier **watch : {&m_hangupWatch, &m_roomWatch}) {
+        if (*watch) {
+            (*watch)->setEnabled(false);
+            (*watch)->deleteLater();
+            *watch = nullptr;
+        }
     }
     // The line closes only when its last descriptor does.
-    if (m_hangupFd >= 0) {
-        ::close(m_hangupFd);
-        m_hangupFd = -1;
+    if (m_watchFd >= 0) {
+        ::close(m_watchFd);
+        m_watchFd = -1;
     }
     if (m_serial->isOpen()) {
         // Unsent output would hold close() while the device keeps CTS low.
@@ -409,7 +411,7 @@ Result QtSerialPort::sendBreak(int ms)
     if (!m_serial->isOpen())
         return Result::failed(Cause::Closed);
     if (m_breaking)
-        return Result::failed(Cause::Sending);
+        return Result::failed(Cause::Breaking);
     // TIOCSBRK returns at once, where tcsendbreak() would hold the window
     // for the whole break.
     if (::ioctl(int(m_serial->handle()), TIOCSBRK) != 0)
@@ -465,43 +467,31 @@ QByteArray QtSerialPort::takeInput()
     return m_serial->readAll();
 }
 
-Result QtSerialPort::writeAll(QByteArrayView bytes, const std::function<bool()> &stopWhen,
-                              qsizetype &handedOver)
+qsizetype QtSerialPort::writeSome(QByteArrayView bytes, std::optional<Failure> &failure)
 {
-    const char *data = bytes.data();
-    qsizetype left = bytes.size();
-    const int losses = m_losses;
-    while (left > 0) {
-        const int fd = int(m_serial->handle());
-        const ssize_t n = ::write(fd, data, size_t(left));
+    // The line is non-blocking: a full line (a slow line, XOFF, CTS low)
+    // answers EAGAIN, and what it took by then is the count.
+    const int fd = int(m_serial->handle());
+    qsizetype taken = 0;
+    while (taken < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + taken, size_t(bytes.size() - taken));
         if (n > 0) {
-            data += n;
-            left -= n;
-            handedOver += n;
+            taken += n;
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno != EAGAIN) {
-            const Failure lost = lossOf(errno);
-            lose(lost);
-            return lost;
-        }
-        // The line is full (a slow line, XOFF, CTS low): keep the window
-        // alive while the system makes room.
-        m_pump();
-        // A line lost while the pump ran may be open again by now, on a
-        // device that came back: the rest of these bytes is not for it.
-        if (!m_serial->isOpen() || m_losses != losses)
-            return Result::failed(Cause::Closed);
-        // A device that sent XOFF and never sends XON holds the line for
-        // good: only the stop ends this wait.
-        if (stopWhen && stopWhen())
-            return Result::failed(Cause::Stopped);
-        pollfd room{int(m_serial->handle()), POLLOUT, 0};
-        ::poll(&room, 1, kRoomWaitMs);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            failure = lossOf(errno);
+        break;
     }
-    return {};
+    return taken;
+}
+
+void QtSerialPort::watchRoom(bool on)
+{
+    if (m_roomWatch)
+        m_roomWatch->setEnabled(on);
 }
 
 void QtSerialPort::handleError(int error)
@@ -528,8 +518,8 @@ void QtSerialPort::handleError(int error)
 
 bool QtSerialPort::hungUp() const
 {
-    pollfd line{m_hangupFd, POLLIN, 0};
-    return m_hangupFd >= 0 && ::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL));
+    pollfd line{m_watchFd, POLLIN, 0};
+    return m_watchFd >= 0 && ::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 Failure QtSerialPort::lossOf(int error) const
@@ -572,16 +562,4 @@ void QtSerialPort::checkHangup()
     Failure hungUpLine{Cause::Lost};
     hungUpLine.hangUp = true;
     lose(hungUpLine);
-}
-
-void QtSerialPort::lose(const Failure &failure)
-{
-    // A pulled adapter or a closed far end raises several errors in a row;
-    // the operator hears of the loss once.
-    if (m_lostReported)
-        return;
-    m_lostReported = true;
-    ++m_losses;
-    closeDevice();
-    emit portLost(failure);
 }

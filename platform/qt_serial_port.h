@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/event_pump.h"
 #include "platform/serial_port.h"
 
 class ModemLineWatch;
@@ -16,7 +15,7 @@ class QtSerialPort final : public SerialPort
     Q_OBJECT
 
 public:
-    QtSerialPort(QString device, EventPump pump, QObject *parent = nullptr);
+    explicit QtSerialPort(QString device, QObject *parent = nullptr);
     ~QtSerialPort() override;
 
     QString deviceName() const override { return m_device; }
@@ -45,8 +44,8 @@ protected:
     bool isDeviceOpen() const override;
     Result applyLine(const LineSettings &settings, FlowControl handshaking, LineState *runs) override;
     QByteArray takeInput() override;
-    Result writeAll(QByteArrayView bytes, const std::function<bool()> &stopWhen,
-                    qsizetype &handedOver) override;
+    qsizetype writeSome(QByteArrayView bytes, std::optional<Failure> &failure) override;
+    void watchRoom(bool on) override;
 
 private:
     void handleError(int error);
@@ -65,17 +64,15 @@ private:
     // Ends a break under way on the line; true when there was one.
     bool endBreak();
     void checkHangup();
-    void lose(const Failure &failure);
 
     QString m_device;
-    EventPump m_pump;
     QSerialPort *m_serial = nullptr;
-    // Watch the line for a hang-up; live while the port is open.
-    int m_hangupFd = -1;
+    // Watch the line for a hang-up and for room to write in, on a second
+    // descriptor of the line; live while the port is open.
+    int m_watchFd = -1;
     QSocketNotifier *m_hangupWatch = nullptr;
-    bool m_lostReported = false;
+    QSocketNotifier *m_roomWatch = nullptr;
     bool m_readSinceHangupCheck = false;
-    int m_losses = 0;
     // Live while the port is open on a line with modem lines.
     ModemLineWatch *m_lineWatch = nullptr;
     // Ends the break under way.

@@ -69,10 +69,6 @@ void Reconnector::check()
     // the device's return.
     if (m_goneLink && now->pseudoTerminal() && now->linkInode != 0 && now->sameLink(*m_goneLink))
         return;
-    if (m_held && m_held()) {
-        m_watch.setPolling(true);
-        return;
-    }
     const Result opened = m_port.setPortOpen(true);
     if (opened) {
         m_watch.stop();

@@ -28,9 +28,9 @@ class Reconnector final : public QObject
     Q_OBJECT
 
 public:
-    // Follows the port's losses from now on. It has to hear of a loss before
-    // any handler that shows a modal box does, so that the watch runs while
-    // the box is up: construct it before the windows that hold the port.
+    // Follows the port's losses from now on: construct it before the windows
+    // that hold the port, so that a window telling of a loss finds the wait
+    // for the line's return begun.
     explicit Reconnector(SerialPort &port, QObject *parent = nullptr);
 
     // The device that is open now is the one whose loss will be waited out:
@@ -42,9 +42,6 @@ public:
 
     // True from then on: the program is ending, nothing is reopened.
     void setEnding(std::function<bool()> ending) { m_ending = std::move(ending); }
-    // True while reopening must wait: a running upload stopped by the loss
-    // must find the port closed, not carry on over a new line.
-    void setHeld(std::function<bool()> held) { m_held = std::move(held); }
 
     bool isWaiting() const { return m_watch.isActive(); }
     const DeviceWatch &watch() const { return m_watch; }
@@ -63,7 +60,6 @@ private:
     SerialPort &m_port;
     DeviceWatch m_watch;
     std::function<bool()> m_ending;
-    std::function<bool()> m_held;
     std::optional<DeviceIdentity> m_gone;
     // The link the lost line was opened through, kept while its target is
     // missing.

@@ -13,8 +13,7 @@ enum class Cause {
     PermissionDenied, // the user may not open the device
     Busy,             // held by another program, or by a lock file in /run/lock
     Closed,           // the port is not open
-    Sending,          // an earlier output has not finished
-    Stopped,          // an output ended on request before all of it was sent
+    Breaking,         // a break is under way
     Refused,          // a setting the line cannot take; the field and the value say which
     Lost,             // the line went away while the port was open
     NoName,           // no file name was given
@@ -66,8 +65,12 @@ struct Failure {
     QString value;
     // NotFound through a link: the name at the end of the chain that is missing.
     QString missingEnd;
-    // Lost: the far end closed the line (a hang-up) rather than an error.
+    // Lost: the far end closed the line (a hang-up) rather than an error;
+    // the bytes that waited to go out and were dropped (0: none waited), and
+    // how many of that output had gone before.
     bool hangUp = false;
+    qint64 unsent = 0;
+    qint64 sentBefore = 0;
     // Busy: the process that holds the device's lock file (-1 when none is
     // known) and its program's name (empty when it cannot be read).
     qint64 holderPid = -1;

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 // The modem input lines, as the line reports them.
@@ -23,6 +22,13 @@ struct ModemLines {
 
 // The modem output lines the program sets.
 enum class OutputLine { Dtr, Rts };
+
+// An output cut short: of the bytes handed over since nothing last waited,
+// `sent` went to the line and `dropped` never did.
+struct OutputCut {
+    qint64 sent = 0;
+    qint64 dropped = 0;
+};
 
 // The serial port the main window holds for the whole run. The property
 // logic (settings, flow control, decoding) lives here; a concrete port
@@ -81,21 +87,22 @@ public:
     // cleared or the reader went from bytes to text.
     void restartDecoder() { m_decoder.reset(); }
 
-    // Output: handed to the operating system before these return (waiting,
-    // with the event pump running, while the line cannot take more). Fails
-    // Closed when the port is closed, Sending while an earlier output is
-    // still on its way, or with the system's reason.
+    // Output: the bytes go to the line as it takes them, and these return at
+    // once. What the line takes now is handed to the operating system before
+    // they return; what it holds back (XOFF, CTS low, a full line) waits in
+    // the port, in order behind any bytes already waiting, and goes as the
+    // line makes room, from the event loop. Fails Closed when the port is
+    // closed; a write that fails is the line's loss, told by portLost.
     Result outputText(QStringView text);
-    // The same for bytes. A line held back (XOFF, CTS low) can keep the wait
-    // going for ever: `stopWhen` is asked after every run of the pump in it,
-    // and true ends the output there, failing Stopped with the rest of the
-    // bytes not sent. `handedOver`, when given, tells how many of the bytes
-    // went to the operating system, on a failure too.
-    Result output(QByteArrayView bytes, const std::function<bool()> &stopWhen = {},
-                  qsizetype *handedOver = nullptr);
+    Result output(QByteArrayView bytes);
+    // The bytes handed to output() that the line has not taken yet.
+    qint64 outputWaiting() const { return m_waiting.size() - m_waitingFrom; }
+    // Drops the bytes that wait ("送信中止"): what of the output since
+    // nothing last waited had gone, and what was dropped.
+    OutputCut dropOutput();
 
-    // Bytes taken from the line and bytes handed to the operating system,
-    // since the port was made, over every device it opened.
+    // Bytes taken from the line and bytes the line took from the port, since
+    // the port was made, over every device it opened.
     qint64 receivedBytes() const { return m_received; }
     qint64 sentBytes() const { return m_sent; }
 
@@ -111,7 +118,7 @@ public:
     }
     // Holds the line in a break for `ms` milliseconds without blocking: the
     // call returns at once and breakEnded() follows. Fails Closed when the
-    // port is closed and Sending while a break is under way.
+    // port is closed and Breaking while a break is under way.
     virtual Result sendBreak(int ms);
     virtual bool breakUnderWay() const { return false; }
 
@@ -119,20 +126,27 @@ signals:
     // Received characters are waiting.
     void inputWaiting();
     // The device went away while open (an adapter pulled, the far end
-    // closed). Raised once per loss; the port is closed by then. The
-    // failure is Lost, with the system's reason or as a hang-up.
+    // closed). Raised once per loss, from the event loop; the port is closed
+    // by then. The failure is Lost, with the system's reason or as a
+    // hang-up, and with the output that waited, dropped (unsent, sentBefore).
     void portLost(const Failure &failure);
-    // The byte counts changed (raised at most once per read or output).
+    // The byte counts changed (raised at most once per read or write).
     void countsChanged();
     // Every byte the line delivered, as taken, before any decoding, in text
-    // and binary mode alike; and every byte handed to the operating system,
-    // as it went. For a record of the line and the view of its bytes.
+    // and binary mode alike; and every byte the line took from the port, as
+    // it went. For a record of the line and the view of its bytes.
     void bytesReceived(const QByteArray &bytes);
     void bytesSent(const QByteArray &bytes);
     // A modem input line changed; raised from the window's thread.
     void modemLinesChanged(const ModemLines &lines);
     // A break that sendBreak() started is over.
     void breakEnded();
+    // The count of bytes waiting to go out changed: bytes were handed over
+    // or taken, or dropped (dropOutput(), a close, a loss).
+    void outputWaitingChanged(qint64 bytes);
+    // Every byte that waited has gone to the line. Raised from the event
+    // loop only, never from output().
+    void outputTaken();
 
 protected:
     virtual Result openDevice() = 0;
@@ -143,21 +157,39 @@ protected:
     // written or read back.
     virtual Result applyLine(const LineSettings &settings, FlowControl handshaking, LineState *runs) = 0;
     virtual QByteArray takeInput() = 0;
-    // Hands all of `bytes` to the operating system, counting in `handedOver`
-    // what it took; waits with the pump running while the line cannot take
-    // more, and ends the wait failing Stopped once `stopWhen` (when set) is
-    // true after a run of the pump.
-    virtual Result writeAll(QByteArrayView bytes, const std::function<bool()> &stopWhen,
-                            qsizetype &handedOver) = 0;
+    // Hands the operating system as much of `bytes` as the line takes now,
+    // without waiting: the count it took, 0 when the line is full. A write
+    // that failed sets `failure` (Lost, with the system's reason), after
+    // the bytes counted.
+    virtual qsizetype writeSome(QByteArrayView bytes, std::optional<Failure> &failure) = 0;
+    // While `on`, the port calls roomOnLine() from the event loop when the
+    // line can take more.
+    virtual void watchRoom(bool on) = 0;
+    // The line can take more: hands it what waits, and tells outputTaken()
+    // once nothing does.
+    void roomOnLine();
+    // The device went away: the port closes, dropping the output that
+    // waited, and raises portLost with `failure` telling what was dropped.
+    // Once per opening: a line that fails several ways at once (a pulled
+    // adapter) is told lost once.
+    void lose(Failure failure);
 
 private:
     Result writeLine(const LineState &asked);
+    // Closes the device, the output that waited dropped.
+    void closeLine();
+    void countSent(QByteArrayView bytes);
 
     LineSettings m_settings;
     FlowControl m_handshaking = FlowControl::None;
     LineState m_asked;
     Cp932StreamDecoder m_decoder;
-    bool m_writing = false;
     qint64 m_received = 0;
     qint64 m_sent = 0;
+    // The bytes waiting to go out, from m_waitingFrom on, and how many of
+    // the output since nothing last waited have gone.
+    QByteArray m_waiting;
+    qsizetype m_waitingFrom = 0;
+    qint64 m_sentOfCut = 0;
+    bool m_lossTold = false;
 };

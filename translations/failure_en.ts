@@ -78,10 +78,6 @@ The port has been closed.</translation>
         <translation> It will not be opened again, since a pseudo-terminal&apos;s number may pass to another program.</translation>
     </message>
     <message>
-        <source>前の送信がまだ終わっていません。</source>
-        <translation>The previous transmission has not finished yet.</translation>
-    </message>
-    <message>
         <source>シリアルポート %1 にはモデム制御線がありません。</source>
         <translation>Serial port %1 has no modem control lines.</translation>
     </message>
@@ -392,6 +388,14 @@ The process %1 is using this port.</translation>
         <translation>
 
 The serial port %1 stays open.</translation>
+    </message>
+    <message>
+        <source>%1 バイト送信済み、送信待ちの %2 バイトは送っていません。</source>
+        <translation>%1 bytes sent; the %2 bytes waiting to go out were not sent.</translation>
+    </message>
+    <message>
+        <source>送信を中止しました: %1 バイト送信済み、送信待ちの %2 バイトを捨てました。</source>
+        <translation>Sending stopped: %1 bytes sent, the %2 bytes waiting to go out were dropped.</translation>
     </message>
 </context>
 </TS>

@@ -307,7 +307,7 @@ See man korvela for more.
     </message>
     <message>
         <source>記録中です。先に「記録停止」で止めてください。</source>
-        <translation>A record is running. Stop it first with "Stop recording".</translation>
+        <translation>A record is running. Stop it first with &quot;Stop recording&quot;.</translation>
     </message>
     <message>
         <source>記録していません。</source>
@@ -316,6 +316,14 @@ See man korvela for more.
     <message>
         <source>ファイルの転送中は使えません。</source>
         <translation>Not while a file is being uploaded.</translation>
+    </message>
+    <message>
+        <source>送信中止</source>
+        <translation>Stop sending</translation>
+    </message>
+    <message>
+        <source>送信を待っているデータはありません。</source>
+        <translation>No data is waiting to be sent.</translation>
     </message>
 </context>
 <context>
@@ -367,6 +375,10 @@ See man korvela for more.
     <message>
         <source>未表示 %1 文字</source>
         <translation>Not shown %1 chars</translation>
+    </message>
+    <message>
+        <source>送信待ち %1 B</source>
+        <translation>Queued %1 B</translation>
     </message>
 </context>
 <context>

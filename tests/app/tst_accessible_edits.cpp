@@ -9,7 +9,6 @@
 #include "main_window/main_window.h"
 #include "main_window/text_area.h"
 #include "platform/clock.h"
-#include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
 #include "tests/support/controls.h"
 #include "tests/support/designer_names.h"
@@ -27,7 +26,7 @@ using namespace std::chrono_literals;
 namespace {
 
 struct OnALine {
-    OnALine() : port(pty.devicePath(), applicationEventPump()) { program.start(); }
+    OnALine() : port(pty.devicePath()) { program.start(); }
 
     TextArea *area() { return control<TextArea>(program.mainWindow(), mainForm::kTextArea); }
     QAccessibleInterface *accessible() { return QAccessible::queryAccessibleInterface(area()); }
@@ -55,7 +54,8 @@ struct OnALine {
     QtSerialPort port;
     RecordingNotifier notifier;
     SteadyClock clock;
-    Program program{port, notifier, clock, applicationEventPump()};
+    SteadyTimer timer;
+    Program program{port, notifier, clock, timer};
 };
 
 // What the area reads as after receiving `bytes` (ASCII).

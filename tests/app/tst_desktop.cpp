@@ -17,6 +17,7 @@
 #include "tests/support/designer_names.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/port_double.h"
+#include "tests/support/shown_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,7 +33,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 #include <memory>
@@ -123,7 +123,8 @@ struct Desktop {
     MessageBoxNotifier notifier;
     MessageBoxNotifier dialogNotifier;
     FakeClock clock;
-    Program program{port, notifier, clock, [] {}, &dialogNotifier};
+    FakeTimer timer{clock};
+    Program program{port, notifier, clock, timer, &dialogNotifier};
 };
 
 } // namespace
@@ -190,24 +191,6 @@ void TestDesktop::boxesComeUpOverTheirWindow()
     QTRY_VERIFY(above(d.dialog(), d.window()));
     QWidget &speaker = fromDialog ? static_cast<QWidget &>(d.dialog()) : d.window();
 
-    // The box, once the manager has it active, is over the window it speaks
-    // for; then the operator dismisses it.
-    QPointer<QMessageBox> seen;
-    QWidget *parent = nullptr;
-    bool onTop = false;
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || activeWindow() != quint64(box->winId()))
-            return;
-        watch.stop();
-        seen = box;
-        parent = box->parentWidget();
-        onTop = above(*box, speaker) && stacking().constLast() == quint64(box->winId());
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    });
-    watch.start();
     if (fromDialog) {
         auto *files = control<QListWidget>(d.dialog(), fileForm::kFileList);
         const QList<QListWidgetItem *> found = files->findItems(QStringLiteral("up.txt"), Qt::MatchExactly);
@@ -221,10 +204,16 @@ void TestDesktop::boxesComeUpOverTheirWindow()
         QVERIFY(above(d.dialog(), d.window()));
         control<QAction>(d.window(), "about")->trigger();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!watch.isActive(), 10000);
-    QCOMPARE(parent, &speaker);
-    QVERIFY(onTop);
-    QTRY_VERIFY(!seen || !seen->isVisible());
+
+    // The box, once the manager has it active, is over the window it speaks
+    // for; then the operator dismisses it.
+    const QPointer<QMessageBox> box = shownDialog<QMessageBox>();
+    QVERIFY(box);
+    QCOMPARE(box->parentWidget(), &speaker);
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), quint64(box->winId()), 10000);
+    QTRY_VERIFY(above(*box, speaker) && stacking().constLast() == quint64(box->winId()));
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    QTRY_VERIFY(!box || !box->isVisible());
 
     // The focus goes back to the window the box spoke for, and the file
     // dialog stays over the main window it serves.

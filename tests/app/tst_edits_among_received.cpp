@@ -8,7 +8,6 @@
 #include "main_window/main_window.h"
 #include "main_window/receive_view.h"
 #include "platform/clock.h"
-#include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
 #include "tests/support/controls.h"
 #include "tests/support/designer_names.h"
@@ -37,7 +36,7 @@ using namespace std::chrono_literals;
 namespace {
 
 struct OnALine {
-    OnALine() : port(pty.devicePath(), applicationEventPump()) { program.start(); }
+    OnALine() : port(pty.devicePath()) { program.start(); }
 
     QPlainTextEdit *area() { return control<QPlainTextEdit>(program.mainWindow(), mainForm::kTextArea); }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int times = 1)
@@ -82,7 +81,8 @@ struct OnALine {
     QtSerialPort port;
     RecordingNotifier notifier;
     SteadyClock clock;
-    Program program{port, notifier, clock, applicationEventPump()};
+    SteadyTimer timer;
+    Program program{port, notifier, clock, timer};
 };
 
 QByteArray repeated(char c, int n)

@@ -9,7 +9,6 @@
 #include "file_dialog/file_dialog.h"
 #include "main_window/main_window.h"
 #include "platform/clock.h"
-#include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
 #include "tests/support/checked.h"
 #include "tests/support/controls.h"
@@ -93,6 +92,7 @@ private:
     std::unique_ptr<QtSerialPort> m_port;
     std::unique_ptr<RecordingNotifier> m_notifier;
     std::unique_ptr<SteadyClock> m_clock;
+    SteadyTimer m_timer;
     std::unique_ptr<Program> m_program;
 };
 
@@ -126,10 +126,10 @@ void TestEndToEnd::startProgram(QStringList deviceArguments)
     sched_setscheduler(pid_t(m_device->process().processId()), SCHED_FIFO, &realtime);
     m_log = std::make_unique<DeviceLog>(path(QStringLiteral("device.log")));
 
-    m_port = std::make_unique<QtSerialPort>(m_device->path(), applicationEventPump());
+    m_port = std::make_unique<QtSerialPort>(m_device->path());
     m_notifier = std::make_unique<RecordingNotifier>();
     m_clock = std::make_unique<SteadyClock>();
-    m_program = std::make_unique<Program>(*m_port, *m_notifier, *m_clock, applicationEventPump());
+    m_program = std::make_unique<Program>(*m_port, *m_notifier, *m_clock, m_timer);
     m_program->start();
     QVERIFY(m_program->mainWindow().isVisible());
     QVERIFY2(m_port->portOpen(), qPrintable(m_notifier->texts.join(u'\n')));
@@ -276,9 +276,10 @@ void TestEndToEnd::pacedUploads()
     control<QLineEdit>(fileDialog, fileForm::kDelayField)->setText(delayField);
 
     button(&fileDialog, command.toLatin1().constData())->click();
+    // The upload runs on; the dialog closes once every unit went.
+    QTRY_VERIFY_WITH_TIMEOUT(!fileDialog.isVisible(), kWaitMs);
     QCOMPARE(control<QLineEdit>(fileDialog, fileForm::kCountField)->text(),
              QStringLiteral(" %1").arg(units.size()));
-    QVERIFY(!fileDialog.isVisible());
 
     // The device echoes every line once it has all of it.
     QTRY_COMPARE_WITH_TIMEOUT(m_program->mainWindow().textAreaText(), echo, kWaitMs);
@@ -330,10 +331,9 @@ void TestEndToEnd::blockUploadDeliversEveryByte()
     CHECKED(selectFile(QStringLiteral("random.bin")));
     FileDialog &fileDialog = m_program->fileDialog();
     button(&fileDialog, fileForm::kUploadBinaryButton)->click();
-    QVERIFY(!fileDialog.isVisible());
-
-    // Every byte is on its way once the upload returns; the device has them
+    // The dialog closes once the line took every byte; the device has them
     // all once its log holds them all.
+    QTRY_VERIFY_WITH_TIMEOUT(!fileDialog.isVisible(), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_log->count(), kSize, kWaitMs);
     CHECKED(stopDevice());
     QCOMPARE(*m_log->summary(), summaryOf(file));

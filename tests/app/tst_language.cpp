@@ -4,10 +4,10 @@
 #include "main_window/main_window.h"
 #include "tests/support/port_double.h"
 #include "tests/support/recording_notifier.h"
+#include "tests/support/shown_dialog.h"
 #include "version.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 
 Q_DECLARE_METATYPE(Language)
 Q_DECLARE_METATYPE(LocaleVariables)
@@ -173,14 +172,12 @@ void TestLanguage::toolkitDialogs()
     RecordingNotifier notifier;
     MainWindow window(port, notifier);
     QStringList shown;
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        for (QPushButton *button : box->findChildren<QPushButton *>())
-            shown << button->text();
-        box->reject();
-    });
     window.lineMenu().otherPortItem()->trigger();
+    auto *box = shownDialog<QInputDialog>();
+    QVERIFY(box);
+    for (QPushButton *button : box->findChildren<QPushButton *>())
+        shown << button->text();
+    box->reject();
     QCOMPARE(shown.size(), 2);
 
     QFileDialog chooser(&window);

@@ -8,13 +8,13 @@
 #include "main_window/line_status_bar.h"
 #include "main_window/main_window.h"
 #include "platform/clock.h"
-#include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
 #include "tests/support/controls.h"
 #include "tests/support/designer_names.h"
 #include "tests/support/lock_files.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_notifier.h"
+#include "tests/support/shown_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,7 +39,7 @@ using namespace std::chrono_literals;
 namespace {
 
 struct OnTwoLines {
-    OnTwoLines() : port(first.devicePath(), applicationEventPump()) { program.start(); }
+    OnTwoLines() : port(first.devicePath()) { program.start(); }
 
     MainWindow &window() { return program.mainWindow(); }
     QString field(const char *name) { return control<QLabel>(window(), name)->text(); }
@@ -52,13 +52,13 @@ struct OnTwoLines {
     // Chooses a port through the box "その他のポート…", typed as the operator would.
     void chooseOther(const QString &path)
     {
-        QTimer::singleShot(0, [path] {
-            auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            box->setTextValue(path);
-            box->accept();
-        });
         window().lineMenu().otherPortItem()->trigger();
+        auto *box = shownDialog<QInputDialog>();
+        QVERIFY(box);
+        QCOMPARE(box->objectName(), QStringLiteral("otherPortBox"));
+        box->setTextValue(path);
+        box->accept();
+        QTRY_VERIFY(!box->isVisible());
     }
 
     PtyPair first;
@@ -66,7 +66,8 @@ struct OnTwoLines {
     QtSerialPort port;
     RecordingNotifier notifier;
     SteadyClock clock;
-    Program program{port, notifier, clock, applicationEventPump()};
+    SteadyTimer timer;
+    Program program{port, notifier, clock, timer};
 };
 
 } // namespace

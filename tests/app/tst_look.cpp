@@ -39,10 +39,11 @@ struct Windows {
     PortDouble port;
     RecordingNotifier notifier;
     FakeClock clock;
+    FakeTimer timer{clock};
     MainWindow mainWindow{port, notifier};
     DumpWindow dumpWindow;
     MainWindowHost host{mainWindow};
-    FileDialog fileDialog{port, notifier, host, clock, [] {}};
+    FileDialog fileDialog{port, notifier, host, clock, timer};
 
     QList<QWidget *> all() { return {&mainWindow, &dumpWindow, &fileDialog}; }
     // Shown, so that the status bar is laid out with its texts.

@@ -21,8 +21,6 @@
 #include <QTest>
 #include <QWindow>
 
-#include <functional>
-
 // The windows as the program wires them: the arrange button fills the one
 // "binery data" window, the menu command opens the one file dialog, an
 // upload holds the main window's commands and its word of a loss.
@@ -42,7 +40,8 @@ void TestProgram::arrangeFillsTheOneDumpWindow()
     PortDouble port;
     RecordingNotifier notifier;
     FakeClock clock;
-    Program program(port, notifier, clock, [] {});
+    FakeTimer timer{clock};
+    Program program(port, notifier, clock, timer);
     program.start();
     QVERIFY(port.portOpen());
 
@@ -69,7 +68,8 @@ void TestProgram::menuCommandOpensTheOneFileDialog()
     PortDouble port;
     RecordingNotifier notifier;
     FakeClock clock;
-    Program program(port, notifier, clock, [] {});
+    FakeTimer timer{clock};
+    Program program(port, notifier, clock, timer);
     program.start();
     QAction *menu = program.mainWindow().findChild<QAction *>(QStringLiteral("pc21out"));
     menu->trigger();
@@ -86,7 +86,8 @@ void TestProgram::fileDialogStaysAboveTheMainWindow()
     PortDouble port;
     RecordingNotifier notifier;
     FakeClock clock;
-    Program program(port, notifier, clock, [] {});
+    FakeTimer timer{clock};
+    Program program(port, notifier, clock, timer);
     program.start();
     FileDialog &dialog = program.fileDialog();
     const QRect designed = twipsRect({1140, 1515, 3360, 5700}, dialog.logicalDpiY());
@@ -115,16 +116,15 @@ void TestProgram::uploadHoldsTheMainWindow()
     PortDouble port;
     RecordingNotifier notifier;
     FakeClock clock;
-    std::function<void()> duringPump;
-    Program program(port, notifier, clock, [&] {
-        if (duringPump)
-            duringPump();
-    });
+    FakeTimer timer{clock};
+    Program program(port, notifier, clock, timer);
     program.start();
     QVERIFY(port.portOpen());
     MainWindow &window = program.mainWindow();
     QAction *fileCommand = window.findChild<QAction *>(QStringLiteral("pc21out"));
     QAction *lineMenu = window.lineMenu().menuAction();
+    auto *send = window.findChild<QPushButton *>(mainForm::kSendButton);
+    auto *sendCr = window.findChild<QPushButton *>(mainForm::kSendCrButton);
     fileCommand->trigger();
     FileDialog &dialog = program.fileDialog();
     dialog.setFolder(dir.path());
@@ -134,20 +134,35 @@ void TestProgram::uploadHoldsTheMainWindow()
     files->setCurrentItem(found.first());
     control<QLineEdit>(dialog, "Text2")->setText(QStringLiteral("1"));
 
-    // The line is lost in the pause after the second byte.
-    int enabledInPump = 0;
-    duringPump = [&] {
-        enabledInPump += fileCommand->isEnabled() + lineMenu->isEnabled();
-        if (port.outputs.size() == 2 && port.portOpen())
-            port.loseLine(QStringLiteral("Input/output error"));
-    };
+    // The upload has the line to itself: the main window's file command, its
+    // menu "回線" and its sends are off while it runs, and a send that
+    // reaches the window anyway sends nothing.
     control<QPushButton>(dialog, "Command3")->click();
-    duringPump = nullptr;
+    QVERIFY(dialog.upload().isRunning());
+    QVERIFY(!fileCommand->isEnabled() && !lineMenu->isEnabled());
+    QVERIFY(!send->isEnabled() && !sendCr->isEnabled());
+    // Each says why.
+    QCOMPARE(fileCommand->toolTip(), QStringLiteral("ファイルの転送中です。"));
+    QCOMPARE(send->toolTip(), QStringLiteral("ファイルの転送中です。"));
+    QCOMPARE(sendCr->toolTip(), QStringLiteral("ファイルの転送中です。"));
+    QCOMPARE(lineMenu->toolTip(), QStringLiteral("ファイルの転送中は使えません。"));
+    window.setTextAreaText(QStringLiteral("x"));
+    QMetaObject::invokeMethod(send, "click");
+    QCOMPARE(port.outputs, QList<QByteArray>{"a"});
 
+    // The line is lost in the pause after the second byte.
+    while (dialog.upload().isRunning() && timer.pending()) {
+        if (port.outputs.size() == 2) {
+            port.loseLine(QStringLiteral("Input/output error"));
+            break;
+        }
+        timer.fire();
+    }
+    QVERIFY(!dialog.upload().isRunning());
     QCOMPARE(port.outputs.size(), 2);
-    QCOMPARE(enabledInPump, 0);
-    QVERIFY(fileCommand->isEnabled());
-    QVERIFY(lineMenu->isEnabled());
+    QVERIFY(fileCommand->isEnabled() && lineMenu->isEnabled());
+    QVERIFY(send->isEnabled() && sendCr->isEnabled());
+    QCOMPARE(send->toolTip(), QString());
     // The upload's one message tells of the loss; the main window only shows
     // it in its status bar.
     QCOMPARE(notifier.texts.size(), 1);

@@ -10,7 +10,6 @@
 #include "main_window/message_box_notifier.h"
 #include "platform/clock.h"
 #include "platform/device_watch.h"
-#include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
 #include "platform/reconnector.h"
 #include "tests/support/checked.h"
@@ -26,7 +25,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,34 +45,6 @@
 namespace {
 
 constexpr int kWaitMs = 10000;
-
-// Holds every message up as a modal box would, running the event loop under
-// it until a notice comes or some seconds have passed.
-class HoldingNotifier final : public Notifier
-{
-public:
-    void message(const QString &text, const QString & = QString()) override
-    {
-        texts << text;
-        QEventLoop box;
-        m_box = &box;
-        QTimer::singleShot(std::chrono::seconds(2), &box, &QEventLoop::quit);
-        box.exec();
-        m_box = nullptr;
-    }
-    void notice(const QString &text) override
-    {
-        notices << text;
-        if (m_box)
-            m_box->quit();
-    }
-
-    QStringList texts;
-    QStringList notices;
-
-private:
-    QEventLoop *m_box = nullptr;
-};
 
 // The program's message boxes, each message and notice recorded as well.
 class RecordedBoxes final : public Notifier
@@ -112,7 +82,6 @@ private slots:
     void pseudoTerminalNumberIsNotReopened();
     void unopenableReturnIsReportedOnce();
     void closedPortIsNotReopened();
-    void uploadStoppedByTheLossStaysStopped_data();
     void uploadStoppedByTheLossStaysStopped();
     void exitDuringTheWait(); // last: it ends the application's event loops
 
@@ -141,6 +110,7 @@ private:
     std::unique_ptr<QtSerialPort> m_port;
     std::unique_ptr<RecordingNotifier> m_notifier;
     std::unique_ptr<SteadyClock> m_clock;
+    SteadyTimer m_timer;
     std::unique_ptr<Program> m_program;
 };
 
@@ -185,10 +155,10 @@ void TestReconnect::startDeviceSeenAt(const QString &where)
 
 void TestReconnect::startProgram(const QString &device)
 {
-    m_port = std::make_unique<QtSerialPort>(device, applicationEventPump());
+    m_port = std::make_unique<QtSerialPort>(device);
     m_notifier = std::make_unique<RecordingNotifier>();
     m_clock = std::make_unique<SteadyClock>();
-    m_program = std::make_unique<Program>(*m_port, *m_notifier, *m_clock, applicationEventPump());
+    m_program = std::make_unique<Program>(*m_port, *m_notifier, *m_clock, m_timer);
     m_program->start();
     QVERIFY2(m_port->portOpen(), qPrintable(m_notifier->texts.join(u'\n')));
 }
@@ -302,10 +272,11 @@ void TestReconnect::comingAndGoingLeavesOneBox()
     // The program's own boxes, as it shows them, with nobody at the screen
     // to dismiss any: the device goes away and comes back again and again.
     CHECKED(startDevice());
-    QtSerialPort port(m_link, applicationEventPump());
+    QtSerialPort port(m_link);
     RecordedBoxes notifier;
     SteadyClock clock;
-    Program program(port, notifier, clock, applicationEventPump());
+    SteadyTimer timer;
+    Program program(port, notifier, clock, timer);
     notifier.boxes.setParent(&program.mainWindow());
     program.start();
     QVERIFY(port.portOpen());
@@ -492,30 +463,19 @@ void TestReconnect::closedPortIsNotReopened()
     QCOMPARE(m_notifier->texts, QStringList());
 }
 
-void TestReconnect::uploadStoppedByTheLossStaysStopped_data()
-{
-    QTest::addColumn<bool>("lostInPump");
-    // The write after the device went finds the line gone.
-    QTest::newRow("lost at a write") << false;
-    // The line's own watch finds the loss while the upload lets the window
-    // run, and the device is back before the upload has noticed.
-    QTest::newRow("lost while the upload lets the window run") << true;
-}
-
 void TestReconnect::uploadStoppedByTheLossStaysStopped()
 {
-    QFETCH(bool, lostInPump);
-
     QByteArray file;
     for (int i = 0; i < 400; ++i)
         file.append(char('a' + i % 26));
     put(path("upload.txt"), file);
     CHECKED(startDevice());
     const QString firstLog = logPath();
-    QtSerialPort port(m_link, applicationEventPump());
-    HoldingNotifier notifier;
+    QtSerialPort port(m_link);
+    RecordingNotifier notifier;
     SteadyClock clock;
-    Program program(port, notifier, clock, applicationEventPump());
+    SteadyTimer timer;
+    Program program(port, notifier, clock, timer);
     program.start();
     QVERIFY(port.portOpen());
 
@@ -528,18 +488,14 @@ void TestReconnect::uploadStoppedByTheLossStaysStopped()
     file1->setCurrentItem(found.first());
     control<QLineEdit>(fileDialog, fileForm::kDelayField)->setText(QStringLiteral("1"));
 
-    // A byte every 10 ms, the window run every twentieth; a third of a
-    // second in, the device is replaced by a new one under the same name.
-    bool replaced = false;
-    QTimer::singleShot(300, this, [&] {
-        QVERIFY(m_device->stop());
-        startDevice();
-        if (lostInPump)
-            QTRY_VERIFY_WITH_TIMEOUT(!port.portOpen(), kWaitMs);
-        replaced = true;
-    });
+    // A byte every 10 ms; some way in, the device is replaced by a new one
+    // under the same name, which the program opens once it is back.
     click(&fileDialog, fileForm::kUploadTextButton);
-    QVERIFY(replaced);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        control<QLineEdit>(fileDialog, fileForm::kCountField)->text().trimmed().toLongLong() >= 20, kWaitMs);
+    QVERIFY(m_device->stop());
+    startDevice();
+    QTRY_VERIFY_WITH_TIMEOUT(!fileDialog.upload().isRunning(), kWaitMs);
     const qint64 sent = control<QLineEdit>(fileDialog, fileForm::kCountField)->text().trimmed().toLongLong();
     QVERIFY2(sent > 0 && sent < file.size(), qPrintable(QString::number(sent)));
 

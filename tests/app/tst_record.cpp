@@ -7,13 +7,13 @@
 #include "main_window/line_status_bar.h"
 #include "main_window/main_window.h"
 #include "platform/clock.h"
-#include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
 #include "tests/support/designer_names.h"
 #include "tests/support/files.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_notifier.h"
 #include "tests/support/sample_bytes.h"
+#include "tests/support/shown_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,7 +39,7 @@ namespace {
 
 // The program on one line, its port open.
 struct OnALine {
-    OnALine() : port(pty.devicePath(), applicationEventPump()) { program.start(); }
+    OnALine() : port(pty.devicePath()) { program.start(); }
 
     MainWindow &window() { return program.mainWindow(); }
     RecordCommand &record() { return program.recordCommand(); }
@@ -69,39 +69,36 @@ struct OnALine {
     // existing file with the button captioned `answer`.
     void askRecord(const QString &path, const QString &answer)
     {
-        QTimer::singleShot(0, [this, path, answer] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
-            dialog->selectFile(path);
-            if (answer.isEmpty()) {
-                // No question is expected: one that comes is noted and cancelled.
-                QTimer::singleShot(0, [this] {
-                    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                        asked = true;
-                        box->reject();
-                    }
-                });
-            } else {
-                QTimer::singleShot(0, [answer] {
-                    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                    QVERIFY(box);
-                    QStringList captions;
-                    for (QAbstractButton *button : box->buttons())
-                        captions << button->text();
-                    QCOMPARE(captions.size(), 3);
-                    for (const char16_t *caption : {u"追記", u"上書き", u"キャンセル"})
-                        QVERIFY2(captions.contains(QString::fromUtf16(caption)),
-                                 qPrintable(captions.join(u' ')));
-                    for (QAbstractButton *button : box->buttons()) {
-                        if (button->text() == answer)
-                            button->click();
-                    }
-                });
-            }
-            static_cast<QDialog *>(dialog)->accept();
-        });
         window().lineMenu().recordStartItem()->trigger();
+        auto *dialog = shownDialog<QFileDialog>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept();
+        QTRY_VERIFY(!dialog->isVisible());
+        if (answer.isEmpty()) {
+            // No question is expected: one that comes is noted and cancelled.
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible()) {
+                    asked = true;
+                    box->reject();
+                }
+            }
+            return;
+        }
+        auto *box = shownDialog<QMessageBox>();
+        QVERIFY(box);
+        QStringList captions;
+        for (QAbstractButton *button : box->buttons())
+            captions << button->text();
+        QCOMPARE(captions.size(), 3);
+        for (const char16_t *caption : {u"追記", u"上書き", u"キャンセル"})
+            QVERIFY2(captions.contains(QString::fromUtf16(caption)), qPrintable(captions.join(u' ')));
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == answer)
+                button->click();
+        }
+        QTRY_VERIFY(!box->isVisible());
     }
 
     PtyPair pty;
@@ -110,7 +107,8 @@ struct OnALine {
     // A question came where none was expected.
     bool asked = false;
     SteadyClock clock;
-    Program program{port, notifier, clock, applicationEventPump()};
+    SteadyTimer timer;
+    Program program{port, notifier, clock, timer};
 };
 
 // A small file system of its own, so that a record meets a full disk.

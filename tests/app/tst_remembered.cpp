@@ -40,7 +40,8 @@ struct Fixture {
     PortDouble port;
     RecordingNotifier notifier;
     FakeClock clock;
-    Program program{port, notifier, clock, [] {}};
+    FakeTimer timer{clock};
+    Program program{port, notifier, clock, timer};
 };
 
 QRect designedFileDialog(const QWidget &dialog)

@@ -54,7 +54,8 @@ int main(int argc, char *argv[])
     PortDouble port;
     RecordingNotifier notifier;
     FakeClock clock;
-    Program program(port, notifier, clock, [] {});
+    FakeTimer timer{clock};
+    Program program(port, notifier, clock, timer);
 
     QWidget *const windows[] = {&program.mainWindow(), &program.dumpWindow(), &program.fileDialog()};
     auto textHeight = [](const QWidget *window) {

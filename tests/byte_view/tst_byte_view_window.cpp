@@ -457,7 +457,8 @@ void TestByteViewWindow::programFeedsTheLogAndOpensTheWindowFromTheMenu()
     PortDouble port;
     RecordingNotifier notifier;
     FakeClock clock;
-    Program program(port, notifier, clock, [] {});
+    FakeTimer timer{clock};
+    Program program(port, notifier, clock, timer);
     program.start();
     port.receive("OK\r\n");
     QTRY_COMPARE(program.byteLog().totalBytes(R), 4);

@@ -93,8 +93,9 @@ const std::vector<Row> &rows()
     static const std::vector<Row> table{
         {"port closed", [] { return portFailureText(kUsb, with(Cause::Closed)); },
          "シリアルポート /dev/ttyUSB0 が閉じています。", "Serial port /dev/ttyUSB0 is closed."},
-        {"sending", [] { return portFailureText(kUsb, with(Cause::Sending)); },
-         "前の送信がまだ終わっていません。", "The previous transmission has not finished yet."},
+        {"send dropped", [] { return sendDroppedText(12, 3456); },
+         "送信を中止しました: 12 バイト送信済み、送信待ちの 3456 バイトを捨てました。",
+         "Sending stopped: 12 bytes sent, the 3456 bytes waiting to go out were dropped."},
         {"output failed", [] { return portFailureText(kUsb, with(Cause::Other, kIo)); }, "Input/output error",
          "Input/output error"},
         {"refused: fields", [] { return portFailureText(kUsb, refusedSetting("9600,N,8,1,1")); },
@@ -120,6 +121,19 @@ const std::vector<Row> &rows()
          "The connection to serial port /dev/ttyUSB0 was lost: Input/output error\nThe port has been closed. "
          "It "
          "will be opened again when the device comes back."},
+        {"lost, output waiting",
+         [] {
+             Failure lost = with(Cause::Lost, kIo);
+             lost.sentBefore = 20;
+             lost.unsent = 80;
+             return portLostText(kUsb, lost);
+         },
+         "シリアルポート /dev/ttyUSB0 との接続が切れました: Input/output "
+         "error\nポートを閉じました。装置が戻ると開き直します。\n20 バイト送信済み、送信待ちの 80 "
+         "バイトは送っていません。",
+         "The connection to serial port /dev/ttyUSB0 was lost: Input/output error\nThe port has been closed. "
+         "It will be opened again when the device comes back.\n20 bytes sent; the 80 bytes waiting to go out "
+         "were not sent."},
         {"hang-up, no reopening", [] { return portLostText(kPty, hungUp()); },
          "シリアルポート /dev/pts/7 との接続が切れました: 相手側が回線を閉じました "
          "(hang-up)\nポートを閉じました。"
@@ -131,7 +145,7 @@ const std::vector<Row> &rows()
         {"no modem lines", [] { return lineControlFailureText(kPty, with(Cause::NoModemLines)); },
          "シリアルポート /dev/pts/7 にはモデム制御線がありません。",
          "Serial port /dev/pts/7 has no modem control lines."},
-        {"break under way", [] { return lineControlFailureText(kUsb, with(Cause::Sending)); },
+        {"break under way", [] { return lineControlFailureText(kUsb, with(Cause::Breaking)); },
          "前のブレークがまだ終わっていません。", "The previous break has not finished yet."},
         {"control lines failed", [] { return lineControlFailureText(kUsb, with(Cause::Other, kIo)); },
          "シリアルポート /dev/ttyUSB0 の制御線を操作できません: Input/output error",

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -211,28 +212,45 @@ private:
     std::unique_ptr<RecordingNotifier> m_notifier;
     std::unique_ptr<FakeHost> m_host;
     std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<FakeTimer> m_timer;
     std::unique_ptr<FileDialog> m_fileDialog;
-    std::function<void()> m_duringPump;
-    int m_pumps = 0;
-    // What the upload said of its start and its end.
-    struct Finish {
-        qint64 count = 0;
-        bool stopped = false;
-        std::optional<Failure> lost;
-    };
+    // Run at each turn of the event loop while an upload runs.
+    std::function<void()> m_eachTurn;
+    int m_turns = 0;
+    // Runs the event loop for the upload until it ends: the fake timer fired
+    // where it is armed.
+    void finishUpload();
     int m_starts = 0;
-    std::vector<Finish> m_finishes;
+    std::vector<UploadOutcome> m_finishes;
     // One upload ran, and ended so.
-    void checkOneUpload(qint64 count, bool stopped, const std::optional<Failure> &lost = std::nullopt);
+    void checkOneUpload(qint64 count, bool stopped, const std::optional<Failure> &failure = std::nullopt);
 };
 
-void TestFileDialog::checkOneUpload(qint64 count, bool stopped, const std::optional<Failure> &lost)
+void TestFileDialog::finishUpload()
+{
+    const QDeadlineTimer deadline(30000);
+    while (m_fileDialog->upload().isRunning() && !deadline.hasExpired()) {
+        ++m_turns;
+        // A copy: the call may put another in its place.
+        if (const std::function<void()> turn = m_eachTurn)
+            turn();
+        if (!m_fileDialog->upload().isRunning())
+            break;
+        if (m_timer->pending())
+            m_timer->fire();
+        else
+            QTest::qWait(0);
+    }
+    QVERIFY(!m_fileDialog->upload().isRunning());
+}
+
+void TestFileDialog::checkOneUpload(qint64 count, bool stopped, const std::optional<Failure> &failure)
 {
     QCOMPARE(m_starts, 1);
     QCOMPARE(m_finishes.size(), size_t(1));
-    QCOMPARE(m_finishes.front().count, count);
+    QCOMPARE(m_finishes.front().sent, count);
     QCOMPARE(m_finishes.front().stopped, stopped);
-    QVERIFY(m_finishes.front().lost == lost);
+    QVERIFY(m_finishes.front().failure == failure);
     QVERIFY(!m_fileDialog->upload().isRunning());
 }
 
@@ -254,25 +272,18 @@ void TestFileDialog::init()
     m_notifier = std::make_unique<RecordingNotifier>();
     m_host = std::make_unique<FakeHost>(*m_port);
     m_clock = std::make_unique<FakeClock>();
-    m_pumps = 0;
-    m_duringPump = nullptr;
-    m_fileDialog = std::make_unique<FileDialog>(*m_port, *m_notifier, *m_host, *m_clock, [this] {
-        ++m_pumps;
-        if (m_duringPump)
-            m_duringPump();
-    });
+    m_timer = std::make_unique<FakeTimer>(*m_clock);
+    m_turns = 0;
+    m_eachTurn = nullptr;
+    m_fileDialog = std::make_unique<FileDialog>(*m_port, *m_notifier, *m_host, *m_clock, *m_timer);
     m_starts = 0;
     m_finishes.clear();
     UploadRunner &upload = m_fileDialog->upload();
-    connect(&upload, &UploadRunner::started, this, [this] {
-        QVERIFY(m_fileDialog->upload().isRunning());
-        ++m_starts;
+    connect(&upload, &UploadRunner::started, this, [this] { ++m_starts; });
+    connect(&upload, &UploadRunner::finished, this, [this](const UploadOutcome &outcome) {
+        QVERIFY(!m_fileDialog->upload().isRunning());
+        m_finishes.push_back(outcome);
     });
-    connect(&upload, &UploadRunner::finished, this,
-            [this](qint64 count, bool stopped, const std::optional<Failure> &lost) {
-                QVERIFY(!m_fileDialog->upload().isRunning());
-                m_finishes.push_back({count, stopped, lost});
-            });
     m_fileDialog->openDialog();
     QVERIFY(m_fileDialog->isVisible());
 }
@@ -280,6 +291,7 @@ void TestFileDialog::init()
 void TestFileDialog::cleanup()
 {
     m_fileDialog.reset();
+    m_timer.reset();
     m_host.reset();
     m_port.reset();
     QDir::setCurrent(m_previousCurrent);
@@ -809,7 +821,7 @@ void TestFileDialog::uploads_data()
     QTest::addColumn<QList<QByteArray>>("sent");
     QTest::addColumn<QString>("counter");
 
-    QByteArray bytes = "AB\x81" + QByteArray(18, 'z'); // 21: one pump after the 20th
+    QByteArray bytes = "AB\x81" + QByteArray(18, 'z'); // 21, some with a 0x81 lead byte among them
     QList<QByteArray> singles;
     for (char b : bytes)
         singles << QByteArray(1, b);
@@ -854,34 +866,37 @@ void TestFileDialog::uploads()
     QVERIFY(m_port->setPortOpen(true));
     control<QLineEdit>(fileForm::kDelayField)->setText("2");
 
-    QStringList enabledDuringPump;
-    m_duringPump = [&] {
+    QStringList enabledMeanwhile;
+    m_eachTurn = [&] {
         for (int n = 1; n <= 6; ++n) {
             if (command(n)->isEnabled())
-                enabledDuringPump << command(n)->objectName();
+                enabledMeanwhile << command(n)->objectName();
         }
-        if (!m_fileDialog->upload().isRunning())
-            enabledDuringPump << "not running";
     };
 
     const auto start = m_clock->now();
     command(button)->click();
+    // The click returns with a paced upload running; blocks the line takes
+    // at once are all handed over by then.
+    QCOMPARE(m_fileDialog->upload().isRunning(), button != 5);
+    finishUpload();
     const auto elapsed = m_clock->now() - start;
 
     QVERIFY2(m_notifier->texts.isEmpty(), qPrintable(m_notifier->texts.join('|')));
     QCOMPARE(m_port->outputs, sent);
     QCOMPARE(control<QLineEdit>(fileForm::kCountField)->text(), counter);
-    QVERIFY(m_pumps >= 1);
-    QCOMPARE(enabledDuringPump, QStringList());
+    QCOMPARE(enabledMeanwhile, QStringList());
     for (int n = 1; n <= 6; ++n)
         QVERIFY(command(n)->isEnabled());
     checkOneUpload(button == 5 ? file.size() : sent.size(), false);
     QVERIFY(!m_fileDialog->isVisible());
     // Paced uploads wait the delay box's 2/100 s after every unit; blocks do not wait.
-    if (button != 5)
+    if (button != 5) {
+        QVERIFY(m_turns >= 1);
         QVERIFY(elapsed > sent.size() * std::chrono::milliseconds(20));
-    else
+    } else {
         QVERIFY(elapsed < std::chrono::milliseconds(20));
+    }
 }
 
 void TestFileDialog::uploadWithPortClosed()
@@ -905,18 +920,18 @@ void TestFileDialog::uploadLostOnTheWay()
     put(path("a.txt"), "abcde");
     selectFile("a.txt");
     QVERIFY(m_port->setPortOpen(true));
+    // The third write fails: the line is lost, told once with what went.
     m_port->failOutputAfter(2);
     command(3)->click();
+    finishUpload();
     QCOMPARE(m_port->outputs, (QList<QByteArray>{"a", "b"}));
-    QCOMPARE(m_notifier->texts.size(), 1);
-    QVERIFY2(m_notifier->texts.first().startsWith(QStringLiteral("転送を中止しました: 2 バイト送信済み。")),
-             qPrintable(m_notifier->texts.first()));
-    QVERIFY(m_notifier->texts.first().size() >
-            QStringLiteral("転送を中止しました: 2 バイト送信済み。").size());
+    QCOMPARE(m_notifier->texts,
+             QStringList{QStringLiteral(
+                 "シリアルポート /dev/double との接続が切れました: Input/output error\n"
+                 "ポートを閉じました。装置が戻ると開き直します。\n転送を中止しました: 2 バイト送信済み。")});
     QVERIFY(m_fileDialog->isVisible());
     QVERIFY(command(3)->isEnabled());
-    // The output failed: no loss, no stop.
-    checkOneUpload(2, false);
+    checkOneUpload(2, false, Failure{Cause::Lost, QStringLiteral("Input/output error")});
 }
 
 void TestFileDialog::uploadEndedByExitShowsNothing()
@@ -924,15 +939,17 @@ void TestFileDialog::uploadEndedByExitShowsNothing()
     put(path("a.txt"), QByteArray(50, 'q'));
     selectFile("a.txt");
     QVERIFY(m_port->setPortOpen(true));
-    // "終了" clicked while the upload lets events through.
-    m_duringPump = [this] {
-        m_duringPump = nullptr;
+    // "終了" clicked while the upload runs.
+    m_eachTurn = [this] {
+        m_eachTurn = nullptr;
         m_host->exitProgram();
     };
     command(3)->click();
+    finishUpload();
     QVERIFY(m_host->isEnding());
     QVERIFY(!m_port->portOpen());
-    // The pump runs in the pause after the first byte.
+    QVERIFY(!m_fileDialog->isVisible());
+    // The event loop's first turn is in the pause after the first byte.
     QCOMPARE(m_port->outputs.size(), 1);
     QVERIFY2(m_notifier->texts.isEmpty(), qPrintable(m_notifier->texts.join('|')));
 }
@@ -940,24 +957,29 @@ void TestFileDialog::uploadEndedByExitShowsNothing()
 void TestFileDialog::uploadStoppedByTheOperator_data()
 {
     QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("held");        // the line holds the 4th unit when the stop comes
     QTest::addColumn<QStringList>("asks"); // "escape" and "close", in order
     QTest::addColumn<QString>("message");
 
     const QString bytes = QStringLiteral("転送を中止しました: 3 バイト送信済み。");
-    QTest::newRow("text file, Escape") << 3 << QStringList{"escape"} << bytes;
-    QTest::newRow("text file, closed") << 3 << QStringList{"close"} << bytes;
+    QTest::newRow("text file, Escape") << 3 << false << QStringList{"escape"} << bytes;
+    QTest::newRow("text file, closed") << 3 << false << QStringList{"close"} << bytes;
+    QTest::newRow("text file, held, closed") << 3 << true << QStringList{"close"} << bytes;
     QTest::newRow("data file, closed")
-        << 6 << QStringList{"close"} << QStringLiteral("転送を中止しました: 3 項目送信済み。");
-    QTest::newRow("binary file, Escape")
-        << 5 << QStringList{"escape"} << QStringLiteral("転送を中止しました: 1536 バイト送信済み。");
-    // A second request may add the closing, never take it back.
-    QTest::newRow("text file, closed, then Escape") << 3 << QStringList{"close", "escape"} << bytes;
-    QTest::newRow("text file, Escape, then closed") << 3 << QStringList{"escape", "close"} << bytes;
+        << 6 << false << QStringList{"close"} << QStringLiteral("転送を中止しました: 3 項目送信済み。");
+    QTest::newRow("binary file, held, Escape")
+        << 5 << true << QStringList{"escape"} << QStringLiteral("転送を中止しました: 1536 バイト送信済み。");
+    QTest::newRow("binary file, held, closed")
+        << 5 << true << QStringList{"close"} << QStringLiteral("転送を中止しました: 1536 バイト送信済み。");
+    // The first ends the upload: a second one meets a dialog without one.
+    QTest::newRow("text file, Escape, then closed") << 3 << false << QStringList{"escape", "close"} << bytes;
+    QTest::newRow("text file, closed, then Escape") << 3 << false << QStringList{"close", "escape"} << bytes;
 }
 
 void TestFileDialog::uploadStoppedByTheOperator()
 {
     QFETCH(int, button);
+    QFETCH(bool, held);
     QFETCH(QStringList, asks);
     QFETCH(QString, message);
     const bool closed = asks.contains(QStringLiteral("close"));
@@ -967,28 +989,37 @@ void TestFileDialog::uploadStoppedByTheOperator()
     m_fileDialog->setFolder(m_dir->path());
     selectFile("up.dat");
     QVERIFY(m_port->setPortOpen(true));
-    m_duringPump = [&] {
-        if (m_port->outputs.size() != 3)
+    // The line takes three units and holds the fourth.
+    if (held)
+        m_port->holdLineAfter(button == 5 ? 3 * 512 : 3);
+    m_eachTurn = [&] {
+        if (m_port->outputs.size() != 3 || (held && m_port->outputWaiting() == 0))
             return;
-        m_duringPump = nullptr;
+        m_eachTurn = nullptr;
         for (const QString &ask : asks) {
             // Escape reaches the dialog from the file list, which has no use for it.
             if (ask == QLatin1String("escape"))
                 QTest::keyClick(control<QListWidget>(fileForm::kFileList), Qt::Key_Escape);
             else
                 m_fileDialog->close();
-            // The dialog stays until the upload has stopped.
-            QVERIFY(m_fileDialog->isVisible());
+            // The stop is at once, told before the dialog goes.
+            QVERIFY(!m_fileDialog->upload().isRunning());
+            QCOMPARE(m_notifier->texts, QStringList{message});
         }
     };
     command(button)->click();
+    finishUpload();
 
     QCOMPARE(m_port->outputs.size(), 3);
     QCOMPARE(m_notifier->texts, QStringList{message});
-    // Escape leaves the dialog open; closing it closes it once stopped.
+    // Escape leaves the dialog open; closing it closes it.
     QCOMPARE(m_fileDialog->isVisible(), !closed);
     QVERIFY(command(button)->isEnabled());
     checkOneUpload(button == 5 ? 1536 : 3, true);
+    // What waited is dropped: the line, free again, gets nothing of it.
+    QCOMPARE(m_port->outputWaiting(), 0);
+    m_port->releaseLine();
+    QCOMPARE(m_port->outputs.size(), 3);
     // Escape without an upload closes the dialog, as in any dialog, from
     // whichever control has the focus; it is then no stop of anything.
     if (!closed) {
@@ -1006,11 +1037,12 @@ void TestFileDialog::lostLineGivesOneMessage()
     put(path("a.txt"), "abcde");
     selectFile("a.txt");
     QVERIFY(m_port->setPortOpen(true));
-    m_duringPump = [this] {
+    m_eachTurn = [this] {
         if (m_port->outputs.size() == 2 && m_port->portOpen())
             m_port->loseLine(QStringLiteral("Input/output error"));
     };
     command(3)->click();
+    finishUpload();
     QCOMPARE(m_port->outputs.size(), 2);
     QCOMPARE(m_notifier->texts,
              QStringList{QStringLiteral(
@@ -1067,7 +1099,6 @@ void TestFileDialog::absurdDelayIsRefused()
     command(button)->click();
     QCOMPARE(m_notifier->texts, QStringList{message});
     QVERIFY(m_port->outputs.isEmpty());
-    QCOMPARE(m_pumps, 0);
     QCOMPARE(m_starts, 0);
     QVERIFY(m_fileDialog->isVisible());
     QVERIFY(command(button)->isEnabled());

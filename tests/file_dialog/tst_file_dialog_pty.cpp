@@ -6,7 +6,6 @@
 #include "file_dialog/dialog_host.h"
 #include "file_dialog/upload.h"
 #include "platform/clock.h"
-#include "platform/event_pump.h"
 #include "platform/qt_serial_port.h"
 #include "tests/support/controls.h"
 #include "tests/support/event_turn.h"
@@ -21,7 +20,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -55,8 +53,8 @@ private slots:
 
     void stopDuringTheLongPause_data();
     void stopDuringTheLongPause();
-    void lineHeldByXoffStopsAtOnce_data();
-    void lineHeldByXoffStopsAtOnce();
+    void lineHeldByXoffStopsAtOnceAndTheDialogCloses_data();
+    void lineHeldByXoffStopsAtOnceAndTheDialogCloses();
     void hugeSparseFileIsReadAsItGoes_data();
     void hugeSparseFileIsReadAsItGoes();
     void lostLineGivesOneMessage();
@@ -75,6 +73,7 @@ private:
     std::unique_ptr<RecordingNotifier> m_notifier;
     std::unique_ptr<QuietHost> m_host;
     SteadyClock m_clock;
+    SteadyTimer m_timer;
     std::unique_ptr<FileDialog> m_fileDialog;
 };
 
@@ -84,13 +83,12 @@ void TestFileDialogPty::init()
     QVERIFY(m_dir->isValid());
     m_pty = std::make_unique<PtyPair>();
     QVERIFY(m_pty->isValid());
-    m_port = std::make_unique<QtSerialPort>(m_pty->devicePath(), applicationEventPump());
+    m_port = std::make_unique<QtSerialPort>(m_pty->devicePath());
     m_notifier = std::make_unique<RecordingNotifier>();
     m_host = std::make_unique<QuietHost>();
     const Result opened = m_port->setPortOpen(true);
     QVERIFY2(opened, qPrintable(opened.detail()));
-    m_fileDialog =
-        std::make_unique<FileDialog>(*m_port, *m_notifier, *m_host, m_clock, applicationEventPump());
+    m_fileDialog = std::make_unique<FileDialog>(*m_port, *m_notifier, *m_host, m_clock, m_timer);
     m_fileDialog->openDialog();
     m_fileDialog->setFolder(m_dir->path());
 }
@@ -139,34 +137,28 @@ void TestFileDialogPty::stopDuringTheLongPause()
 
     put(m_dir->filePath("up.dat"), file);
     selectFile("up.dat");
-    // A second a unit: the timer's event must come through in the first pause.
+    // A second a unit: the click returns with the first unit on the line.
     edit("Text2")->setText("100");
-    bool fired = false;
-    bool running = false;
-    QString counter;
-    QTimer::singleShot(100ms, m_fileDialog.get(), [&] {
-        fired = true;
-        running = !command(button)->isEnabled();
-        counter = edit("Text3")->text();
-        // Escape where the operator's focus would be: in the delay field.
-        if (escape)
-            QTest::keyClick(edit("Text2"), Qt::Key_Escape);
-        else
-            m_fileDialog->close();
-    });
     command(button)->click();
+    QVERIFY(m_fileDialog->upload().isRunning());
+    QVERIFY(!command(button)->isEnabled());
+    QCOMPARE(m_pty->read(firstUnit.size(), 2s), firstUnit);
+    QCOMPARE(edit("Text3")->text(), QStringLiteral(" 1"));
+    // Escape where the operator's focus would be: in the delay field.
+    if (escape)
+        QTest::keyClick(edit("Text2"), Qt::Key_Escape);
+    else
+        m_fileDialog->close();
 
-    QVERIFY(fired);
-    QVERIFY(running);
-    QCOMPARE(counter, QStringLiteral(" 0"));
+    QVERIFY(!m_fileDialog->upload().isRunning());
     QCOMPARE(m_notifier->texts, QStringList{message});
     QCOMPARE(m_fileDialog->isVisible(), escape);
     QVERIFY(command(button)->isEnabled());
-    // The far end has the first unit and nothing after it.
-    QCOMPARE(m_pty->read(firstUnit.size() + 1, 300ms), firstUnit);
+    // Nothing after the first unit comes.
+    QCOMPARE(m_pty->read(1, 300ms), QByteArray());
 }
 
-void TestFileDialogPty::lineHeldByXoffStopsAtOnce_data()
+void TestFileDialogPty::lineHeldByXoffStopsAtOnceAndTheDialogCloses_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<bool>("escape");
@@ -178,7 +170,7 @@ void TestFileDialogPty::lineHeldByXoffStopsAtOnce_data()
     QTest::newRow("data file, no pause, Escape") << 6 << true;
 }
 
-void TestFileDialogPty::lineHeldByXoffStopsAtOnce()
+void TestFileDialogPty::lineHeldByXoffStopsAtOnceAndTheDialogCloses()
 {
     QFETCH(int, button);
     QFETCH(bool, escape);
@@ -196,39 +188,34 @@ void TestFileDialogPty::lineHeldByXoffStopsAtOnce()
     QVERIFY(m_port->setHandshaking(FlowControl::XonXoff));
 
     // The far end takes what comes; once some of the file is there it sends
-    // XOFF and never XON. When the line has brought nothing for three turns
-    // in a row, it is held, and the operator stops the upload.
+    // XOFF and never XON. When the line has brought nothing for three looks
+    // in a row, it is held.
+    command(button)->click();
     QByteArray received;
     bool xoff = false;
-    bool stopAsked = false;
     int quiet = 0;
-    QTimer farEnd;
-    farEnd.setInterval(5ms);
-    connect(&farEnd, &QTimer::timeout, m_fileDialog.get(), [&] {
-        const QByteArray got = m_pty->readAvailable();
-        received += got;
-        if (!xoff) {
-            if (received.size() >= 2000)
-                xoff = m_pty->write("\x13");
-            return;
-        }
-        quiet = got.isEmpty() ? quiet + 1 : 0;
-        if (quiet < 3 || stopAsked)
-            return;
-        stopAsked = true;
-        if (escape)
-            QTest::keyClick(edit("Text2"), Qt::Key_Escape);
-        else
-            m_fileDialog->close();
-    });
-    farEnd.start();
-    // Should the stop not end the upload, "終了" would: the port closes, and
-    // the message says so.
-    QTimer::singleShot(15s, m_fileDialog.get(), [this] { (void)m_port->setPortOpen(false); });
-    command(button)->click();
-    farEnd.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QByteArray got = m_pty->readAvailable();
+            received += got;
+            if (!xoff) {
+                if (received.size() >= 2000)
+                    xoff = m_pty->write("\x13");
+                return false;
+            }
+            quiet = got.isEmpty() ? quiet + 1 : 0;
+            return quiet >= 3;
+        }(),
+        20000);
+    QVERIFY(m_fileDialog->upload().isRunning());
+    QVERIFY(m_port->outputWaiting() > 0);
+    // The window answers meanwhile; the operator stops the upload.
+    if (escape)
+        QTest::keyClick(edit("Text2"), Qt::Key_Escape);
+    else
+        m_fileDialog->close();
 
-    QVERIFY(stopAsked);
+    QVERIFY(!m_fileDialog->upload().isRunning());
     QCOMPARE(m_notifier->texts.size(), 1);
     const QString text = m_notifier->texts.first();
     const QRegularExpressionMatch match =
@@ -252,8 +239,14 @@ void TestFileDialogPty::lineHeldByXoffStopsAtOnce()
         QVERIFY(received == file.left(sent));
     }
     QVERIFY(m_port->portOpen());
-    QCOMPARE(m_fileDialog->isVisible(), escape);
+    QCOMPARE(m_port->outputWaiting(), 0);
     QVERIFY(command(button)->isEnabled());
+    // Stopped with Escape, the dialog stays; closed from its frame, as a
+    // window manager closes it, it goes.
+    QCOMPARE(m_fileDialog->isVisible(), escape);
+    m_fileDialog->close();
+    QTRY_VERIFY(!m_fileDialog->isVisible());
+    QCOMPARE(m_notifier->texts.size(), 1);
 }
 
 void TestFileDialogPty::hugeSparseFileIsReadAsItGoes_data()
@@ -284,8 +277,13 @@ void TestFileDialogPty::hugeSparseFileIsReadAsItGoes()
     edit("Text2")->setText("0");
 
     FarReader drain(m_pty->farFd());
-    QTimer::singleShot(200ms, m_fileDialog.get(), [this] { m_fileDialog->close(); });
     command(button)->click();
+    // The single item ends the upload at once; the rest goes on until closed.
+    if (button != 6) {
+        QVERIFY(m_fileDialog->upload().isRunning());
+        QTRY_VERIFY(drain.received() > 0);
+        m_fileDialog->close();
+    }
 
     QCOMPARE(m_notifier->texts.size(), 1);
     const QString text = m_notifier->texts.first();
@@ -317,9 +315,11 @@ void TestFileDialogPty::lostLineGivesOneMessage()
     selectFile("up.dat");
     // The far end takes the few bytes of 100 ms without being read.
     edit("Text2")->setText("1");
-    QTimer::singleShot(100ms, m_fileDialog.get(), [this] { m_pty->closeFar(); });
     command(3)->click();
+    QTRY_VERIFY(edit("Text3")->text().trimmed().toInt() >= 3);
+    m_pty->closeFar();
 
+    QTRY_VERIFY(!m_fileDialog->upload().isRunning());
     QCOMPARE(m_notifier->texts.size(), 1);
     const QString text = m_notifier->texts.first();
     const QString lost = QStringLiteral("シリアルポート %1 との接続が切れました: ").arg(m_pty->devicePath());

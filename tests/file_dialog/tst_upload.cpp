@@ -5,6 +5,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/port_double.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -17,9 +18,11 @@ using namespace std::chrono_literals;
 namespace {
 
 // What happened during an upload, in order: the counter shown, a unit asked
-// for, a pump run, a clock read or a sleep.
+// for, bytes the line took, a clock read, a sleep inside a step, the timer
+// armed (the step returned to the event loop) and fired (the next step
+// began), or the time the event loop had between them.
 struct Event {
-    enum Kind { Count, Unit, Pump, Now, Sleep };
+    enum Kind { Count, Unit, Output, Now, Sleep, Armed, Fired, Idle };
     Kind kind;
     Clock::Duration value{};
 };
@@ -42,49 +45,128 @@ public:
         m_log << Event{Event::Sleep, d};
     }
     void setTick(Duration tick) { m_inner.tick = tick; }
+    // The event loop's time between two steps, outside the upload.
+    void idle(Duration d)
+    {
+        m_inner.sleepFor(d);
+        m_log << Event{Event::Idle, d};
+    }
+    Duration current() const { return m_inner.current(); }
 
 private:
     FakeClock m_inner;
     QList<Event> &m_log;
 };
 
-// One pause as the timeline shows it: from the first clock read after a unit
-// was handed over (t0) to the read that ended the wait.
-struct Pause {
-    Clock::Duration length{};
-    Clock::Duration slept{};
-    Clock::Duration lastBeforeEnd{};       // the read before the last, minus t0
-    QList<Clock::Duration> pumpsBeforeEnd; // how long before its end each pump ran
+// The event loop's timer as the timeline sees it: arming it ends a step,
+// firing it (after the wait asked for, `late` more) begins the next.
+class TimelineTimer final : public Timer
+{
+public:
+    TimelineTimer(TimelineClock &clock, QList<Event> &log) : m_clock(clock), m_log(log) { }
+
+    void start(Clock::Duration after, std::function<void()> fire) override
+    {
+        m_after = after;
+        m_fire = std::move(fire);
+        m_log << Event{Event::Armed, m_clock.current()};
+    }
+    void stop() override { m_fire = nullptr; }
+
+    bool pending() const { return m_fire != nullptr; }
+    void fire(Clock::Duration late)
+    {
+        const std::function<void()> callback = std::exchange(m_fire, nullptr);
+        if (m_after + late > Clock::Duration::zero())
+            m_clock.idle(m_after + late);
+        m_log << Event{Event::Fired, m_clock.current()};
+        callback();
+    }
+
+private:
+    TimelineClock &m_clock;
+    QList<Event> &m_log;
+    Clock::Duration m_after{};
+    std::function<void()> m_fire;
 };
 
-// A paced upload on the port double and the timeline clock.
-struct PacedRun {
+// One pause as the timeline shows it: from the first clock read after the
+// line took a unit (t0) to the last read before the next unit went.
+struct Pause {
+    Clock::Duration length{};
+    Clock::Duration waited{};        // slept in steps and left to the event loop
+    Clock::Duration lastBeforeEnd{}; // the read before the last, minus t0
+};
+
+// Runs an upload on the port double, the timeline clock and its timer to
+// its end: the timer is fired as the event loop would, `late` after the
+// time asked for, and the event loop runs for what the port tells from it.
+struct UploadRun {
     QList<Event> log;
     PortDouble port;
     TimelineClock clock{log};
+    TimelineTimer timer{clock, log};
     QList<qint64> counts;
+    Clock::Duration late{};
+    // Asked before each firing: true stops the upload there.
+    std::function<bool()> stopWhen;
+    // Run before each firing.
+    std::function<void()> beforeFiring;
 
     // The double opens unless told to fail.
-    PacedRun() { (void)port.setPortOpen(true); }
-
-    // Asked after every pump: true stops the upload.
-    std::function<bool()> stopWhen;
-
-    UploadOutcome run(const UnitSource &source, Clock::Duration delay)
+    UploadRun()
     {
-        UploadContext context{port, clock, [this] { log << Event{Event::Pump}; },
-                              [this] { return stopWhen && stopWhen(); }};
+        (void)port.setPortOpen(true);
+        QObject::connect(&port, &SerialPort::bytesSent, [this] {
+            log << Event{Event::Output, clock.current()};
+        });
+    }
+
+    UploadContext context() { return {port, clock, timer}; }
+
+    UploadOutcome paced(const UnitSource &source, Clock::Duration delay)
+    {
         const UnitSource logged = [this, source](std::optional<Failure> *failure) {
             log << Event{Event::Unit};
             return source(failure);
         };
-        return pacedSend(logged, delay, context, [this](qint64 count) {
+        const std::unique_ptr<Upload> upload = pacedUpload(logged, delay, context());
+        QObject::connect(upload.get(), &Upload::progress, [this](qint64 count) {
             counts << count;
             log << Event{Event::Count};
         });
+        return run(*upload);
+    }
+    UploadOutcome blocks(const ByteSource &bytes)
+    {
+        const std::unique_ptr<Upload> upload = blockUpload(bytes, context());
+        return run(*upload);
+    }
+    UploadOutcome blocks(const QByteArray &file) { return blocks(bytesOf(file)); }
+
+    UploadOutcome run(Upload &upload)
+    {
+        std::optional<UploadOutcome> outcome;
+        QObject::connect(&upload, &Upload::finished, [&](const UploadOutcome &o) { outcome = o; });
+        upload.start();
+        const QDeadlineTimer deadline(60000);
+        while (!outcome && !deadline.hasExpired()) {
+            if (beforeFiring)
+                beforeFiring();
+            if (stopWhen && stopWhen())
+                upload.stop();
+            else if (timer.pending())
+                timer.fire(late);
+            else
+                QTest::qWait(0); // the event loop's turn, where the port tells of a failed write
+        }
+        if (!outcome)
+            qWarning("the upload did not end");
+        return outcome.value_or(
+            UploadOutcome{-1, Failure{Cause::Other, QStringLiteral("did not end")}, false, std::nullopt});
     }
 
-    // The order of counter, unit and pump events, as letters c, u and p.
+    // The order of counter, unit and output events, as letters c, u and o.
     QString script() const
     {
         QString s;
@@ -93,65 +175,65 @@ struct PacedRun {
                 s += u'c';
             else if (e.kind == Event::Unit)
                 s += u'u';
-            else if (e.kind == Event::Pump)
-                s += u'p';
+            else if (e.kind == Event::Output)
+                s += u'o';
         }
         return s;
     }
 
-    // Pumps run inside a pause, so they belong to it; the counter and the
-    // next unit end it.
+    // The pauses after the units, each running from the first read after an
+    // output to the last read before the next output or the end.
     QList<Pause> pauses() const
     {
         QList<Pause> result;
         QList<Clock::Duration> reads;
-        QList<Clock::Duration> pumps;
-        Clock::Duration slept{};
+        Clock::Duration waited{};
+        bool inPause = false;
         const auto close = [&] {
-            if (reads.size() >= 2) {
-                Pause p{reads.last() - reads.first(), slept, reads[reads.size() - 2] - reads.first(), {}};
-                for (Clock::Duration at : pumps)
-                    p.pumpsBeforeEnd << reads.last() - at;
-                result << p;
-            }
+            if (inPause && reads.size() >= 2)
+                result << Pause{reads.last() - reads.first(), waited,
+                                reads[reads.size() - 2] - reads.first()};
             reads.clear();
-            pumps.clear();
-            slept = {};
+            waited = {};
         };
         for (const Event &e : log) {
-            if (e.kind == Event::Now)
-                reads << e.value;
-            else if (e.kind == Event::Sleep)
-                slept += e.value;
-            else if (e.kind == Event::Pump && !reads.isEmpty())
-                pumps << reads.last();
-            else if (e.kind != Event::Pump)
+            if (e.kind == Event::Output) {
                 close();
+                inPause = true;
+            } else if (e.kind == Event::Now) {
+                reads << e.value;
+            } else if (e.kind == Event::Sleep || e.kind == Event::Idle) {
+                waited += e.value;
+            }
         }
         close();
         return result;
     }
 
-    // The longest time without a pump, on the fake clock, from the start to
-    // the end of the upload.
-    Clock::Duration longestWithoutPump() const
+    // The longest time a step kept the event loop waiting: from a firing,
+    // or the start, to the arming that ended the step.
+    Clock::Duration longestStep() const
     {
-        Clock::Duration last{};
-        Clock::Duration now{};
         Clock::Duration longest{};
-        bool started = false;
+        bool inStep = true;
+        Clock::Duration began{};
+        Clock::Duration now{};
         for (const Event &e : log) {
             if (e.kind == Event::Now) {
                 now = e.value;
-                if (!started)
-                    last = now;
-                started = true;
-            } else if (e.kind == Event::Pump) {
-                longest = std::max(longest, now - last);
-                last = now;
+            } else if (e.kind == Event::Sleep) {
+                now += e.value;
+            } else if (e.kind == Event::Fired) {
+                inStep = true;
+                began = e.value;
+            } else if (e.kind == Event::Armed && inStep) {
+                longest = std::max(longest, e.value - began);
+                inStep = false;
             }
         }
-        return std::max(longest, now - last);
+        if (inStep)
+            longest = std::max(longest, now - began);
+        return longest;
     }
 };
 
@@ -178,26 +260,6 @@ QList<qint64> upTo(qint64 last)
         values << i;
     return values;
 }
-
-// A block upload on the port double, noting how many blocks had gone out at
-// each pump.
-struct BlockRun {
-    PortDouble port;
-    FakeClock clock;
-    QList<qsizetype> pumpsAfter;
-
-    BlockRun() { (void)port.setPortOpen(true); }
-
-    std::function<bool()> stopWhen;
-
-    UploadOutcome run(const ByteSource &bytes)
-    {
-        UploadContext context{port, clock, [this] { pumpsAfter << port.outputs.size(); },
-                              [this] { return stopWhen && stopWhen(); }};
-        return blockUpload(bytes, context);
-    }
-    UploadOutcome run(const QByteArray &file) { return run(bytesOf(file)); }
-};
 
 QByteArray numberedBytes(qsizetype size)
 {
@@ -233,8 +295,10 @@ class TestUpload : public QObject
 
 private slots:
     void byteUploadSendsEachByteWithItsPause();
-    void pumpRunsThroughoutAndNotAtThePauseEnd_data();
-    void pumpRunsThroughoutAndNotAtThePauseEnd();
+    void theLoopHasItsTurnThroughout_data();
+    void theLoopHasItsTurnThroughout();
+    void aLateOrEarlyTimerMakesNoPauseWrong_data();
+    void aLateOrEarlyTimerMakesNoPauseWrong();
     void unitsGoOutUnchanged_data();
     void unitsGoOutUnchanged();
     void pauseIsNeverShorterThanDelay_data();
@@ -242,10 +306,13 @@ private slots:
     void delayFromField_data();
     void delayFromField();
     void delayOfManyDigitsIsRefused();
-    void pacedFailureStopsWithUnitsSent_data();
-    void pacedFailureStopsWithUnitsSent();
-    void stopAfterTheUnitInFlight_data();
-    void stopAfterTheUnitInFlight();
+    void lossStopsWithUnitsSent_data();
+    void lossStopsWithUnitsSent();
+    void lossInTheLastPauseLeavesTheUploadComplete();
+    void stopEndsAtOnce_data();
+    void stopEndsAtOnce();
+    void heldUnitIsWaitedForAndPausedAfter_data();
+    void heldUnitIsWaitedForAndPausedAfter();
     void heldLineStopsInTheUnitInFlight_data();
     void heldLineStopsInTheUnitInFlight();
     void readFailureStopsWithWhatWasSent_data();
@@ -253,8 +320,8 @@ private slots:
     void itemLongerThanTheLongestStops();
     void blockUploadSplitsInto512_data();
     void blockUploadSplitsInto512();
-    void blockFailureStopsWithBytesSent_data();
-    void blockFailureStopsWithBytesSent();
+    void blockLossStopsWithBytesSent_data();
+    void blockLossStopsWithBytesSent();
 };
 
 void TestUpload::byteUploadSendsEachByteWithItsPause()
@@ -264,68 +331,97 @@ void TestUpload::byteUploadSendsEachByteWithItsPause()
         file.append(char('A' + i % 26));
     const Clock::Duration delay = 80ms;
 
-    PacedRun run;
-    const UploadOutcome outcome = run.run(byteUnits(bytesOf(file)), delay);
+    UploadRun run;
+    const UploadOutcome outcome = run.paced(byteUnits(bytesOf(file)), delay);
 
     QVERIFY(outcome.ok());
     QCOMPARE(outcome.sent, 45);
     QCOMPARE(run.port.outputs, singleBytes(file));
     QCOMPARE(run.counts, upTo(45));
-    // The counter before every unit is asked for, and before the end is found.
-    QString units = run.script();
-    units.remove(u'p');
-    QCOMPARE(units, QStringLiteral("cu").repeated(46));
+    // The counter at the start and once the line took each unit; the unit
+    // after it is read as its pause begins.
+    QCOMPARE(run.script(), QStringLiteral("cu") + QStringLiteral("ocu").repeated(45));
 
     const QList<Pause> pauses = run.pauses();
     QCOMPARE(pauses.size(), 45);
     for (const Pause &p : pauses) {
         QVERIFY(p.length > delay);
         QVERIFY(p.length <= delay + 2ms);
-        // Most of the pause is slept, not spent reading the clock (each read
-        // of this clock takes 0.1 ms).
-        QVERIFY(p.slept >= delay * 9 / 10);
+        // Most of the pause is waited, not spent reading the clock (each
+        // read of this clock takes 0.1 ms).
+        QVERIFY(p.waited >= delay * 9 / 10);
     }
+    QVERIFY(!run.timer.pending());
 }
 
-void TestUpload::pumpRunsThroughoutAndNotAtThePauseEnd_data()
+void TestUpload::theLoopHasItsTurnThroughout_data()
 {
     QTest::addColumn<Clock::Duration>("delay");
-    QTest::addColumn<int>("units"); // short pauses take many units to span several pump intervals
+    QTest::addColumn<int>("units"); // short pauses take many units to span several turns
     QTest::newRow("no pause") << Clock::Duration(0) << 500;
     QTest::newRow("1 ms") << Clock::Duration(1ms) << 50;
     QTest::newRow("2 ms") << Clock::Duration(2ms) << 50;
-    // Just over 2 ms: the pause is within 2 ms of its end by the time it begins.
     QTest::newRow("2.000001 ms (0.2000001)") << Clock::Duration(2000001ns) << 50;
-    QTest::newRow("2.2 ms, room for a pump") << Clock::Duration(2200us) << 50;
+    QTest::newRow("just over the timer's lead") << kTimerLead + Clock::Duration(1ns) << 50;
+    QTest::newRow("8.9 ms, a turn's length") << Clock::Duration(8900us) << 50;
     QTest::newRow("10 ms (1)") << Clock::Duration(10ms) << 5;
     QTest::newRow("80 ms (8)") << Clock::Duration(80ms) << 5;
     QTest::newRow("1 s (100)") << Clock::Duration(1s) << 5;
     QTest::newRow("1 min (6000)") << Clock::Duration(kLongestDelay) << 5;
 }
 
-void TestUpload::pumpRunsThroughoutAndNotAtThePauseEnd()
+void TestUpload::theLoopHasItsTurnThroughout()
 {
     QFETCH(Clock::Duration, delay);
     QFETCH(int, units);
 
-    PacedRun run;
+    UploadRun run;
     const QByteArray file(units, 'p');
-    QVERIFY(run.run(byteUnits(bytesOf(file)), delay).ok());
+    QVERIFY(run.paced(byteUnits(bytesOf(file)), delay).ok());
     QCOMPARE(run.port.outputs.size(), file.size());
 
-    // The window answers within a few milliseconds however long the pause:
-    // the pump at least every 10 ms, also when that falls in the last 2 ms of
-    // a pause.
-    QVERIFY2(run.longestWithoutPump() <= 10ms, qPrintable(QString::number(run.longestWithoutPump().count())));
-    // A pump near the end of a pause could make it longer than asked.
+    // The window answers within a few milliseconds however long the pause,
+    // and however short: no step keeps the event loop waiting longer than a
+    // turn's interval, give or take a unit's clock reads.
+    QVERIFY2(run.longestStep() <= kTurnInterval + 1ms,
+             qPrintable(QString::number(run.longestStep().count())));
     for (const Pause &p : run.pauses()) {
         QVERIFY(p.length > delay);
         QVERIFY(p.length <= delay + 2ms);
-        if (delay >= 20ms) {
-            QVERIFY(!p.pumpsBeforeEnd.isEmpty());
-            for (Clock::Duration beforeEnd : p.pumpsBeforeEnd)
-                QVERIFY(beforeEnd >= 2ms);
-        }
+    }
+}
+
+void TestUpload::aLateOrEarlyTimerMakesNoPauseWrong_data()
+{
+    QTest::addColumn<Clock::Duration>("delay");
+    QTest::addColumn<Clock::Duration>("late"); // how late the timer fires; negative: early
+
+    // Within its lead a late timer costs the pause nothing: the rest is
+    // slept and spun on the clock.
+    QTest::newRow("10 ms, timer 2.5 ms late") << Clock::Duration(10ms) << Clock::Duration(2500us);
+    QTest::newRow("80 ms, timer 1 ms late") << Clock::Duration(80ms) << Clock::Duration(1ms);
+    QTest::newRow("1 s, timer 2.9 ms late") << Clock::Duration(1s) << Clock::Duration(2900us);
+    // Later than its lead, the pause is longer by the difference, never shorter.
+    QTest::newRow("10 ms, timer 20 ms late") << Clock::Duration(10ms) << Clock::Duration(20ms);
+    // Early: the timer is armed again for the rest.
+    QTest::newRow("80 ms, timer 1 ms early") << Clock::Duration(80ms) << Clock::Duration(-1ms);
+    QTest::newRow("2 ms, timer 1 ms early") << Clock::Duration(2ms) << Clock::Duration(-1ms);
+}
+
+void TestUpload::aLateOrEarlyTimerMakesNoPauseWrong()
+{
+    QFETCH(Clock::Duration, delay);
+    QFETCH(Clock::Duration, late);
+
+    UploadRun run;
+    run.late = late;
+    QVERIFY(run.paced(byteUnits(bytesOf("abcdefgh")), delay).ok());
+    const QList<Pause> pauses = run.pauses();
+    QCOMPARE(pauses.size(), 8);
+    const Clock::Duration over = std::max(late - kTimerLead, Clock::Duration::zero());
+    for (const Pause &p : pauses) {
+        QVERIFY2(p.length > delay, qPrintable(QString::number(p.length.count())));
+        QVERIFY2(p.length <= delay + over + 1ms, qPrintable(QString::number(p.length.count())));
     }
 }
 
@@ -369,8 +465,8 @@ void TestUpload::unitsGoOutUnchanged()
     QFETCH(QByteArray, file);
     QFETCH(QList<QByteArray>, expected);
 
-    PacedRun run;
-    const UploadOutcome outcome = run.run(items ? itemUnits(bytesOf(file)) : byteUnits(bytesOf(file)), 0ms);
+    UploadRun run;
+    const UploadOutcome outcome = run.paced(items ? itemUnits(bytesOf(file)) : byteUnits(bytesOf(file)), 0ms);
 
     QVERIFY(outcome.ok());
     QCOMPARE(run.port.outputs, expected);
@@ -397,9 +493,9 @@ void TestUpload::pauseIsNeverShorterThanDelay()
     QFETCH(Clock::Duration, delay);
     QFETCH(Clock::Duration, tick);
 
-    PacedRun run;
+    UploadRun run;
     run.clock.setTick(tick);
-    QVERIFY(run.run(byteUnits(bytesOf("xyz")), delay).ok());
+    QVERIFY(run.paced(byteUnits(bytesOf("xyz")), delay).ok());
 
     const QList<Pause> pauses = run.pauses();
     QCOMPARE(pauses.size(), 3);
@@ -466,48 +562,80 @@ void TestUpload::delayOfManyDigitsIsRefused()
     QVERIFY(!::delayFromField(field));
 }
 
-void TestUpload::pacedFailureStopsWithUnitsSent_data()
+void TestUpload::lossStopsWithUnitsSent_data()
 {
     QTest::addColumn<bool>("open");
     QTest::addColumn<int>("okOutputs");
     QTest::addColumn<qint64>("sent");
 
-    QTest::newRow("fails at the 8th byte") << true << 7 << qint64(7);
-    QTest::newRow("fails at the first byte") << true << 0 << qint64(0);
-    QTest::newRow("fails at the last byte") << true << 44 << qint64(44);
+    QTest::newRow("lost at the 8th byte") << true << 7 << qint64(7);
+    QTest::newRow("lost at the first byte") << true << 0 << qint64(0);
+    QTest::newRow("lost at the last byte") << true << 44 << qint64(44);
     QTest::newRow("port closed") << false << -1 << qint64(0);
 }
 
-void TestUpload::pacedFailureStopsWithUnitsSent()
+void TestUpload::lossStopsWithUnitsSent()
 {
     QFETCH(bool, open);
     QFETCH(int, okOutputs);
     QFETCH(qint64, sent);
 
-    PacedRun run;
+    UploadRun run;
     if (!open)
         QVERIFY(run.port.setPortOpen(false));
     run.port.failOutputAfter(okOutputs);
-    const UploadOutcome outcome = run.run(byteUnits(bytesOf(QByteArray(45, 'q'))), 1ms);
+    const UploadOutcome outcome = run.paced(byteUnits(bytesOf(QByteArray(45, 'q'))), 1ms);
 
     QVERIFY(!outcome.ok());
     QVERIFY(!outcome.stopped);
-    // The upload's error is the port's message for the failure: a further
-    // output fails the same way.
-    QCOMPARE(told(outcome, run.port.deviceName()),
-             portFailureText(run.port.deviceName(), run.port.output(QByteArrayView("x")).failure()));
+    QVERIFY(outcome.failure);
+    if (open) {
+        // The write that failed is the line's loss, which ends the upload.
+        QCOMPARE(outcome.failure->cause, Cause::Lost);
+        QCOMPARE(outcome.failure->detail, QStringLiteral("Input/output error"));
+        // The upload tells what of it went, not the port's count of what waited.
+        QCOMPARE(outcome.failure->unsent, 0);
+        QVERIFY(!run.port.portOpen());
+    } else {
+        QCOMPARE(outcome.failure->cause, Cause::Closed);
+    }
     QCOMPARE(outcome.sent, sent);
     QCOMPARE(run.port.outputs.size(), sent);
     // The counter stays at the units that went out.
     QCOMPARE(run.counts, upTo(sent));
-    QCOMPARE(run.pauses().size(), sent);
+    QVERIFY(!run.timer.pending());
 }
 
-void TestUpload::stopAfterTheUnitInFlight_data()
+void TestUpload::lossInTheLastPauseLeavesTheUploadComplete()
+{
+    UploadRun run;
+    run.beforeFiring = [&] {
+        if (run.port.outputs.size() == 3 && run.port.portOpen())
+            run.port.loseLine(QStringLiteral("gone"));
+    };
+    const UploadOutcome outcome = run.paced(byteUnits(bytesOf("abc")), 80ms);
+    QVERIFY(outcome.ok());
+    QCOMPARE(outcome.sent, 3);
+    QVERIFY(outcome.lostAfter);
+    QCOMPARE(outcome.lostAfter->detail, QStringLiteral("gone"));
+
+    // In an earlier pause the loss ends the upload short.
+    UploadRun early;
+    early.beforeFiring = [&] {
+        if (early.port.outputs.size() == 2 && early.port.portOpen())
+            early.port.loseLine(QStringLiteral("gone"));
+    };
+    const UploadOutcome cut = early.paced(byteUnits(bytesOf("abc")), 80ms);
+    QCOMPARE(cut.sent, 2);
+    QVERIFY(cut.failure && cut.failure->cause == Cause::Lost);
+    QVERIFY(!cut.lostAfter);
+}
+
+void TestUpload::stopEndsAtOnce_data()
 {
     QTest::addColumn<Clock::Duration>("delay");
     QTest::addColumn<int>("units");
-    QTest::addColumn<int>("stopAt"); // asked at the first pump once this many went out
+    QTest::addColumn<int>("stopAt"); // asked at the first turn once this many went out
     QTest::addColumn<bool>("stopped");
 
     QTest::newRow("in the pause after the 3rd of 10, at 1 s") << Clock::Duration(1s) << 10 << 3 << true;
@@ -516,17 +644,17 @@ void TestUpload::stopAfterTheUnitInFlight_data()
     QTest::newRow("after the last unit") << Clock::Duration(80ms) << 10 << 10 << false;
 }
 
-void TestUpload::stopAfterTheUnitInFlight()
+void TestUpload::stopEndsAtOnce()
 {
     QFETCH(Clock::Duration, delay);
     QFETCH(int, units);
     QFETCH(int, stopAt);
     QFETCH(bool, stopped);
 
-    PacedRun run;
+    UploadRun run;
     run.stopWhen = [&] { return run.port.outputs.size() >= stopAt; };
     const QByteArray file = numberedBytes(units);
-    const UploadOutcome outcome = run.run(byteUnits(bytesOf(file)), delay);
+    const UploadOutcome outcome = run.paced(byteUnits(bytesOf(file)), delay);
 
     QVERIFY(!outcome.failure);
     QCOMPARE(outcome.stopped, stopped);
@@ -534,14 +662,64 @@ void TestUpload::stopAfterTheUnitInFlight()
     if (delay > Clock::Duration(0)) {
         QCOMPARE(outcome.sent, stopped ? stopAt : units);
     } else {
-        // Without a pause the pump runs every few milliseconds of units.
+        // Without a pause the event loop has a turn every few milliseconds of units.
         QVERIFY(outcome.sent >= stopAt && outcome.sent < units);
     }
     QCOMPARE(run.port.outputs, singleBytes(file.left(outcome.sent)));
     QCOMPARE(run.counts.last(), outcome.sent);
+    QVERIFY(!run.timer.pending());
     // The pause in which the stop came is cut short.
     if (stopped && delay > Clock::Duration(0))
         QVERIFY(run.pauses().last().length < delay);
+}
+
+void TestUpload::heldUnitIsWaitedForAndPausedAfter_data()
+{
+    QTest::addColumn<bool>("items");
+    QTest::addColumn<qsizetype>("taken"); // bytes the line takes before it holds
+
+    QTest::newRow("bytes: the 4th held") << false << qsizetype(3);
+    // The line holds the third item after its first byte.
+    QTest::newRow("items: the 3rd held within") << true << qsizetype(7);
+}
+
+void TestUpload::heldUnitIsWaitedForAndPausedAfter()
+{
+    QFETCH(bool, items);
+    QFETCH(qsizetype, taken);
+
+    UploadRun run;
+    run.port.holdLineAfter(taken);
+    // The line is held while the event loop has five turns, then takes all.
+    int turns = 0;
+    Clock::Duration released{};
+    run.beforeFiring = [&] {
+        if (!run.timer.pending() && run.port.outputWaiting() > 0 && ++turns == 5) {
+            run.clock.idle(500ms);
+            released = run.clock.current();
+            run.port.releaseLine();
+        }
+    };
+    const QByteArray file = items ? QByteArray("ab,cd,ef,gh") : QByteArray("abcdefgh");
+    const Clock::Duration delay = 80ms;
+    const UploadOutcome outcome =
+        run.paced(items ? itemUnits(bytesOf(file)) : byteUnits(bytesOf(file)), delay);
+
+    QVERIFY(outcome.ok());
+    QCOMPARE(outcome.sent, items ? 4 : 8);
+    QCOMPARE(run.port.outputs.join(), items ? QByteArray("ab\rcd\ref\rgh\r") : file);
+    QCOMPARE(turns, 5);
+    // The held unit went when the line took it, and the pause after it ran
+    // from that moment.
+    QList<Clock::Duration> after;
+    for (const Event &e : std::as_const(run.log)) {
+        if (e.kind == Event::Output && e.value >= released)
+            after << e.value;
+    }
+    QVERIFY(after.size() >= 2);
+    QCOMPARE(after[0], released);
+    QVERIFY(after[1] - after[0] > delay);
+    QVERIFY(after[1] - after[0] <= delay + 2ms);
 }
 
 void TestUpload::heldLineStopsInTheUnitInFlight_data()
@@ -575,26 +753,24 @@ void TestUpload::heldLineStopsInTheUnitInFlight()
     QFETCH(qint64, sent);
 
     // The stop comes while the line holds the output, never before.
-    UploadOutcome outcome;
-    QList<QByteArray> went;
-    if (kind == 2) {
-        BlockRun run;
-        run.port.holdLineAfter(taken);
-        run.stopWhen = [&] { return run.port.heldAsks >= 3; };
-        outcome = run.run(file);
-        went = run.port.outputs;
-    } else {
-        PacedRun run;
-        run.port.holdLineAfter(taken);
-        run.stopWhen = [&] { return run.port.heldAsks >= 3; };
-        outcome = run.run(kind == 0 ? byteUnits(bytesOf(file)) : itemUnits(bytesOf(file)), 1ms);
-        went = run.port.outputs;
-        QCOMPARE(run.counts.last(), sent);
-    }
+    UploadRun run;
+    run.port.holdLineAfter(taken);
+    int turns = 0;
+    run.stopWhen = [&] { return !run.timer.pending() && run.port.outputWaiting() > 0 && ++turns >= 3; };
+    const UploadOutcome outcome = kind == 2
+        ? run.blocks(file)
+        : run.paced(kind == 0 ? byteUnits(bytesOf(file)) : itemUnits(bytesOf(file)), 1ms);
     QVERIFY(outcome.stopped);
-    QVERIFY2(!outcome.failure, qPrintable(told(outcome)));
+    QVERIFY(!outcome.failure);
     QCOMPARE(outcome.sent, sent);
-    QCOMPARE(went, outputs);
+    QCOMPARE(run.port.outputs, outputs);
+    if (kind != 2)
+        QCOMPARE(run.counts.last(), sent);
+    // What waited is dropped: the line, free again, gets nothing more.
+    QCOMPARE(run.port.outputWaiting(), 0);
+    QVERIFY(!run.port.watchingRoom());
+    run.port.releaseLine();
+    QCOMPARE(run.port.outputs, outputs);
 }
 
 void TestUpload::readFailureStopsWithWhatWasSent_data()
@@ -617,16 +793,14 @@ void TestUpload::readFailureStopsWithWhatWasSent()
     QFETCH(QByteArray, good);
     QFETCH(qint64, sent);
 
-    UploadOutcome outcome;
-    if (kind == 2) {
-        BlockRun run;
-        outcome = run.run(failingAfter(good));
+    UploadRun run;
+    const UploadOutcome outcome = kind == 2
+        ? run.blocks(failingAfter(good))
+        : run.paced(kind == 0 ? byteUnits(failingAfter(good)) : itemUnits(failingAfter(good)), 1ms);
+    if (kind == 2)
         QCOMPARE(run.port.outputs.join(), good);
-    } else {
-        PacedRun run;
-        outcome = run.run(kind == 0 ? byteUnits(failingAfter(good)) : itemUnits(failingAfter(good)), 1ms);
+    else
         QCOMPARE(run.port.outputs.size(), sent);
-    }
     QCOMPARE(outcome.sent, sent);
     QCOMPARE(told(outcome), QStringLiteral("ファイル f を読めません: Input/output error"));
     QVERIFY(!outcome.ok());
@@ -635,8 +809,8 @@ void TestUpload::readFailureStopsWithWhatWasSent()
 void TestUpload::itemLongerThanTheLongestStops()
 {
     const QByteArray longest(kLongestItem, 'L');
-    PacedRun run;
-    const UploadOutcome outcome = run.run(itemUnits(bytesOf("a," + longest + ',' + longest + "L,b")), 0ms);
+    UploadRun run;
+    const UploadOutcome outcome = run.paced(itemUnits(bytesOf("a," + longest + ',' + longest + "L,b")), 0ms);
 
     QCOMPARE(outcome.sent, 2);
     QCOMPARE(run.port.outputs, (QList<QByteArray>{"a\r", longest + '\r'}));
@@ -655,6 +829,7 @@ void TestUpload::blockUploadSplitsInto512_data()
     QTest::newRow("513") << qsizetype(513) << QList<qsizetype>{512, 1};
     QTest::newRow("1024") << qsizetype(1024) << QList<qsizetype>{512, 512};
     QTest::newRow("1537") << qsizetype(1537) << QList<qsizetype>{512, 512, 512, 1};
+    QTest::newRow("200 blocks") << qsizetype(200 * 512) << QList<qsizetype>(200, 512);
 }
 
 void TestUpload::blockUploadSplitsInto512()
@@ -663,8 +838,8 @@ void TestUpload::blockUploadSplitsInto512()
     QFETCH(QList<qsizetype>, blocks);
 
     const QByteArray file = numberedBytes(size);
-    BlockRun run;
-    const UploadOutcome outcome = run.run(file);
+    UploadRun run;
+    const UploadOutcome outcome = run.blocks(file);
 
     QVERIFY(outcome.ok());
     QCOMPARE(outcome.sent, size);
@@ -673,24 +848,24 @@ void TestUpload::blockUploadSplitsInto512()
         sizes << block.size();
     QCOMPARE(sizes, blocks);
     QCOMPARE(run.port.outputs.join(), file);
-    // A pump after every block but the last.
-    QList<qsizetype> expectedPumps;
-    for (qsizetype i = 1; i < blocks.size(); ++i)
-        expectedPumps << i;
-    QCOMPARE(run.pumpsAfter, expectedPumps);
+    // The event loop has a turn every 64 blocks while the line takes them.
+    const bool turned =
+        std::any_of(run.log.cbegin(), run.log.cend(), [](const Event &e) { return e.kind == Event::Armed; });
+    QCOMPARE(turned, blocks.size() > 64);
+    QVERIFY(run.longestStep() < kTurnInterval);
 
-    // Asked to stop, it stops at the first pump, after the block in flight.
-    if (blocks.size() >= 2) {
-        BlockRun stopped;
+    // Asked to stop at the first turn, it stops after the blocks that went.
+    if (blocks.size() > 64) {
+        UploadRun stopped;
         stopped.stopWhen = [] { return true; };
-        const UploadOutcome stop = stopped.run(file);
+        const UploadOutcome stop = stopped.blocks(file);
         QVERIFY(stop.stopped);
-        QCOMPARE(stop.sent, 512);
-        QCOMPARE(stopped.port.outputs.join(), file.left(512));
+        QCOMPARE(stop.sent, 64 * 512);
+        QCOMPARE(stopped.port.outputs.join(), file.left(64 * 512));
     }
 }
 
-void TestUpload::blockFailureStopsWithBytesSent_data()
+void TestUpload::blockLossStopsWithBytesSent_data()
 {
     QTest::addColumn<int>("okOutputs");
     QTest::addColumn<qint64>("sent");
@@ -701,23 +876,19 @@ void TestUpload::blockFailureStopsWithBytesSent_data()
     QTest::newRow("last, short block") << 3 << qint64(1536);
 }
 
-void TestUpload::blockFailureStopsWithBytesSent()
+void TestUpload::blockLossStopsWithBytesSent()
 {
     QFETCH(int, okOutputs);
     QFETCH(qint64, sent);
 
-    BlockRun run;
+    UploadRun run;
     run.port.failOutputAfter(okOutputs);
-    const UploadOutcome outcome = run.run(numberedBytes(2000));
+    const UploadOutcome outcome = run.blocks(numberedBytes(2000));
 
     QVERIFY(!outcome.ok());
-    // The upload's error is the port's message for the failure: a further
-    // output fails the same way.
-    QCOMPARE(told(outcome, run.port.deviceName()),
-             portFailureText(run.port.deviceName(), run.port.output(QByteArrayView("x")).failure()));
+    QVERIFY(outcome.failure && outcome.failure->cause == Cause::Lost);
     QCOMPARE(outcome.sent, sent);
     QCOMPARE(run.port.outputs.size(), okOutputs);
-    QCOMPARE(run.pumpsAfter.size(), okOutputs);
 }
 
 QTEST_GUILESS_MAIN(TestUpload)

@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -21,19 +23,35 @@ private slots:
     void pacedGapsAtFarEndAreNeverShort();
 };
 
+namespace {
+
+// Runs an upload to its end in the event loop.
+UploadOutcome runToEnd(Upload &upload)
+{
+    std::optional<UploadOutcome> outcome;
+    QObject::connect(&upload, &Upload::finished, [&](const UploadOutcome &o) { outcome = o; });
+    upload.start();
+    if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 60000))
+        return UploadOutcome{-1, Failure{Cause::Other, QStringLiteral("did not end")}, false, std::nullopt};
+    return *outcome;
+}
+
+} // namespace
+
 void TestUploadPty::blockUploadArrivesByteForByte()
 {
     PtyPair pty;
     QVERIFY(pty.isValid());
-    QtSerialPort port(pty.devicePath(), applicationEventPump());
+    QtSerialPort port(pty.devicePath());
     const Result opened = port.setPortOpen(true);
     QVERIFY2(opened, qPrintable(opened.detail()));
     SteadyClock clock;
-    UploadContext context{port, clock, applicationEventPump()};
+    SteadyTimer timer;
 
     const QByteArray file = randomBytes(1 << 20, 20240601);
     FarReader reader(pty.farFd(), file.size(), 30s);
-    const UploadOutcome outcome = blockUpload(bytesOf(file), context);
+    const std::unique_ptr<Upload> upload = blockUpload(bytesOf(file), {port, clock, timer});
+    const UploadOutcome outcome = runToEnd(*upload);
 
     QVERIFY2(outcome.ok(), qPrintable(outcome.failure ? outcome.failure->detail : QString()));
     QCOMPARE(outcome.sent, file.size());
@@ -46,13 +64,14 @@ void TestUploadPty::pacedGapsAtFarEndAreNeverShort()
 {
     PtyPair pty;
     QVERIFY(pty.isValid());
-    QtSerialPort port(pty.devicePath(), applicationEventPump());
+    QtSerialPort port(pty.devicePath());
     const Result opened = port.setPortOpen(true);
     QVERIFY2(opened, qPrintable(opened.detail()));
     SteadyClock clock;
-    UploadContext context{port, clock, applicationEventPump()};
+    SteadyTimer timer;
 
-    // 45 bytes take the event pump twice; the bytes of 128 and up travel too.
+    // 45 bytes take the event loop's turns between them; the bytes of 128
+    // and up travel too.
     QByteArray file;
     for (int i = 0; i < 45; ++i)
         file.append(char(0x70 + i * 5));
@@ -62,8 +81,9 @@ void TestUploadPty::pacedGapsAtFarEndAreNeverShort()
     FarReader reader(pty.farFd(), file.size(), 10s, FarReader::BytesAndArrivals);
     qint64 lastCount = -1;
     const auto start = std::chrono::steady_clock::now();
-    const UploadOutcome outcome =
-        pacedSend(byteUnits(bytesOf(file)), delay, context, [&](qint64 count) { lastCount = count; });
+    const std::unique_ptr<Upload> upload = pacedUpload(byteUnits(bytesOf(file)), delay, {port, clock, timer});
+    QObject::connect(upload.get(), &Upload::progress, [&](qint64 count) { lastCount = count; });
+    const UploadOutcome outcome = runToEnd(*upload);
 
     QVERIFY2(outcome.ok(), qPrintable(outcome.failure ? outcome.failure->detail : QString()));
     QCOMPARE(lastCount, 45);

@@ -1,3 +1,4 @@
+#include "main_window/line_menu.h"
 #include "main_window/line_status_bar.h"
 #include "main_window/main_window.h"
 #include "main_window/receive_view.h"
@@ -89,7 +90,7 @@ struct OnDouble {
 // The main window on a real port, opened, whose line's far end the test
 // holds: auto &&[pty, port, notifier, form] = OnPty();
 struct OnPty {
-    explicit OnPty(EventPump pump = [] {}) : port(pty.devicePath(), std::move(pump)) { form.openPort(); }
+    OnPty() : port(pty.devicePath()) { form.openPort(); }
 
     PtyPair pty;
     QtSerialPort port;
@@ -156,6 +157,8 @@ private slots:
     void heldLeadByteDoesNotOutlive_data();
     void heldLeadByteDoesNotOutlive();
     void lostPortIsReportedOnce();
+    void sendHeldByXoffReturnsAndIsDropped();
+    void sendsWhileHeldQueueAndALossTellsWhatWent();
     void exitClosesThePort(); // last: it ends the application's event loops
 };
 
@@ -454,13 +457,13 @@ void TestMainWindow::sendAppliesTheOptionsAndSendsTheArea()
 {
     auto &&[port, notifier, form] = OnDouble(Start::Opened);
 
-    // An empty area still applies the options and hands over an empty text.
+    // An empty area still applies the options; nothing goes to the line.
     control<QCheckBox>(form, mainForm::kBinaryModeBox)->setChecked(true);
     select(form, mainForm::kBaud4800);
     port.calls.clear();
     click(form, mainForm::kSendButton);
     QCOMPARE(port.settings(), QStringLiteral("4800,N,8,1"));
-    QCOMPARE(port.outputs, QList<QByteArray>{QByteArray()});
+    QCOMPARE(port.outputs, QList<QByteArray>{});
     port.receive("AB");
     QCOMPARE(form.capture().captured(), QByteArray("AB"));
 
@@ -513,7 +516,7 @@ void TestMainWindow::openFailureNamesDeviceAndReason()
 {
     QFETCH(QString, device);
     QFETCH(QString, expected);
-    QtSerialPort port(device, [] {});
+    QtSerialPort port(device);
     RecordingNotifier notifier;
     MainWindow form(port, notifier);
     form.openPort();
@@ -587,7 +590,7 @@ void TestMainWindow::openFailureAdviceFollowsTheCause()
 
 void TestMainWindow::typicalExchangeOverALine()
 {
-    auto &&[pty, port, notifier, form] = OnPty([] { QCoreApplication::processEvents(); });
+    auto &&[pty, port, notifier, form] = OnPty();
     QVERIFY(pty.isValid());
     QVERIFY(port.portOpen());
 
@@ -986,7 +989,7 @@ void TestMainWindow::settingAndBinaryDataClear()
 void TestMainWindow::lineThatKeepsItsFormatIsToldOnce()
 {
     // A pseudo-terminal runs 8 bits without parity only.
-    auto &&[pty, port, notifier, form] = OnPty([] { QCoreApplication::processEvents(); });
+    auto &&[pty, port, notifier, form] = OnPty();
     QVERIFY(pty.isValid());
     QVERIFY(port.portOpen());
     const QString sevenEven = QStringLiteral(
@@ -1126,6 +1129,100 @@ void TestMainWindow::lostPortIsReportedOnce()
     QCOMPARE(notifier.texts, QStringList());
     click(form, mainForm::kSendCrButton);
     QCOMPARE(notifier.texts.size(), 1);
+}
+
+void TestMainWindow::sendHeldByXoffReturnsAndIsDropped()
+{
+    auto &&[pty, port, notifier, form] = OnPty();
+    QVERIFY(port.portOpen());
+    select(form, mainForm::kFlowXonXoff);
+    click(form, mainForm::kSettingButton);
+    QVERIFY(notifier.texts.isEmpty());
+    // The device sends XOFF and never XON; its text after it, once shown,
+    // says the line took the XOFF first.
+    QVERIFY(pty.write("\x13ready"));
+    QTRY_COMPARE(form.textAreaText(), QStringLiteral("ready"));
+
+    // Far more than the line holds: "送信" returns with it waiting.
+    QByteArray text;
+    for (int i = 0; text.size() < 100000; ++i)
+        text += QByteArray::number(i) + "\r\n";
+    form.setTextAreaText(QString::fromLatin1(text));
+    const qsizetype sentText = form.textAreaText().toLatin1().size();
+    click(form, mainForm::kSendButton);
+    auto *waiting = control<QLabel>(form, "lineWaiting");
+    QTRY_VERIFY(!waiting->isHidden());
+    QVERIFY2(waiting->text().startsWith(QStringLiteral("送信待ち ")), qPrintable(waiting->text()));
+    QVERIFY(form.lineMenu().dropOutputItem()->isEnabled());
+
+    // The window answers meanwhile: what the device sends is shown.
+    QVERIFY(pty.write("more"));
+    QTRY_VERIFY(form.textAreaText().endsWith(QStringLiteral("more")));
+    // The far end has what went before the XOFF, and nothing more comes.
+    const QByteArray went = pty.read(sentText, 500ms);
+    QVERIFY(went.size() < sentText);
+    QCOMPARE(went, text.left(went.size()));
+    QCOMPARE(port.outputWaiting(), sentText - went.size());
+
+    // "送信中止" drops what waits and says how much went.
+    form.lineMenu().dropOutputItem()->trigger();
+    QCOMPARE(notifier.texts,
+             QStringList{
+                 QStringLiteral("送信を中止しました: %1 バイト送信済み、送信待ちの %2 バイトを捨てました。")
+                     .arg(went.size())
+                     .arg(sentText - went.size())});
+    QCOMPARE(port.outputWaiting(), 0);
+    QVERIFY(waiting->isHidden());
+    QVERIFY(!form.lineMenu().dropOutputItem()->isEnabled());
+    // XON: nothing that was dropped follows; the line sends again.
+    QVERIFY(pty.write("\x11"));
+    QCOMPARE(pty.read(1, 300ms), QByteArray());
+    form.setTextAreaText(QStringLiteral("after"));
+    click(form, mainForm::kSendButton);
+    QCOMPARE(pty.read(5, 2s), QByteArray("after"));
+    QTRY_COMPARE(control<QLabel>(form, "lineSent")->text(),
+                 QStringLiteral("送信 %1 B").arg(byteCountText(went.size() + 5)));
+}
+
+void TestMainWindow::sendsWhileHeldQueueAndALossTellsWhatWent()
+{
+    auto &&[port, notifier, form] = OnDouble(Start::Opened);
+    auto *waiting = control<QLabel>(form, "lineWaiting");
+    QVERIFY(waiting->isHidden());
+    QVERIFY(!form.lineMenu().dropOutputItem()->isEnabled());
+    QCOMPARE(form.lineMenu().dropOutputItem()->toolTip(),
+             QStringLiteral("送信を待っているデータはありません。"));
+
+    // Held after two bytes: a second send and a CR wait behind the first.
+    port.holdLineAfter(2);
+    form.setTextAreaText(QStringLiteral("abcd"));
+    click(form, mainForm::kSendButton);
+    QCOMPARE(port.outputs, QList<QByteArray>{"ab"});
+    QCOMPARE(waiting->text(), QStringLiteral("送信待ち 2 B"));
+    form.setTextAreaText(QStringLiteral("ef"));
+    click(form, mainForm::kSendButton);
+    click(form, mainForm::kSendCrButton);
+    QCOMPARE(waiting->text(), QStringLiteral("送信待ち 5 B"));
+    QVERIFY(form.lineMenu().dropOutputItem()->isEnabled());
+    // Its tooltip is then only its caption.
+    QCOMPARE(form.lineMenu().dropOutputItem()->toolTip(), QStringLiteral("送信中止"));
+    port.releaseLine();
+    QCOMPARE(port.outputs.join(), QByteArray("abcdef\r"));
+    QVERIFY(waiting->isHidden());
+    QVERIFY(!form.lineMenu().dropOutputItem()->isEnabled());
+
+    // A loss while bytes wait is told once, with what went.
+    port.holdLineAfter(1);
+    form.setTextAreaText(QStringLiteral("xyz"));
+    click(form, mainForm::kSendButton);
+    port.loseLine(QStringLiteral("Input/output error"));
+    QCOMPARE(notifier.notices.size(), 1);
+    QVERIFY2(notifier.notices[0].endsWith(
+                 QStringLiteral("\n1 バイト送信済み、送信待ちの 2 バイトは送っていません。")),
+             qPrintable(notifier.notices[0]));
+    QVERIFY(notifier.texts.isEmpty());
+    QVERIFY(waiting->isHidden());
+    QVERIFY(!form.lineMenu().dropOutputItem()->isEnabled());
 }
 
 void TestMainWindow::exitClosesThePort()

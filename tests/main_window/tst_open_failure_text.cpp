@@ -51,7 +51,7 @@ void TestOpenFailureText::pathThatIsNoLine()
         device = dir.filePath(QStringLiteral("line"));
         QCOMPARE(::symlink("gone", QFile::encodeName(device).constData()), 0);
     }
-    QtSerialPort port(device, [] {});
+    QtSerialPort port(device);
     const Result opened = port.setPortOpen(true);
     QVERIFY(!opened);
     QCOMPARE(openFailureText(device, opened.failure()), expected.arg(device, dir.path()));

@@ -36,7 +36,7 @@ struct OnPty {
     OnPty() { form.openPort(); }
 
     PtyPair pty;
-    QtSerialPort port{pty.devicePath(), [] {}};
+    QtSerialPort port{pty.devicePath()};
     RecordingNotifier notifier;
     MainWindow form{port, notifier};
 };

@@ -66,7 +66,7 @@ void TestPortDouble::breakIsRecordedAndEnds()
     QSignalSpy ended(&port, &SerialPort::breakEnded);
     QVERIFY(port.sendBreak(250));
     QVERIFY(port.breakUnderWay());
-    QCOMPARE(port.sendBreak(100).cause(), Cause::Sending);
+    QCOMPARE(port.sendBreak(100).cause(), Cause::Breaking);
     QCOMPARE(ended.count(), 0);
     if (end == u"timer") {
         QVERIFY(ended.wait(1000));

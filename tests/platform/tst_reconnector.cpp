@@ -86,7 +86,7 @@ void TestReconnector::followsThePortChosenLast()
     QVERIFY(placeLink(first, firstLine->devicePath()));
     QVERIFY(placeLink(second, secondLine->devicePath()));
 
-    QtSerialPort port(first, [] {});
+    QtSerialPort port(first);
     Reconnector reconnector(port);
     QSignalSpy reopened(&reconnector, &Reconnector::reopened);
     QSignalSpy refused(&reconnector, &Reconnector::refused);
@@ -100,7 +100,7 @@ void TestReconnector::followsThePortChosenLast()
 
     // The operator chooses the second port, which another program holds for
     // the moment, and lets go of it afterwards: nothing in the folder says so.
-    auto holder = std::make_unique<QtSerialPort>(second, [] {});
+    auto holder = std::make_unique<QtSerialPort>(second);
     QVERIFY(holder->setPortOpen(true));
     reconnector.forget();
     port.setDeviceName(second);

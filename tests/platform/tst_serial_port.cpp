@@ -99,8 +99,8 @@ private slots:
     void cleanup();
     void bytesBothWaysUnchanged();
     void outputIsOnTheLineBeforeTheEventLoopRuns();
-    void outputWaitsForRoomWithThePumpRunning();
-    void outputHeldByXoffEndsWhenAskedToStop();
+    void outputBeyondTheLineGoesAsTheLineTakesIt();
+    void outputHeldByXoffWaitsUntilDropped();
     void textInputKeepsASplitCharacter();
     void settingsReadBackAtTheFarEnd_data();
     void settingsReadBackAtTheFarEnd();
@@ -134,25 +134,13 @@ private:
 
     std::unique_ptr<PtyPair> m_pty;
     std::unique_ptr<QtSerialPort> m_port;
-    QByteArray m_drained;
-    bool m_drainInPump = false;
-    // Runs in the pump after the draining.
-    std::function<void()> m_duringPump;
 };
 
 void TestSerialPort::init()
 {
     m_pty = std::make_unique<PtyPair>();
     QVERIFY(m_pty->isValid());
-    m_drained.clear();
-    m_drainInPump = false;
-    m_duringPump = nullptr;
-    m_port = std::make_unique<QtSerialPort>(m_pty->devicePath(), [this] {
-        if (m_drainInPump)
-            m_drained += m_pty->readAvailable();
-        if (m_duringPump)
-            m_duringPump();
-    });
+    m_port = std::make_unique<QtSerialPort>(m_pty->devicePath());
     QVERIFY_OK(m_port->setPortOpen(true));
 }
 
@@ -198,71 +186,62 @@ void TestSerialPort::outputIsOnTheLineBeforeTheEventLoopRuns()
     QCOMPARE(m_pty->read(4, 200ms), QByteArray("\x93\xfa\x96\x7b"));
 }
 
-void TestSerialPort::outputWaitsForRoomWithThePumpRunning()
+void TestSerialPort::outputBeyondTheLineGoesAsTheLineTakesIt()
 {
-    // Far more than a pseudo-terminal holds: output must wait for the far end
-    // to take it, running the pump meanwhile.
+    // Far more than a pseudo-terminal holds: output returns with the rest
+    // waiting, which goes from the event loop as the far end takes it.
     QByteArray big(300 * 1024, '\0');
     for (qsizetype i = 0; i < big.size(); ++i)
         big[i] = char(i * 31 + i / 977);
-    m_drainInPump = true;
+    QSignalSpy taken(m_port.get(), &SerialPort::outputTaken);
+    QByteArray sent;
+    connect(m_port.get(), &SerialPort::bytesSent, this, [&](const QByteArray &bytes) { sent += bytes; });
     QVERIFY(m_port->output(big));
-    m_drained += m_pty->read(big.size() - m_drained.size(), 2s);
-    QCOMPARE(m_drained.size(), big.size());
-    QVERIFY(m_drained == big);
+    const qint64 waiting = m_port->outputWaiting();
+    QVERIFY(waiting > 0);
+    QCOMPARE(m_port->sentBytes(), big.size() - waiting);
+    QCOMPARE(taken.count(), 0);
+
+    QByteArray drained;
+    QTRY_VERIFY_WITH_TIMEOUT((drained += m_pty->readAvailable()).size() >= big.size(), 10000);
+    QVERIFY(drained == big);
+    QCOMPARE(taken.count(), 1);
+    QCOMPARE(m_port->outputWaiting(), 0);
+    // Counted as the line took them, in order.
+    QCOMPARE(m_port->sentBytes(), big.size());
+    QVERIFY(sent == big);
 }
 
-void TestSerialPort::outputHeldByXoffEndsWhenAskedToStop()
+void TestSerialPort::outputHeldByXoffWaitsUntilDropped()
 {
     QVERIFY_OK(m_port->setHandshaking(FlowControl::XonXoff));
     QByteArray big(300 * 1024, '\0');
     for (qsizetype i = 0; i < big.size(); ++i)
         big[i] = char(i * 31 + i / 977);
-    // The far end takes what comes until the line is full once, then sends
-    // XOFF and never XON: the system takes no more bytes. The stop is asked
-    // for once two waits in a row brought nothing.
-    m_drainInPump = true;
-    bool xoff = false;
-    int quiet = 0;
-    qsizetype before = 0;
-    int pumps = 0;
-    m_duringPump = [&] {
-        if (!xoff)
-            xoff = m_pty->write("\x13");
-        quiet = m_drained.size() == before ? quiet + 1 : 0;
-        before = m_drained.size();
-        // Should the stop not end the wait, closing the port does, and the
-        // output fails Closed.
-        if (++pumps == 500)
-            QVERIFY(m_port->setPortOpen(false));
-    };
-    int asked = 0;
-    qsizetype handedOver = -1;
-    const Result sent = m_port->output(
-        big,
-        [&] {
-            ++asked;
-            return quiet >= 2;
-        },
-        &handedOver);
+    // The device sends XOFF and then text: once the text is read, the line
+    // has taken the XOFF, and the system takes no more bytes.
+    QSignalSpy comm(m_port.get(), &SerialPort::inputWaiting);
+    QVERIFY(m_pty->write("\x13ok"));
+    QByteArray got;
+    QTRY_VERIFY((got += m_port->inputBytes()) == "ok");
+    QSignalSpy taken(m_port.get(), &SerialPort::outputTaken);
+    QVERIFY(m_port->output(big));
+    // Nothing goes meanwhile, however long the event loop runs.
+    QCOMPARE(m_pty->read(1, 300ms), QByteArray());
+    QCOMPARE(m_port->outputWaiting(), big.size());
+    QCOMPARE(m_port->sentBytes(), 0);
 
-    QCOMPARE(sent.cause(), Cause::Stopped);
-    QVERIFY(xoff);
-    QVERIFY(asked >= 2);
-    QVERIFY(handedOver > 0 && handedOver < big.size());
-    // What was handed over is what reached the far end, and nothing else
-    // follows once the device sends XON.
-    m_drainInPump = false;
-    m_duringPump = nullptr;
-    m_drained += m_pty->read(handedOver - m_drained.size(), 2s);
-    QVERIFY(m_drained == big.left(handedOver));
+    const OutputCut cut = m_port->dropOutput();
+    QCOMPARE(cut.sent, 0);
+    QCOMPARE(cut.dropped, big.size());
+    QCOMPARE(m_port->outputWaiting(), 0);
     QVERIFY(m_pty->write("\x11"));
-    QCOMPARE(m_pty->read(1, 200ms), QByteArray());
-    // The port sends again, and a wait that is not held asks nothing.
-    asked = 0;
-    QVERIFY(m_port->output(QByteArrayView("z"), [&] { return ++asked > 0; }));
+    QCOMPARE(m_pty->read(1, 300ms), QByteArray());
+    QCOMPARE(taken.count(), 0);
+    // The port sends again.
+    QVERIFY(m_port->output(QByteArrayView("z")));
     QCOMPARE(m_pty->read(1, 2s), QByteArray("z"));
-    QCOMPARE(asked, 0);
+    QVERIFY(m_port->portOpen());
 }
 
 void TestSerialPort::textInputKeepsASplitCharacter()
@@ -440,7 +419,7 @@ void TestSerialPort::farEndClosingAfterBytesIsReportedOnce()
 
 void TestSerialPort::missingDeviceFailsWithTheReason()
 {
-    QtSerialPort missing(QStringLiteral("/dev/korvela-no-such-device"), [] {});
+    QtSerialPort missing(QStringLiteral("/dev/korvela-no-such-device"));
     const Result opened = missing.setPortOpen(true);
     QVERIFY(!opened);
     QCOMPARE(opened.cause(), Cause::NotFound);
@@ -457,7 +436,7 @@ void TestSerialPort::lineHeldByAnotherPortIsBusy()
 {
     // The port of init() holds the line and its lock file: a second one is
     // refused for the lock, which the system itself would not refuse.
-    QtSerialPort second(m_pty->devicePath(), [] {});
+    QtSerialPort second(m_pty->devicePath());
     const Result opened = second.setPortOpen(true);
     QVERIFY(!opened);
     QCOMPARE(opened.cause(), Cause::Busy);
@@ -474,7 +453,7 @@ void TestSerialPort::lineHeldUnderAnotherNameIsBusy()
     const QString link = dir.filePath(QStringLiteral("line"));
     QVERIFY(placeLink(link, m_pty->devicePath()));
     QVERIFY(!anyExists(lockFilePaths(link)));
-    QtSerialPort second(link, [] {});
+    QtSerialPort second(link);
     const Result opened = second.setPortOpen(true);
     QCOMPARE(opened.cause(), Cause::Busy);
     QCOMPARE(opened.failure().holderPid, qint64(::getpid()));
@@ -523,7 +502,7 @@ void TestSerialPort::lineHeldIsBusyForAnOrdinaryUser()
     QVERIFY(placeLink(link, m_pty->devicePath()));
     QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const std::optional<QByteArray> said = asNobody([&link] {
-        QtSerialPort second(link, [] {});
+        QtSerialPort second(link);
         const Result opened = second.setPortOpen(true);
         return opened
             ? QByteArray("opened")
@@ -564,7 +543,7 @@ void TestSerialPort::longPathOpensOrSaysItsReason()
         QVERIFY(placeLink(link, m_pty->devicePath()));
     QVERIFY(m_port->setPortOpen(false));
 
-    QtSerialPort port(link, [] {});
+    QtSerialPort port(link);
     const Result opened = port.setPortOpen(true);
     if (reason.isEmpty()) {
         QVERIFY_OK(opened);
@@ -588,7 +567,7 @@ void TestSerialPort::busyLineLostToAHangUpSaysSo()
         const bool sending = round % 2 == 1;
         PtyPair pty;
         QVERIFY(pty.isValid());
-        QtSerialPort port(pty.devicePath(), [] { QCoreApplication::processEvents(); });
+        QtSerialPort port(pty.devicePath());
         QVERIFY_OK(port.setPortOpen(true));
         QSignalSpy lost(&port, &SerialPort::portLost);
         std::thread device([&pty, sending] {
@@ -651,7 +630,7 @@ void TestSerialPort::refusedUserIsToldTheDevicesGroup()
     QCOMPARE(::chown(path.constData(), 0, owner->gr_gid), 0);
     QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
     const std::optional<QByteArray> said = asNobody([this] {
-        QtSerialPort refused(m_pty->devicePath(), [] {});
+        QtSerialPort refused(m_pty->devicePath());
         const Result opened = refused.setPortOpen(true);
         return opened ? QByteArray("opened")
                       : QByteArray::number(int(opened.cause())) + ' ' +
@@ -709,7 +688,7 @@ void TestSerialPort::pathThatIsNoLineIsRefusedWithTheReason()
         device = what;
     }
 
-    QtSerialPort port(device, [] {});
+    QtSerialPort port(device);
     const Result opened = port.setPortOpen(true);
     QCOMPARE(opened.cause(), Cause(cause));
     const QString told = openFailureText(device, opened.failure());
@@ -750,7 +729,7 @@ void TestSerialPort::breakRunsItsTimeWithoutHoldingTheWindow()
     QSignalSpy ended(m_port.get(), &SerialPort::breakEnded);
     QVERIFY_OK(m_port->sendBreak(50));
     QVERIFY(m_port->breakUnderWay());
-    QCOMPARE(m_port->sendBreak(50).cause(), Cause::Sending);
+    QCOMPARE(m_port->sendBreak(50).cause(), Cause::Breaking);
     QCOMPARE(ended.count(), 0);
     QVERIFY(ended.wait(5000));
     QCOMPARE(ended.count(), 1);

@@ -12,8 +12,14 @@ void PortDouble::receive(const QByteArray &bytes)
 
 void PortDouble::loseLine(const QString &reason)
 {
-    closeDevice();
-    emit portLost(Failure{Cause::Lost, reason});
+    lose(Failure{Cause::Lost, reason});
+}
+
+void PortDouble::releaseLine()
+{
+    m_room = -1;
+    if (m_watchingRoom)
+        roomOnLine();
 }
 
 void PortDouble::setModemLines(std::optional<ModemLines> lines)
@@ -50,7 +56,7 @@ Result PortDouble::sendBreak(int ms)
     if (!m_open)
         return Result::failed(Cause::Closed);
     if (m_breaking)
-        return Result::failed(Cause::Sending);
+        return Result::failed(Cause::Breaking);
     calls << QStringLiteral("break %1").arg(ms);
     m_breaking = true;
     QTimer::singleShot(0, this, [this, number = ++m_breaks] {
@@ -97,27 +103,20 @@ QByteArray PortDouble::takeInput()
     return std::exchange(m_input, {});
 }
 
-Result PortDouble::writeAll(QByteArrayView bytes, const std::function<bool()> &stopWhen,
-                            qsizetype &handedOver)
+qsizetype PortDouble::writeSome(QByteArrayView bytes, std::optional<Failure> &failure)
 {
-    if (m_okOutputs == 0)
-        return Result::failed(Cause::Other, QStringLiteral("Input/output error"));
-    if (m_okOutputs > 0)
-        --m_okOutputs;
+    if (m_okOutputs == 0) {
+        failure = Failure{Cause::Lost, QStringLiteral("Input/output error")};
+        return 0;
+    }
     const QByteArrayView taken = m_room < 0 ? bytes : bytes.first(std::min(bytes.size(), m_room));
     if (m_room >= 0)
         m_room -= taken.size();
-    handedOver = taken.size();
-    if (!taken.isEmpty() || bytes.isEmpty()) {
-        calls << QStringLiteral("output ") + QString::fromLatin1(taken.toByteArray().toHex());
-        outputs << taken.toByteArray();
-    }
-    if (taken.size() == bytes.size())
-        return {};
-    for (int ask = 0; ask < kHeldAsks; ++ask) {
-        ++heldAsks;
-        if (stopWhen && stopWhen())
-            return Result::failed(Cause::Stopped);
-    }
-    return Result::failed(Cause::Other, QStringLiteral("held for good"));
+    if (taken.isEmpty())
+        return 0;
+    if (m_okOutputs > 0)
+        --m_okOutputs;
+    calls << QStringLiteral("output ") + QString::fromLatin1(taken.toByteArray().toHex());
+    outputs << taken.toByteArray();
+    return taken.size();
 }

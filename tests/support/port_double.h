@@ -27,14 +27,17 @@ public:
 
     // Queues bytes as if the device had sent them and raises inputWaiting.
     void receive(const QByteArray &bytes);
-    // The next `okCount` outputs succeed, every one after fails (-1: never).
+    // The line takes the bytes of the next `okCount` writes; the write after
+    // them fails, and the line is lost ("Input/output error"), told from the
+    // event loop as the real port tells it (-1: never).
     void failOutputAfter(int okCount) { m_okOutputs = okCount; }
     // The line takes `bytes` more and then nothing, as under an XOFF that no
-    // XON follows (-1: it takes everything). An output it holds records the
-    // part that went and asks its stop again and again, each ask standing
-    // for one run of the pump; it fails after kHeldAsks asks without a stop.
+    // XON follows (-1: it takes everything), until releaseLine().
     void holdLineAfter(qsizetype bytes) { m_room = bytes; }
-    static constexpr int kHeldAsks = 1000;
+    // The line takes everything again, what waits at once.
+    void releaseLine();
+    // Whether the port asks to hear of room on the line.
+    bool watchingRoom() const { return m_watchingRoom; }
     // Line writes fail with this reason (empty: they succeed).
     void failLineWrites(const QString &reason) { m_lineError = reason; }
     // The line cannot run at `baud`: a write asking for it is taken and the
@@ -60,11 +63,9 @@ public:
     bool breakUnderWay() const override { return m_breaking; }
 
     // "open", "close", "line 2400,N,8,1 h0", "output <hex>", "break 250" in
-    // order.
+    // order; an output is what one write handed the line.
     QStringList calls;
     QList<QByteArray> outputs;
-    // How often held outputs asked their stop so far.
-    int heldAsks = 0;
 
 protected:
     Result openDevice() override;
@@ -72,14 +73,15 @@ protected:
     bool isDeviceOpen() const override { return m_open; }
     Result applyLine(const LineSettings &settings, FlowControl handshaking, LineState *runs) override;
     QByteArray takeInput() override;
-    Result writeAll(QByteArrayView bytes, const std::function<bool()> &stopWhen,
-                    qsizetype &handedOver) override;
+    qsizetype writeSome(QByteArrayView bytes, std::optional<Failure> &failure) override;
+    void watchRoom(bool on) override { m_watchingRoom = on; }
 
 private:
     QString m_device = QStringLiteral("/dev/double");
     bool m_open = false;
     int m_okOutputs = -1;
     qsizetype m_room = -1;
+    bool m_watchingRoom = false;
     QString m_lineError;
     QList<int> m_refusedBauds;
     std::optional<Failure> m_openFailure;

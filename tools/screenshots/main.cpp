@@ -235,10 +235,11 @@ int main(int argc, char *argv[])
     }
 
     QDir::setCurrent(sampleFolder());
-    QtSerialPort port(QString::fromLocal8Bit(name), applicationEventPump());
+    QtSerialPort port(QString::fromLocal8Bit(name));
     TerminalNotifier notifier;
     SteadyClock clock;
-    Program program(port, notifier, clock, applicationEventPump());
+    SteadyTimer timer;
+    Program program(port, notifier, clock, timer);
     program.start();
 
     // The command a device answers with its dump, as the operator would send
