@@ -3,7 +3,10 @@
 // window (bare_window), started in the same run in turns. Each program says
 // when its window is first exposed (KORVELA_REPORT_SHOWN); offscreen unless
 // QT_QPA_PLATFORM says otherwise. Prints ratios measured in this one run.
-//   startup_bench [KORVELA]      another build's program in place of this one's
+//   startup_bench [KORVELA [OTHER]]   another build's program in place of this
+//                                     one's; with OTHER, a second build taking
+//                                     its turn in the same rounds, and the
+//                                     ratio of the two
 
 #include "bench/bench_support.h"
 #include "tests/support/pty_pair.h"
@@ -31,7 +34,9 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-constexpr int kRounds = 5;
+// A start takes 10-40 ms, and one busy spell of the machine can double it:
+// the median of this many rounds stays put from run to run.
+constexpr int kRounds = 15;
 constexpr std::chrono::seconds kLongest{30};
 
 // Starts `program` with `arguments`, its standard output on a pipe, and
@@ -103,6 +108,7 @@ struct Side {
 int main(int argc, char *argv[])
 {
     const std::string korvela = argc > 1 ? argv[1] : KORVELA_PATH;
+    const std::optional<std::string> other = argc > 2 ? std::optional<std::string>(argv[2]) : std::nullopt;
     const std::string bare = BARE_WINDOW_PATH;
     ::setenv("KORVELA_REPORT_SHOWN", "1", 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -113,6 +119,8 @@ int main(int argc, char *argv[])
     // Warm up: the page cache, the font cache.
     secondsToShown(bare, {});
     secondsToShown(korvela, {line});
+    if (other)
+        secondsToShown(*other, {line});
 
     // The programs take turns, so that a busy spell of the machine falls on
     // all of them alike; each ratio is of one round.
@@ -121,7 +129,10 @@ int main(int argc, char *argv[])
     // output lines change.)
     Side reference;
     Side onLine;
+    Side otherOnLine;
     std::vector<double> ratios;
+    std::vector<double> otherRatios;
+    std::vector<double> betweenBuilds;
     for (int i = 0; i < kRounds; ++i) {
         const std::optional<double> base = secondsToShown(bare, {});
         const std::optional<double> named = secondsToShown(korvela, {line});
@@ -129,11 +140,19 @@ int main(int argc, char *argv[])
         onLine.add(named);
         if (base && named)
             ratios.push_back(*named / *base);
+        if (!other)
+            continue;
+        const std::optional<double> second = secondsToShown(*other, {line});
+        otherOnLine.add(second);
+        if (base && second)
+            otherRatios.push_back(*second / *base);
+        if (named && second)
+            betweenBuilds.push_back(*named / *second);
     }
 
     bench::Report report("startup_bench");
     report.section("from exec to the window exposed, median of " + std::to_string(kRounds));
-    if (reference.failed || onLine.failed) {
+    if (reference.failed || onLine.failed || otherOnLine.failed) {
         report.failed("start-up", "a program did not say that its window was shown");
         return report.finish();
     }
@@ -141,5 +160,11 @@ int main(int argc, char *argv[])
     report.figure("korvela on a pseudo-terminal", bench::median(onLine.seconds) * 1000, "%.1f", "ms");
     report.figure("korvela against the bare window", bench::median(ratios), "%.2f", "x",
                   bench::Goal::atMost(1.1));
+    if (other) {
+        report.figure("the other build on a pseudo-terminal", bench::median(otherOnLine.seconds) * 1000, "%.1f",
+                      "ms");
+        report.figure("the other build against the bare window", bench::median(otherRatios), "%.2f", "x");
+        report.figure("korvela against the other build", bench::median(betweenBuilds), "%.2f", "x");
+    }
     return report.finish();
 }
