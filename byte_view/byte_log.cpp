@@ -305,13 +305,14 @@ QString byteDirectionText(ByteDirection direction)
         : QCoreApplication::translate("ByteLog", "送", "direction: sent");
 }
 
-QString byteRowHexText(const ByteRow &row)
+QString byteRowHexText(const ByteRow &row, int group)
 {
     static const char digits[] = "0123456789ABCDEF";
     QString text;
     text.reserve(row.bytes.size() * 3);
-    for (const char c : row.bytes) {
-        if (!text.isEmpty())
+    for (qsizetype i = 0; i < row.bytes.size(); ++i) {
+        const char c = row.bytes[i];
+        if (i > 0 && i % group == 0)
             text += u' ';
         text += QLatin1Char(digits[uchar(c) >> 4]);
         text += QLatin1Char(digits[uchar(c) & 0xF]);

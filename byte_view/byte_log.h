@@ -146,8 +146,9 @@ private:
 // The texts of a row's columns.
 QString byteRowTimeText(const ByteRow &row);
 QString byteDirectionText(ByteDirection direction);
-// "41 42 43 00 FF".
-QString byteRowHexText(const ByteRow &row);
+// Each byte in two hexadecimal digits, a space between groups of `group`
+// bytes: "41 42 43 00 FF", or in groups of four "41424300 FF".
+QString byteRowHexText(const ByteRow &row, int group = 1);
 // Printable ASCII and code page 932 pairs, every other byte as ".". A pair
 // split between this row and the next is shown whole here; its second byte's
 // place in the next row shows as ".".

@@ -70,10 +70,15 @@ QVariant ByteTableModel::data(const QModelIndex &index, int role) const
         case OffsetColumn:
             return QString::number(row.offset);
         case HexColumn:
-            return byteRowHexText(row);
+            return byteRowHexText(row, m_hexGrouped ? kHexGroup : 1);
         case TextColumn:
             return byteRowPlainText(row);
         }
+        return {};
+    case Qt::AccessibleTextRole:
+        // Read byte by byte, whatever the column shows.
+        if (index.column() == HexColumn && m_hexGrouped)
+            return byteRowHexText(row);
         return {};
     case Qt::ForegroundRole:
         if (row.direction == ByteDirection::Sent && m_sentBrush.style() != Qt::NoBrush)
@@ -104,6 +109,15 @@ QVariant ByteTableModel::headerData(int section, Qt::Orientation orientation, in
         return tr("文字");
     }
     return {};
+}
+
+void ByteTableModel::setHexGrouped(bool grouped)
+{
+    if (grouped == m_hexGrouped)
+        return;
+    m_hexGrouped = grouped;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, HexColumn), index(rowCount() - 1, HexColumn), {Qt::DisplayRole});
 }
 
 void ByteTableModel::notePaintTime(std::chrono::nanoseconds spent)

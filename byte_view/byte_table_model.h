@@ -40,6 +40,12 @@ public:
     // from the table's top as removed rows, never as a reset.
     void clear();
 
+    // The hexadecimal column in groups of four bytes ("41424300 FF"), for a
+    // window too narrow for a space between every two bytes; what is copied
+    // and what assistive tools read keeps a space between every two.
+    void setHexGrouped(bool grouped);
+    static constexpr int kHexGroup = 4;
+
     const ByteLog &log() const { return m_log; }
     // The brush sent rows are drawn with, to tell them from received ones.
     void setSentBrush(const QBrush &brush) { m_sentBrush = brush; }
@@ -66,6 +72,7 @@ private:
     qint64 m_first = 0;
     qint64 m_end = 0;
     QBrush m_sentBrush;
+    bool m_hexGrouped = false;
     // The last row made: a table asks for each of its cells in turn.
     mutable qint64 m_cachedNumber = -1;
     mutable ByteRow m_cached;

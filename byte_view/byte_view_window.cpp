@@ -15,11 +15,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 
 // A table whose copy takes whole rows, every column, as text, and whose
 // place a forgotten current row does not move.
@@ -48,6 +51,11 @@ protected:
         spent.start();
         QTableView::paintEvent(event);
         m_window.model()->notePaintTime(std::chrono::nanoseconds(spent.nsecsElapsed()));
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QTableView::resizeEvent(event);
+        m_window.fitColumns();
     }
     void keyPressEvent(QKeyEvent *event) override
     {
@@ -129,22 +137,47 @@ ByteViewWindow::ByteViewWindow(ByteLog &log, QWidget *parent) : QWidget(parent, 
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setStretchLastSection(true);
     const int pad = metrics.horizontalAdvance(u'0') * 2;
-    const int widths[ByteTableModel::ColumnCount] = {
-        metrics.horizontalAdvance(QStringLiteral("00:00:00.000")) + pad,
-        std::max({metrics.horizontalAdvance(byteDirectionText(ByteDirection::Received)),
-                  metrics.horizontalAdvance(byteDirectionText(ByteDirection::Sent)),
+    const QString time = QStringLiteral("00:00:00.000");
+    const QString received = byteDirectionText(ByteDirection::Received);
+    const QString sent = byteDirectionText(ByteDirection::Sent);
+    const QString offset = QStringLiteral("0000000000");
+    const QString text(ByteLog::kRowBytes, u'0');
+    m_usualWidths = {
+        metrics.horizontalAdvance(time) + pad,
+        std::max({metrics.horizontalAdvance(received), metrics.horizontalAdvance(sent),
                   metrics.horizontalAdvance(
                       m_model->headerData(ByteTableModel::DirectionColumn, Qt::Horizontal).toString())}) +
             pad,
-        metrics.horizontalAdvance(QStringLiteral("0000000000")) + pad,
+        metrics.horizontalAdvance(offset) + pad,
         metrics.horizontalAdvance(QString(ByteLog::kRowBytes * 3 - 1, u'0')) + pad,
-        metrics.horizontalAdvance(QString(ByteLog::kRowBytes, u'0')) + pad,
+        metrics.horizontalAdvance(text) + pad,
     };
-    int tableWidth = 0;
+    // The narrow form leaves beside each text only what the table needs to
+    // draw it whole: its margins either side and the grid's line, and no
+    // less than the column's title takes. A pair of code page 932 that ends
+    // a row is shown whole in it, one wide character in the place of the
+    // last byte.
+    const QFontMetricsF fine(m_table->font());
+    const int cellRoom =
+        2 * (m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1) +
+        (m_table->showGrid() ? 1 : 0);
+    ByteRow full;
+    full.bytes = QByteArray(ByteLog::kRowBytes, '\0');
+    const QStringList narrowTexts[ByteTableModel::ColumnCount] = {
+        {time},
+        {received, sent},
+        {offset},
+        {byteRowHexText(full, ByteTableModel::kHexGroup)},
+        {text, QString(ByteLog::kRowBytes - 1, u'0') + QChar(u'字')},
+    };
     for (int c = 0; c < ByteTableModel::ColumnCount; ++c) {
-        columns->resizeSection(c, widths[c]);
-        tableWidth += widths[c];
+        int width = columns->sectionSizeHint(c);
+        for (const QString &widest : narrowTexts[c])
+            width = std::max(width, int(std::ceil(fine.horizontalAdvance(widest))) + cellRoom);
+        m_narrowWidths[c] = width;
     }
+    setColumnWidths(m_usualWidths);
+    const int tableWidth = std::accumulate(m_usualWidths.cbegin(), m_usualWidths.cend(), 0);
 
     auto *top = new QHBoxLayout;
     top->addWidget(m_note, 1);
@@ -226,6 +259,28 @@ void ByteViewWindow::place()
     QRect framed(QPoint(), size().grownBy(frame));
     framed.moveCenter(available.center());
     move(framed.topLeft());
+}
+
+void ByteViewWindow::fitColumns()
+{
+    // The room the columns have once the rows fill the table and its bar
+    // shows, so that the form does not change when it comes.
+    const int room =
+        m_table->width() - 2 * m_table->frameWidth() - m_table->verticalScrollBar()->sizeHint().width();
+    const bool narrow = std::accumulate(m_usualWidths.cbegin(), m_usualWidths.cend(), 0) > room;
+    if (narrow == m_narrow)
+        return;
+    // The widths the operator set by hand give way to the new form's.
+    m_narrow = narrow;
+    m_model->setHexGrouped(narrow);
+    setColumnWidths(narrow ? m_narrowWidths : m_usualWidths);
+}
+
+void ByteViewWindow::setColumnWidths(const ColumnWidths &widths)
+{
+    QHeaderView *columns = m_table->horizontalHeader();
+    for (int c = 0; c < ByteTableModel::ColumnCount; ++c)
+        columns->resizeSection(c, widths[c]);
 }
 
 QMargins ByteViewWindow::frameEstimate() const

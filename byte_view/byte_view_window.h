@@ -1,9 +1,12 @@
 #pragma once
 
+#include "byte_view/byte_table_model.h"
+
 #include <QWidget>
 
+#include <array>
+
 class ByteLog;
-class ByteTableModel;
 class EndFollower;
 class QLabel;
 class QModelIndex;
@@ -14,7 +17,9 @@ class QTableView;
 // sixteen to a row. It does not block the main window. It follows the end
 // unless the operator has scrolled up, and then stays on the same bytes
 // while older rows are forgotten; "消去" empties it; Ctrl+C copies the
-// selected rows as text.
+// selected rows as text. A window too narrow for its columns (a small
+// screen, a large scale) narrows them before it scrolls them: less room
+// beside each text, the bytes in groups of four.
 class ByteViewWindow final : public QWidget
 {
     Q_OBJECT
@@ -51,6 +56,11 @@ private:
     void rowsForgotten(const QModelIndex &parent, int first, int last);
     void showForgotten();
     void place();
+    using ColumnWidths = std::array<int, ByteTableModel::ColumnCount>;
+    // The columns in their narrow form where the table has no room for
+    // their usual widths beside its scroll bar, and back.
+    void fitColumns();
+    void setColumnWidths(const ColumnWidths &widths);
     // The frame the window manager puts around the window: its own once it
     // has one, else that of another window of the program, else none.
     QMargins frameEstimate() const;
@@ -65,4 +75,8 @@ private:
     QPushButton *m_clear = nullptr;
     QLabel *m_note = nullptr;
     bool m_placed = false;
+    // Each column's width: as usual, and in the narrow form.
+    ColumnWidths m_usualWidths{};
+    ColumnWidths m_narrowWidths{};
+    bool m_narrow = false;
 };

@@ -7,12 +7,15 @@
 #include "app/language.h"
 #include "app/look.h"
 #include "app/program.h"
+#include "app/record_command.h"
 #include "arrange/dump_window.h"
+#include "byte_view/byte_log.h"
 #include "byte_view/byte_view_window.h"
 #include "file_dialog/file_dialog.h"
 #include "main_window/line_menu.h"
 #include "main_window/main_window.h"
 #include "main_window/message_box_notifier.h"
+#include "platform/remembered_settings.h"
 #include "tests/support/controls.h"
 #include "tests/support/designer_names.h"
 #include "tests/support/fake_clock.h"
@@ -22,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,12 +33,15 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
+#include <cmath>
 #include <memory>
 
 Q_DECLARE_METATYPE(Language)
@@ -107,6 +114,76 @@ QRect framedWindow(const QWidget &window)
     return client.marginsAdded(QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3])));
 }
 
+// Where a window's frame stands, for a failure.
+QString frameText(const QWidget &window, const QRect &area)
+{
+    const QRect frame = framedWindow(window);
+    return QStringLiteral("%1: frame %2,%3 %4x%5 in %6,%7 %8x%9")
+        .arg(window.objectName().isEmpty() ? window.windowTitle() : window.objectName())
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(area.x())
+        .arg(area.y())
+        .arg(area.width())
+        .arg(area.height());
+}
+
+// Rows of the line's bytes as a device sends them: a command sent, then
+// full rows of printable text with a code page 932 pair, more than the
+// window shows at once.
+void fillByteLog(ByteLog &log)
+{
+    log.append(ByteDirection::Sent, "DUMP\r");
+    QByteArray dump;
+    for (int i = 0; i < 60; ++i)
+        dump += QByteArray("00,07,0E,15,1C,2") + QByteArray::fromHex("8341");
+    log.append(ByteDirection::Received, dump);
+}
+
+// Each of the five columns of "受信データ" lies within the table's viewport
+// with nothing scrolled, its title and the text of each of the first rows
+// whole in it.
+bool columnsInSight(const ByteViewWindow &window)
+{
+    const QTableView *table = window.table();
+    const QHeaderView *columns = table->horizontalHeader();
+    if (table->model()->rowCount() < 2 || table->horizontalScrollBar()->maximum() != 0)
+        return false;
+    const QFontMetricsF metrics(table->font());
+    // The room an item view leaves between a cell's edges and its text.
+    const int textMargin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    for (int column = 0; column < columns->count(); ++column) {
+        const int left = table->columnViewportPosition(column);
+        if (left < 0 || left + columns->sectionSize(column) > table->viewport()->width())
+            return false;
+        if (columns->sectionSizeHint(column) > columns->sectionSize(column))
+            return false;
+        for (int row = 0; row < 3; ++row) {
+            const QModelIndex cell = table->model()->index(row, column);
+            if (std::ceil(metrics.horizontalAdvance(cell.data().toString())) + 2 * textMargin >
+                table->visualRect(cell).width())
+                return false;
+        }
+    }
+    return true;
+}
+
+QString columnsText(const ByteViewWindow &window)
+{
+    const QTableView *table = window.table();
+    const QHeaderView *columns = table->horizontalHeader();
+    QStringList widths;
+    for (int column = 0; column < columns->count(); ++column)
+        widths << QString::number(columns->sectionSize(column));
+    return QStringLiteral("columns %1 in a viewport %2 wide, scrolled %3 of %4")
+        .arg(widths.join(u' '))
+        .arg(table->viewport()->width())
+        .arg(table->horizontalScrollBar()->value())
+        .arg(table->horizontalScrollBar()->maximum());
+}
+
 struct Desktop {
     Desktop()
     {
@@ -140,6 +217,7 @@ private slots:
     void boxesComeUpOverTheirWindow_data();
     void boxesComeUpOverTheirWindow();
     void windowsFitTheScreen();
+    void rememberedPlacesFitTheScreen();
 
 private:
     std::unique_ptr<Translations> m_translations;
@@ -228,6 +306,7 @@ void TestDesktop::windowsFitTheScreen()
     Desktop d;
     const QSize designedMain = d.window().size();
     const QSize designedDialog = d.dialog().size();
+    fillByteLog(d.program.byteLog());
     QVERIFY(d.program.start());
     // The others open as the operator opens them, once the main window has
     // its frame: a window placed with the frames known, and one placed
@@ -241,22 +320,17 @@ void TestDesktop::windowsFitTheScreen()
     QWidget *const windows[] = {&d.window(), &d.dialog(), &d.program.dumpWindow(), &bytes};
     for (QWidget *window : windows)
         QVERIFY(QTest::qWaitForWindowExposed(window));
+    // The record's file chooser, the toolkit's own dialog.
+    d.program.recordCommand().ask();
+    const QPointer<QFileDialog> chooser = shownDialog<QFileDialog>();
+    QVERIFY(chooser);
+    QVERIFY(QTest::qWaitForWindowExposed(chooser));
 
     const QRect area = workArea();
     QVERIFY(area.isValid());
-    for (QWidget *window : windows) {
-        // Every frame within the area, once the manager has framed it and
-        // the program has fitted it.
-        QTRY_VERIFY2(area.contains(framedWindow(*window)),
-                     qPrintable(QStringLiteral("%1: frame %2,%3 %4x%5 in %6x%7")
-                                    .arg(window->objectName())
-                                    .arg(framedWindow(*window).x())
-                                    .arg(framedWindow(*window).y())
-                                    .arg(framedWindow(*window).width())
-                                    .arg(framedWindow(*window).height())
-                                    .arg(area.width())
-                                    .arg(area.height())));
-    }
+    for (QWidget *window : windows)
+        QTRY_VERIFY2(area.contains(framedWindow(*window)), qPrintable(frameText(*window, area)));
+    QTRY_VERIFY2(area.contains(framedWindow(*chooser)), qPrintable(frameText(*chooser, area)));
     // A designed window keeps its designed size where it fits with its
     // frame.
     const qreal scale = d.window().devicePixelRatioF();
@@ -270,16 +344,43 @@ void TestDesktop::windowsFitTheScreen()
     if (fits(d.dialog(), designedDialog))
         QCOMPARE(d.dialog().size(), designedDialog);
 
-    // The line's bytes: every column can be scrolled to, the last one as
-    // wide as its sixteen characters.
-    QTableView *table = bytes.table();
-    QHeaderView *columns = table->horizontalHeader();
-    const int last = columns->count() - 1;
-    QVERIFY(columns->sectionSize(last) >= QFontMetrics(table->font()).horizontalAdvance(QString(16, u'0')));
-    table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
-    QTRY_VERIFY(table->columnViewportPosition(last) >= 0 &&
-                table->columnViewportPosition(last) + columns->sectionSize(last) <=
-                    table->viewport()->width());
+    QTRY_VERIFY2(columnsInSight(bytes), qPrintable(columnsText(bytes)));
+    chooser->reject();
+}
+
+void TestDesktop::rememberedPlacesFitTheScreen()
+{
+    Desktop d;
+    fillByteLog(d.program.byteLog());
+    const QRect room = d.window().screen()->availableGeometry();
+    // Places kept on another screen, or kept of the inside of a window
+    // whose frame reaches further: the main window's inside down to the
+    // bottom, so that its frame hangs below; "受信データ" as large as the
+    // screen, at its corner.
+    RememberedSettings remembered;
+    remembered.mainWindow =
+        WindowPlace{QPoint(room.left() + 40, room.bottom() + 1 - d.window().height()), d.window().size()};
+    remembered.byteView = WindowPlace{room.topLeft(), room.size()};
+    remembered.dumpWindow = WindowPlace{room.topLeft() + QPoint(room.width() / 2, 0), room.size()};
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    SettingsStore store(folder.filePath(QStringLiteral("korvela.conf")));
+    d.program.keepSettings(store, remembered);
+    QVERIFY(d.program.start());
+    QTRY_VERIFY(framedWindow(d.window()).isValid());
+    d.window().lineMenu().byteViewItem()->trigger();
+    d.program.dumpWindow().showArranged(QStringLiteral("01,02,"));
+    QVERIFY(d.program.byteViewWindow());
+    ByteViewWindow &bytes = *d.program.byteViewWindow();
+    QWidget *const windows[] = {&d.window(), &d.program.dumpWindow(), &bytes};
+
+    const QRect area = workArea();
+    QVERIFY(area.isValid());
+    for (QWidget *window : windows) {
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY2(area.contains(framedWindow(*window)), qPrintable(frameText(*window, area)));
+    }
+    QTRY_VERIFY2(columnsInSight(bytes), qPrintable(columnsText(bytes)));
 }
 
 QTEST_MAIN(TestDesktop)

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -89,6 +90,7 @@ private slots:
     void clearEmptiesTheViewAndOffsetsGoOn();
     void copiesSelectedRowsAsText();
     void cellsAreAccessible();
+    void narrowWindowShowsEveryColumn();
     void tellsSentFromReceivedByColour();
     void saysHowMuchWentBefore();
     void programFeedsTheLogAndOpensTheWindowFromTheMenu();
@@ -416,6 +418,52 @@ void TestByteViewWindow::cellsAreAccessible()
         table->tableInterface()->cellAt(0, 3)->tableCellInterface()->columnHeaderCells().value(0);
     QVERIFY(header);
     QCOMPARE(header->text(QAccessible::Name), QStringLiteral("16進"));
+}
+
+void TestByteViewWindow::narrowWindowShowsEveryColumn()
+{
+    WindowOnALog fixture;
+    fixture.window.openWindow();
+    fixture.row(R, "0123456789abcdef");
+    // More rows than the window shows: its bar shows beside the columns.
+    fixture.rows(40);
+    QTRY_COMPARE(fixture.shownRows(), 41);
+    QTableView *table = fixture.table();
+    QHeaderView *columns = table->horizontalHeader();
+    QList<int> usual;
+    for (int c = 0; c < columns->count(); ++c)
+        usual << columns->sectionSize(c);
+    const QModelIndex hex = fixture.window.model()->index(0, ByteTableModel::HexColumn);
+    const QString spaced = QStringLiteral("30 31 32 33 34 35 36 37 38 39 61 62 63 64 65 66");
+    QCOMPARE(hex.data().toString(), spaced);
+    QTRY_VERIFY(fixture.bar()->isVisible());
+    QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+
+    // Narrower than the usual columns: all five still in sight, every title
+    // and the whole of the bytes' text in its column.
+    const QSize opened = fixture.window.size();
+    fixture.window.resize(opened.width() - usual[ByteTableModel::HexColumn] / 4, opened.height());
+    QTRY_COMPARE(hex.data().toString(), QStringLiteral("30313233 34353637 38396162 63646566"));
+    QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
+    const int last = ByteTableModel::TextColumn;
+    QVERIFY(table->columnViewportPosition(last) + columns->sectionSize(last) <= table->viewport()->width());
+    QVERIFY(columns->sectionSize(last) >= QFontMetrics(table->font()).horizontalAdvance(QString(16, u'0')));
+    for (int c = 0; c < columns->count(); ++c)
+        QVERIFY2(columns->sectionSizeHint(c) <= columns->sectionSize(c), qPrintable(QString::number(c)));
+    // Copied and read aloud byte by byte, as before.
+    table->selectRow(0);
+    fixture.window.copySelection();
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("09:30:00.000\t受\t0\t%1\t0123456789abcdef\n").arg(spaced));
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(table);
+    QVERIFY(access && access->tableInterface());
+    QCOMPARE(access->tableInterface()->cellAt(0, ByteTableModel::HexColumn)->text(QAccessible::Name), spaced);
+
+    // Wide again, as it opened.
+    fixture.window.resize(opened);
+    QTRY_COMPARE(hex.data().toString(), spaced);
+    for (int c = 0; c < columns->count() - 1; ++c)
+        QCOMPARE(columns->sectionSize(c), usual[c]);
 }
 
 void TestByteViewWindow::tellsSentFromReceivedByColour()
