@@ -15,8 +15,9 @@ need_packages build-essential cmake qt6-base-dev qt6-serialport-dev qt6-tools-de
 need_packages desktop-file-utils appstream man-db groff-base libxml2-utils lintian
 need_packages clang-format
 # The window tests that place, raise and close windows run on a desktop of
-# their own (scripts/desktop_session.sh): an X server and a window manager.
-need_packages xvfb openbox x11-utils
+# their own (scripts/desktop_session.sh): an X server and a window manager,
+# which the test asks to close windows through the X library.
+need_packages xvfb openbox x11-utils libxcb1-dev
 
 # Every tracked source is as the checked-in .clang-format writes it; a
 # difference names the file and line. Fix with clang-format -i.
