@@ -161,8 +161,8 @@ int main(int argc, char *argv[])
     report.figure("korvela against the bare window", bench::median(ratios), "%.2f", "x",
                   bench::Goal::atMost(1.1));
     if (other) {
-        report.figure("the other build on a pseudo-terminal", bench::median(otherOnLine.seconds) * 1000, "%.1f",
-                      "ms");
+        report.figure("the other build on a pseudo-terminal", bench::median(otherOnLine.seconds) * 1000,
+                      "%.1f", "ms");
         report.figure("the other build against the bare window", bench::median(otherRatios), "%.2f", "x");
         report.figure("korvela against the other build", bench::median(betweenBuilds), "%.2f", "x");
     }
