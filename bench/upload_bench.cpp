@@ -4,6 +4,24 @@
 // receive, how much processor time the pacing takes, how long the event loop
 // goes unanswered during it, and how fast the block upload goes next to plain
 // write() of the same bytes in the same run.
+//
+// How the pacing figures are taken. Each case runs its rounds in pairs, one
+// run with the ticker (a timer of the benchmark's own that wakes the event
+// loop every 2 ms) and one without, and each figure is the best of the runs
+// it comes from:
+// - the gaps at the far end, the plain pacer's and the sender's, and the text
+//   the window received: from every run;
+// - the longest event-loop stall: from the runs with the ticker, the longest
+//   gap between its wakeups;
+// - the processor time of the process (the program's threads: the reader,
+//   the plain pacer and the text feed are left out) and of the sending
+//   thread: from the runs without it, so that they are the pacing's and the
+//   window's own and not the ticker's 500 wakeups a second. The process's
+//   time with the ticker is shown beside them.
+// The window is on the screen, painted, before a run starts, as it is in the
+// program before an upload; the event loop an upload runs in ends on its
+// finished() signal, as the program's does, and nothing else of the
+// benchmark wakes it.
 
 #include "bench/bench_support.h"
 #include "file_dialog/upload.h"
@@ -15,6 +33,7 @@
 #include "tests/support/sample_bytes.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -22,6 +41,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,7 +63,8 @@ namespace {
 constexpr std::chrono::milliseconds kTickerInterval{2};
 // The text the window takes in during a pacing run that has a receive.
 constexpr qsizetype kReceivedText = qsizetype(4) << 20;
-// The runs of each pacing case; see pacing().
+// The rounds of each pacing case, each a run with the ticker and one
+// without; see pacing().
 constexpr int kPacingRounds = 3;
 
 double cpuSeconds(clockid_t which)
@@ -230,13 +251,40 @@ void runEventsUntil(const std::function<bool()> &done, std::chrono::milliseconds
         loop.exec();
 }
 
-// Runs an upload to its end in the event loop, as the program does.
+// Notes that a widget was painted.
+class PaintWatch final : public QObject
+{
+public:
+    explicit PaintWatch(QWidget &widget) { widget.installEventFilter(this); }
+    bool painted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted = true;
+        return false;
+    }
+
+private:
+    bool m_painted = false;
+};
+
+// Runs an upload to its end in the event loop, as the program does. The loop
+// ends on the upload's finished(), so that nothing but the upload and the
+// window wakes it meanwhile.
 UploadOutcome runUpload(Upload &upload)
 {
     std::optional<UploadOutcome> outcome;
-    QObject::connect(&upload, &Upload::finished, [&](const UploadOutcome &o) { outcome = o; });
+    QEventLoop loop;
+    QObject::connect(&upload, &Upload::finished, &loop, [&](const UploadOutcome &o) {
+        outcome = o;
+        loop.quit();
+    });
+    QTimer::singleShot(120s, &loop, &QEventLoop::quit);
     upload.start();
-    runEventsUntil([&] { return outcome.has_value(); }, 120s);
+    if (!outcome)
+        loop.exec();
     return outcome.value_or(
         UploadOutcome{-1, Failure{Cause::Other, QStringLiteral("did not end")}, false, std::nullopt});
 }
@@ -282,6 +330,7 @@ struct PacingRun {
     GapErrors plainFarEnd; // the plain pacer's
     GapErrors sender;
     double receivedMiB = 0; // by the window during the upload
+    bool ticking = false;   // the ticker ran: a stall, and processor time that includes its own
     double stallMs = 0;
     double processCpuPercent = 0;
     double threadCpuPercent = 0;
@@ -290,18 +339,25 @@ struct PacingRun {
 // A paced upload of `units` bytes with `delay`, the main window on the line
 // as in the program, and beside it the plain pacer with the same bytes and
 // delay on a second line, one reader timing both far ends. `receiving`: the
-// window takes in 4 MiB of text meanwhile. nullopt, with `why` set, when a
-// run could not be measured.
-std::optional<PacingRun> pacingRun(Clock::Duration delay, int units, bool receiving, std::string *why)
+// window takes in 4 MiB of text meanwhile. `ticking`: the ticker runs in the
+// event loop and the stall is measured. nullopt, with `why` set, when a run
+// could not be measured.
+std::optional<PacingRun> pacingRun(Clock::Duration delay, int units, bool receiving, bool ticking,
+                                   std::string *why)
 {
     PtyPair pty;
     PtyPair plainPty;
     QtSerialPort port(pty.devicePath());
     RecordingNotifier notifier;
     MainWindow window(port, notifier);
+    const PaintWatch paint(window);
     window.show();
     if (pty.isValid())
         window.openPort();
+    // The window is on the screen before the upload starts, as in the
+    // program: its first painting is no part of the pacing's figures.
+    runEventsUntil([&] { return paint.painted(); }, 5s);
+    QCoreApplication::processEvents();
     const int plainFd =
         plainPty.isValid() ? ::open(plainPty.devicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY) : -1;
     if (!port.portOpen() || plainFd < 0) {
@@ -336,7 +392,8 @@ std::optional<PacingRun> pacingRun(Clock::Duration delay, int units, bool receiv
         return bytes(failure);
     };
     // A timer as a window would have one: the longest gap between its
-    // events is the longest the program went without answering.
+    // events is the longest the program went without answering. Not started
+    // in a run without it, whose longest stall stays 0.
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(kTickerInterval);
@@ -347,11 +404,13 @@ std::optional<PacingRun> pacingRun(Clock::Duration delay, int units, bool receiv
         longestStall = std::max(longestStall, now - lastTick);
         lastTick = now;
     });
-    ticker.start();
+    if (ticking)
+        ticker.start();
     const std::unique_ptr<Upload> upload = pacedUpload(next, delay, {port, clock, timer});
     const UploadOutcome outcome = runUpload(*upload);
     ticker.stop();
-    longestStall = std::max(longestStall, std::chrono::steady_clock::now() - lastTick);
+    if (ticking)
+        longestStall = std::max(longestStall, std::chrono::steady_clock::now() - lastTick);
     const double wall = seconds(std::chrono::steady_clock::now() - wall0);
     double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
     const double threadCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
@@ -384,17 +443,25 @@ std::optional<PacingRun> pacingRun(Clock::Duration delay, int units, bool receiv
     }
     if (!asked.empty())
         asked.erase(asked.begin());
-    return PacingRun{gapErrors(drain.times(0), delay), gapErrors(drain.times(1), delay),
-                     gapErrors(asked, delay),          double(receivedMeanwhile) / double(1 << 20),
-                     milliseconds(longestStall),       100.0 * cpu / wall,
+    return PacingRun{gapErrors(drain.times(0), delay),
+                     gapErrors(drain.times(1), delay),
+                     gapErrors(asked, delay),
+                     double(receivedMeanwhile) / double(1 << 20),
+                     ticking,
+                     milliseconds(longestStall),
+                     100.0 * cpu / wall,
                      100.0 * threadCpu / wall};
 }
 
-// Pacing with the delay field `field`, as the best of kPacingRounds runs: a
-// busy spell of the machine only ever makes a figure worse, and the program
-// and the plain pacer take each run together. Each figure is that of the
-// run best for it; the far end's and the plain pacer's can come from
-// different runs.
+// Pacing with the delay field `field`, as the best of kPacingRounds rounds,
+// each a run with the ticker and one without, taking turns: a busy spell of
+// the machine only ever makes a figure worse, and the program and the plain
+// pacer take each run together. Each figure is that of the run best for it
+// among the runs it comes from: the gaps (the far end's, the plain pacer's,
+// the sender's) and the text received from every run, the stall from the
+// runs with the ticker, the processor time of the process and of the sending
+// thread from those without it. The far end's and the plain pacer's can come
+// from different runs.
 void pacing(bench::Report &report, const char *field, int units, bool receiving, const PacingGoals &goals)
 {
     const std::string name =
@@ -402,23 +469,30 @@ void pacing(bench::Report &report, const char *field, int units, bool receiving,
     const Clock::Duration delay = delayFromField(QString::fromUtf8(field)).value();
     std::vector<PacingRun> runs;
     for (int round = 0; round < kPacingRounds; ++round) {
-        std::string error;
-        const std::optional<PacingRun> run = pacingRun(delay, units, receiving, &error);
-        if (!run) {
-            report.failed(name, error);
-            return;
+        for (const bool ticking : {true, false}) {
+            std::string error;
+            const std::optional<PacingRun> run = pacingRun(delay, units, receiving, ticking, &error);
+            if (!run) {
+                report.failed(name, error);
+                return;
+            }
+            runs.push_back(*run);
         }
-        runs.push_back(*run);
     }
-    const auto best = [&](auto figure) {
-        return *std::min_element(runs.begin(), runs.end(), [&](const PacingRun &a, const PacingRun &b) {
-            return figure(a) < figure(b);
-        });
+    const auto best = [&](auto figure, std::optional<bool> ticking = std::nullopt) {
+        std::optional<PacingRun> found;
+        for (const PacingRun &run : runs) {
+            if ((!ticking || run.ticking == *ticking) && (!found || figure(run) < figure(*found)))
+                found = run;
+        }
+        return *found;
     };
-    const PacingRun &bestFarEnd = best([](const PacingRun &run) { return run.farEnd.p99; });
-    const PacingRun &bestPlain = best([](const PacingRun &run) { return run.plainFarEnd.p99; });
+    const PacingRun bestFarEnd = best([](const PacingRun &run) { return run.farEnd.p99; });
+    const PacingRun bestPlain = best([](const PacingRun &run) { return run.plainFarEnd.p99; });
     report.section(name + " (" + std::to_string(int(milliseconds(delay))) + " ms, " + std::to_string(units) +
-                   " units), best of " + std::to_string(kPacingRounds));
+                   " units), best of " + std::to_string(kPacingRounds) +
+                   " rounds, each with and without a timer every " + std::to_string(kTickerInterval.count()) +
+                   " ms");
     reportGaps(report, "gap minus delay at the far end", bestFarEnd.farEnd);
     reportGaps(report, "gap minus delay at the far end, plain pacer", bestPlain.plainFarEnd);
     report.figure("far-end p99 over the plain pacer's", bestFarEnd.farEnd.p99 - bestPlain.plainFarEnd.p99,
@@ -427,15 +501,19 @@ void pacing(bench::Report &report, const char *field, int units, bool receiving,
     if (receiving)
         report.figure("text the window received during the upload, least",
                       best([](const PacingRun &run) { return run.receivedMiB; }).receivedMiB, "%.2f", "MiB");
-    report.figure(
-        "longest event-loop stall, a timer every " + std::to_string(kTickerInterval.count()) + " ms",
-        best([](const PacingRun &run) { return run.stallMs; }).stallMs, "%.1f", "ms", goals.stallMs);
-    report.figure("processor time of the process, of one core",
-                  best([](const PacingRun &run) { return run.processCpuPercent; }).processCpuPercent, "%.2f",
-                  "%", goals.processCpuPercent);
-    report.figure("processor time of the sending thread, of one core",
-                  best([](const PacingRun &run) { return run.threadCpuPercent; }).threadCpuPercent, "%.2f",
-                  "%");
+    report.figure("longest event-loop stall, with the timer",
+                  best([](const PacingRun &run) { return run.stallMs; }, true).stallMs, "%.1f", "ms",
+                  goals.stallMs);
+    report.figure("processor time of the process, of one core, without the timer",
+                  best([](const PacingRun &run) { return run.processCpuPercent; }, false).processCpuPercent,
+                  "%.2f", "%", goals.processCpuPercent);
+    // What the ticker adds to it, only shown.
+    report.figure("processor time of the process, of one core, with the timer",
+                  best([](const PacingRun &run) { return run.processCpuPercent; }, true).processCpuPercent,
+                  "%.2f", "%");
+    report.figure("processor time of the sending thread, of one core, without the timer",
+                  best([](const PacingRun &run) { return run.threadCpuPercent; }, false).threadCpuPercent,
+                  "%.2f", "%");
 }
 
 // Seconds to hand `file` to the line with plain write() on a second descriptor
@@ -509,6 +587,31 @@ void throughput(bench::Report &report)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // "upload_bench 1 300" makes one run of a pacing case with that delay
+    // field and count of units, without the ticker, for a profiler or
+    // strace; "ticker" after them runs it with the ticker, "receiving" with
+    // the window taking in text.
+    if (argc > 2) {
+        const std::optional<Clock::Duration> delay = delayFromField(QString::fromLocal8Bit(argv[1]));
+        const int units = QByteArray(argv[2]).toInt();
+        const QByteArrayList options(argv + 3, argv + argc);
+        const bool ticking = options.contains("ticker");
+        const bool receiving = options.contains("receiving");
+        std::string why;
+        const std::optional<PacingRun> run =
+            delay && units > 1 ? pacingRun(*delay, units, receiving, ticking, &why) : std::nullopt;
+        if (!run) {
+            std::fprintf(stderr, "upload_bench: %s\n",
+                         why.empty() ? "a delay field and a count" : why.c_str());
+            return 1;
+        }
+        std::printf("process %.2f %%, sending thread %.2f %% of one core, far-end p99 %+.3f ms",
+                    run->processCpuPercent, run->threadCpuPercent, run->farEnd.p99);
+        if (ticking)
+            std::printf(", longest stall %.1f ms", run->stallMs);
+        std::printf("\n");
+        return 0;
+    }
     bench::Report report("upload_bench");
     const bench::Goal stall = bench::Goal::below(50);
     // The upload's far end may be no more than this worse than the plain
