@@ -3,9 +3,12 @@
 // loads the fonts, which any window with a caption does). With
 // KORVELA_REPORT_SHOWN set it prints "shown" at the window's first exposure,
 // as the program does (app/shown_report.h).
+//   bare_window [--japanese]   the word in Japanese, in the program's font
 
 #include <QApplication>
+#include <QByteArray>
 #include <QEvent>
+#include <QFont>
 #include <QLabel>
 #include <QWidget>
 #include <QWindow>
@@ -40,9 +43,16 @@ private:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    const bool japanese = argc > 1 && QByteArray(argv[1]) == "--japanese";
+    if (japanese) {
+        QFont font;
+        font.setFamilies({QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP")});
+        font.setPointSize(9);
+        QApplication::setFont(font);
+    }
     QWidget window;
     window.resize(450, 480);
-    QLabel caption(QStringLiteral("Korvela"), &window);
+    QLabel caption(japanese ? QStringLiteral("送信、入力、保存") : QStringLiteral("Korvela"), &window);
     ShownReport report(window);
     if (!qEnvironmentVariableIsEmpty("KORVELA_REPORT_SHOWN"))
         app.installEventFilter(&report);

@@ -2,7 +2,11 @@
 // on a pseudo-terminal, against a bare Qt Widgets program that shows an empty
 // window (bare_window), started in the same run in turns. Each program says
 // when its window is first exposed (KORVELA_REPORT_SHOWN); offscreen unless
-// QT_QPA_PLATFORM says otherwise. Prints ratios measured in this one run.
+// QT_QPA_PLATFORM says otherwise. Prints ratios measured in this one run;
+// the goal is against the bare window with its English word in the system's
+// font, and the ratio against the same window with a Japanese caption in the
+// program's font (the fonts and glyphs any Japanese window loads) is shown
+// beside it.
 //   startup_bench [KORVELA [OTHER]]   another build's program in place of this
 //                                     one's; with OTHER, a second build taking
 //                                     its turn in the same rounds, and the
@@ -118,6 +122,7 @@ int main(int argc, char *argv[])
 
     // Warm up: the page cache, the font cache.
     secondsToShown(bare, {});
+    secondsToShown(bare, {"--japanese"});
     secondsToShown(korvela, {line});
     if (other)
         secondsToShown(*other, {line});
@@ -128,9 +133,11 @@ int main(int argc, char *argv[])
     // first serial port, and whatever is attached there would see its
     // output lines change.)
     Side reference;
+    Side japaneseReference;
     Side onLine;
     Side otherOnLine;
     std::vector<double> ratios;
+    std::vector<double> japaneseRatios;
     std::vector<double> otherRatios;
     std::vector<double> betweenBuilds;
     for (int i = 0; i < kRounds; ++i) {
@@ -140,6 +147,10 @@ int main(int argc, char *argv[])
         onLine.add(named);
         if (base && named)
             ratios.push_back(*named / *base);
+        const std::optional<double> japanese = secondsToShown(bare, {"--japanese"});
+        japaneseReference.add(japanese);
+        if (japanese && named)
+            japaneseRatios.push_back(*named / *japanese);
         if (!other)
             continue;
         const std::optional<double> second = secondsToShown(*other, {line});
@@ -152,7 +163,7 @@ int main(int argc, char *argv[])
 
     bench::Report report("startup_bench");
     report.section("from exec to the window exposed, median of " + std::to_string(kRounds));
-    if (reference.failed || onLine.failed || otherOnLine.failed) {
+    if (reference.failed || japaneseReference.failed || onLine.failed || otherOnLine.failed) {
         report.failed("start-up", "a program did not say that its window was shown");
         return report.finish();
     }
@@ -160,6 +171,9 @@ int main(int argc, char *argv[])
     report.figure("korvela on a pseudo-terminal", bench::median(onLine.seconds) * 1000, "%.1f", "ms");
     report.figure("korvela against the bare window", bench::median(ratios), "%.2f", "x",
                   bench::Goal::atMost(1.1));
+    report.figure("bare window, Japanese in the program's font",
+                  bench::median(japaneseReference.seconds) * 1000, "%.1f", "ms");
+    report.figure("korvela against that window", bench::median(japaneseRatios), "%.2f", "x");
     if (other) {
         report.figure("the other build on a pseudo-terminal", bench::median(otherOnLine.seconds) * 1000,
                       "%.1f", "ms");
