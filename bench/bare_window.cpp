@@ -45,6 +45,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const bool japanese = argc > 1 && QByteArray(argv[1]) == "--japanese";
     if (japanese) {
+        // The families and size of the program's interfaceFont()
+        // (app/look.h), written out: linking the program's look would bring
+        // its serial libraries into the reference's start.
         QFont font;
         font.setFamilies({QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP")});
         font.setPointSize(9);
